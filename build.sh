@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Set-up, build and run in one place, so that a fresh Debian 12 machine needs nothing else.
+#   ./build.sh run     install what is missing, build, start the client
+#   ./build.sh test    install what is missing, build with sanitizers, run every test
+#   ./build.sh bench   install what is missing, build optimised, run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libsdl2-mixer-dev
+          timgm6mb-soundfont libbenchmark-dev xvfb xauth xdotool imagemagick sox fonts-dejavu-core)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {   # $1 build dir, rest: cmake options
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+runtime_dir() {
+    if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+        export XDG_RUNTIME_DIR
+        XDG_RUNTIME_DIR=$(mktemp -d /tmp/twclient-runtime.XXXXXX)
+        chmod 700 "$XDG_RUNTIME_DIR"
+    fi
+}
+
+case "${1:-run}" in
+    install)
+        install_missing ;;
+    run)
+        install_missing
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        runtime_dir
+        exec build/twclient ;;
+    test)
+        install_missing
+        configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON
+        runtime_dir
+        export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+        cd build-test
+        ctest --output-on-failure --parallel "$(nproc)" ;;
+    bench)
+        install_missing
+        configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release
+        runtime_dir
+        export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+        for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
+    *)
+        echo "usage: $0 [run|test|bench|install]" >&2; exit 2 ;;
+esac

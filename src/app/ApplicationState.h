@@ -1,0 +1,63 @@
+#pragma once
+#include "automation/MacroSet.h"
+#include "config/ColourTable.h"
+#include "config/MudEntry.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// The process-wide variables that several modules read and write. Everything runs on the UI thread,
+// so there are no locks. Values are zero, empty or false at process start; Main and the main window's
+// load handling set the few that start otherwise.
+struct ApplicationState {
+    QList<MudEntry> MudList;
+    qint16 CurrentMud = 0;
+
+    QList<MacroSet> MacroSets;
+    qint16 CurrentMacroSet = 0;
+
+    bool IsConnected = false;
+    bool CtrlDown = false;
+    bool AltDown = false;
+    bool ShiftDown = false;
+    bool SwallowKeyPress = false;
+
+    QString EscChar;
+    Colours::Table ColourTable{};
+    quint32 CurrentColour = 0;
+    QString OutputFontName;
+    QString OutputFontSize;
+
+    QString IncomingText;
+    bool AtLineStart = false;
+    QString LineBuffer;
+
+    bool RedrawEnabled = false;
+    bool ScrolledBack = false;
+    bool LayoutReady = false;
+    bool ToolbarEnabled = false;
+    bool KeepSentText = false;
+    bool LocalEcho = false;
+    bool JustSent = false;
+    bool ShuttingDown = false;
+
+    quint8 ConnectedSeconds = 0;
+    quint8 ConnectedMinutes = 0;
+    quint8 ConnectedHours = 0;
+
+    // Download windows by slot; a slot is busy while its marker is 1.
+    QList<QPointer<QWidget>> DownloadWindows;
+    QList<qint16> DownloadSlotUsed;
+    qint16 DownloadSlotMax = 0;
+
+    MacroSet &CurrentSet() { return MacroSets[CurrentMacroSet]; }
+    MudEntry &CurrentMudEntry() { return MudList[CurrentMud]; }
+};
+
+// The one instance, alive for the whole process.
+ApplicationState &App();
+
+// Back to the state of a fresh process (tests start each case from here).
+void ResetApplicationState();

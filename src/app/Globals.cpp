@@ -1,0 +1,53 @@
+#include "app/Globals.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+std::function<void(const QString &)> &messageSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+std::function<void(int)> &endSink()
+{
+    static std::function<void(int)> sink;
+    return sink;
+}
+}
+
+namespace Globals {
+
+void ShowMessage(const QString &text)
+{
+    if (messageSink()) {
+        messageSink()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TWClient"), text, QMessageBox::Ok);
+    box.exec();
+}
+
+void EndProcess(int exitCode)
+{
+    if (endSink()) {
+        endSink()(exitCode);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+void SetMessageSink(std::function<void(const QString &)> sink)
+{
+    messageSink() = std::move(sink);
+}
+
+void SetEndSink(std::function<void(int)> sink)
+{
+    endSink() = std::move(sink);
+}
+
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// The program's entry: prepares the application folder, seeds the lists, then hands over to start-up.
+void Main();
+
+// The part of Main before the splash window takes over (tests run it on its own).
+void PrepareApplication();

@@ -1,0 +1,5 @@
+#include "automation/Triggers.h"
+
+namespace Macros {
+void CheckTriggers(const QString &) {}  // comes with the automation core
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+// Data/client.cfg: the colour table, the escape character and the names of the macro sets.
+namespace ClientConfig {
+
+// Sets the defaults, then loads the file (creating it when missing).
+void InitClientConfig();
+void LoadClientConfig();
+// Writes the file from memory; failures are ignored.
+void SaveClientConfig();
+
+// The characters after the first "="; the whole line without one; empty when "=" ends it.
+QString ValueAfterEquals(const QString &line);
+// Exact, case-sensitive containment.
+bool ContainsText(const QString &text, const QString &part);
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Paths under the application folder (the folder of the program file), and the text-file facility
+// behind every reader and writer of the program's own files.
+namespace FileHandler {
+
+QString AppFolder();
+// Tests point the program at a temporary folder; empty goes back to the program's folder.
+void SetAppFolder(const QString &folder);
+
+// The application folder and name when folder is empty; the application folder and folder when name
+// is empty; otherwise the application folder, folder, then name.
+QString AppPath(const QString &name, const QString &folder);
+
+bool AppFileExists(const QString &name, const QString &folder);
+// name may hold separators ("Tarnwyck/sounds"); missing parents are created too.
+void MakeAppFolder(const QString &name);
+// Deletes a file, read-only or not; every failure is ignored.
+void DeleteAppFile(const QString &name, const QString &folder);
+
+// Replaces the file whole with the lines, each ended by CR LF, in the local 8-bit encoding.
+// Written beside the target and renamed over it, so a failure leaves the old file as it was.
+bool WriteTextFile(const QString &path, const QStringList &lines);
+
+// Reads a text file line by line; CR LF, LF and a lone CR all end a line.
+class TextFileReader {
+public:
+    bool open(const QString &path);
+    // True when no unread line is left.
+    bool atEnd() const { return m_next >= m_lines.size(); }
+    // The next line, or an empty text past the end.
+    QString readLine();
+
+private:
+    QStringList m_lines;
+    qsizetype m_next = 0;
+};
+
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include "config/MudEntry.h"
+
+// Data/muds.lst: eight lines per MUD, then "[End]".
+namespace MudListFile {
+
+// The built-in entry 0: "Tarnwyck" on port 1234 at the configured host, every flag off.
+MudEntry DefaultMud();
+
+// Reads the file into MudList, or writes it from memory when it is missing.
+void LoadMudList();
+// Writes MudList to the file; failures are ignored.
+void SaveMudList();
+
+// Removes the entry at the selected index and rewrites the file. Entry 0 is refused with a message,
+// and an index that names no entry (nothing selected) deletes nothing. True when an entry went.
+bool DeleteMud(int selectedIndex);
+
+}

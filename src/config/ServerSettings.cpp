@@ -1,0 +1,13 @@
+#include "config/ServerSettings.h"
+
+#include "config/MRegistry.h"
+
+namespace ServerSettings {
+
+QString DefaultMudHost()
+{
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"), QStringLiteral("MudHost"),
+                                 QStringLiteral("localhost"));
+}
+
+}
