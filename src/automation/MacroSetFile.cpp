@@ -1,0 +1,6 @@
+#include "automation/MacroSetFile.h"
+
+namespace Macros {
+void LoadAllMacroSets() {}  // comes with the automation core
+void SaveAllMacroSets() {}
+}
