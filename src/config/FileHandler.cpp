@@ -69,14 +69,16 @@ bool WriteTextFile(const QString &path, const QStringList &lines)
     if (QFileInfo(path).isFile())
         makeWritable(path);  // a read-only file is replaced all the same
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write that fails only when flushed at commit is not noticed by
+    // QSaveFile, which would then rename a truncated file over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QByteArray data;
     for (const QString &line : lines) {
         data += line.toLocal8Bit();
         data += "\r\n";
     }
-    if (file.write(data) != data.size()) {
+    if (file.write(data) != data.size() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

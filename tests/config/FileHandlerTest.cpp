@@ -1,0 +1,143 @@
+#include "Fixtures.h"
+#include "TestRunner.h"
+
+#include "app/ApplicationState.h"
+#include "app/Main.h"
+#include "config/FileHandler.h"
+#include "config/MudListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace FileHandler;
+
+class FileHandlerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void paths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("name only") << "muds.lst" << "" << "muds.lst";
+        QTest::newRow("folder only") << "" << "Data" << "Data";
+        QTest::newRow("both") << "muds.lst" << "Data" << "Data/muds.lst";
+    }
+    void paths()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QFETCH(QString, relative);
+        TempApp app;
+        QCOMPARE(QDir::fromNativeSeparators(AppPath(name, folder)), app.path(relative));
+        QVERIFY(!AppFileExists(name, folder));
+        app.write(relative == "Data" ? "Data/x" : relative, "x");
+        QVERIFY(AppFileExists(name, folder));
+    }
+
+    void folderWithSubfolder()
+    {
+        TempApp app;
+        MakeAppFolder("My Mud/sounds");
+        QVERIFY(QDir(app.path("My Mud/sounds")).exists());
+    }
+
+    void deleteForcesReadOnlyAndIgnoresFailures()
+    {
+        TempApp app;
+        app.write("ro.txt", "x");
+        QFile::setPermissions(app.path("ro.txt"), QFile::ReadOwner);
+        DeleteAppFile("ro.txt", "");
+        QVERIFY(!QFile::exists(app.path("ro.txt")));
+        DeleteAppFile("missing.txt", "Nowhere");  // nothing to delete: no failure shows
+        QDir().mkpath(app.path("adir"));
+        DeleteAppFile("adir", "");
+        QVERIFY(QDir(app.path("adir")).exists());
+    }
+
+    void firstRunPreparesTheFolder()
+    {
+        TempApp app;
+        app.write("client.cfg", "stray");
+        app.write("muds.lst", "stray");
+        app.write("Data/client.cfg", "kept");
+        PrepareApplication();
+        QVERIFY(QDir(app.path("Macros")).exists());
+        QVERIFY(!QFile::exists(app.path("client.cfg")));
+        QVERIFY(!QFile::exists(app.path("muds.lst")));
+        QCOMPARE(app.read("Data/client.cfg"), QByteArray("kept"));
+
+        const ApplicationState &s = App();
+        QCOMPARE(s.MudList.size(), 1);
+        QCOMPARE(s.MudList[0], MudListFile::DefaultMud());
+        QCOMPARE(s.MudList[0].Port, qint16(1234));
+        QCOMPARE(s.MacroSets.size(), 1);
+        QCOMPARE(s.MacroSets[0].Triggers.size(), 1);
+        QCOMPARE(s.MacroSets[0].Aliases.size(), 1);
+        QVERIFY(s.MacroSets[0].Name.isEmpty());
+        QCOMPARE(s.DownloadSlotUsed, QList<qint16>{0});
+        QCOMPARE(s.DownloadWindows.size(), 1);
+        QCOMPARE(s.DownloadSlotMax, qint16(0));
+    }
+
+    void writerReplacesAReadOnlyFile()
+    {
+        TempApp app;
+        app.write("f.txt", "old");
+        QFile::setPermissions(app.path("f.txt"), QFile::ReadOwner);
+        QVERIFY(WriteTextFile(app.path("f.txt"), {"a", "b"}));
+        QCOMPARE(app.read("f.txt"), QByteArray("a\r\nb\r\n"));
+    }
+
+#ifdef Q_OS_UNIX
+    // A write that fails part-way (the disk is full) must leave the old list as it was.
+    void failedWriteKeepsTheOldFile()
+    {
+        TempApp app;
+        PrepareApplication();
+        MudListFile::SaveMudList();
+        const QByteArray before = app.read("Data/muds.lst");
+        QVERIFY(!before.isEmpty());
+
+        for (int i = 0; i < 50; ++i)
+            App().MudList.append(MudListFile::DefaultMud());
+        struct sigaction ignore {}, old {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old);
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 64;  // far less than the new list
+        setrlimit(RLIMIT_FSIZE, &small);
+        MudListFile::SaveMudList();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &old, nullptr);
+
+        QCOMPARE(app.read("Data/muds.lst"), before);
+        QCOMPARE(QDir(app.path("Data")).entryList(QDir::Files), QStringList{"muds.lst"});
+        QVERIFY(app.messages.isEmpty());
+    }
+#endif
+
+    void readerLineEnds()
+    {
+        TempApp app;
+        app.write("f.txt", "a\r\nb\nc\rd\r\n\r\ne");
+        TextFileReader in;
+        QVERIFY(in.open(app.path("f.txt")));
+        QStringList lines;
+        while (!in.atEnd())
+            lines << in.readLine();
+        QCOMPARE(lines, (QStringList{"a", "b", "c", "d", "", "e"}));
+        QCOMPARE(in.readLine(), QString());
+    }
+};
+
+TW_REGISTER_TEST(FileHandlerTest)
+#include "FileHandlerTest.moc"

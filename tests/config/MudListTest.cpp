@@ -1,0 +1,217 @@
+#include "Fixtures.h"
+#include "TestRunner.h"
+
+#include "app/ApplicationState.h"
+#include "app/Main.h"
+#include "config/MRegistry.h"
+#include "config/MudListFile.h"
+
+#include <QTest>
+
+using MudListFile::LoadMudList;
+using MudListFile::SaveMudList;
+
+namespace {
+QStringList entryLines(const QString &name, const QString &port = "23", const QString &flag = "False")
+{
+    return {"[Mud]", "Mud=" + name, "Addy=mud.example", "Port=" + port, "SndD=" + flag, "SndM=False",
+            "Msp=False", "SndW=False"};
+}
+
+MudEntry mud(const QString &name, bool msp, bool sndW, bool sndM, bool sndD)
+{
+    MudEntry e;
+    e.Name = name;
+    e.Address = name + ".example";
+    e.Port = 4000;
+    e.Msp = msp;
+    e.SndW = sndW;
+    e.SndM = sndM;
+    e.SndD = sndD;
+    return e;
+}
+
+QStringList names()
+{
+    QStringList n;
+    for (const MudEntry &e : App().MudList)
+        n << e.Name;
+    return n;
+}
+}
+
+class MudListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunWritesTheDefaultEntry()
+    {
+        TempApp app;
+        PrepareApplication();
+        LoadMudList();
+        QCOMPARE(app.read("Data/muds.lst"), crlf({"[Mud]", "Mud=Tarnwyck", "Addy=localhost", "Port=1234",
+                                                   "SndD=False", "SndM=False", "Msp=False", "SndW=False",
+                                                   "[End]"}));
+        QCOMPARE(App().MudList.size(), 1);
+    }
+
+    void defaultHostIsASetting()
+    {
+        TempApp app;
+        MRegistry::SaveSetting("TWClient", "Servers", "MudHost", "mud.tarnwyck.example");
+        PrepareApplication();
+        QCOMPARE(App().MudList[0].Address, QString("mud.tarnwyck.example"));
+    }
+
+    void defaultEntryKeptOrReplaced_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("another MUD follows the default") << "MyMud" << QStringList{"Tarnwyck", "MyMud", "Second"};
+        QTest::newRow("a name containing Tarnwyck replaces it") << "Tarnwyck II"
+                                                                << QStringList{"Tarnwyck II", "Second"};
+        QTest::newRow("containment is case-sensitive") << "tarnwyck" << QStringList{"Tarnwyck", "tarnwyck", "Second"};
+    }
+    void defaultEntryKeptOrReplaced()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(QStringList, expected);
+        TempApp app;
+        app.write("Data/muds.lst", crlf(entryLines(firstName) + entryLines("Second") + QStringList{"[End]"}));
+        PrepareApplication();
+        LoadMudList();
+        QVERIFY(app.messages.isEmpty());
+        QCOMPARE(names(), expected);
+        QCOMPARE(App().MudList.last().Port, qint16(23));
+    }
+
+    void everyFlagSurvivesASaveAndALoad()
+    {
+        TempApp app;
+        PrepareApplication();
+        // Each flag alone, so a swapped field shows.
+        App().MudList = {App().MudList[0], mud("A", true, false, false, false), mud("B", false, true, false, false),
+                         mud("C", false, false, true, false), mud("D", false, false, false, true),
+                         mud("E", true, true, true, true)};
+        App().MudList[0].SndD = true;
+        const QList<MudEntry> saved = App().MudList;
+        SaveMudList();
+        PrepareApplication();
+        LoadMudList();
+        QVERIFY(app.messages.isEmpty());
+        QCOMPARE(App().MudList, saved);
+    }
+
+    void valueConversions_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<int>("expectedPort");
+        QTest::addColumn<bool>("expectedFlag");
+        QTest::newRow("decimal, True") << "23" << "True" << 23 << true;
+        QTest::newRow("hexadecimal, any case") << "&H17" << "tRUE" << 23 << true;
+        QTest::newRow("negative, FALSE") << "-1" << "FALSE" << -1 << false;
+        QTest::newRow("leading space, number 0") << " 23" << "0" << 23 << false;
+        QTest::newRow("fraction to nearest, number") << "22.6" << "-1" << 23 << true;
+    }
+    void valueConversions()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, flag);
+        QFETCH(int, expectedPort);
+        QFETCH(bool, expectedFlag);
+        TempApp app;
+        app.write("Data/muds.lst", crlf(entryLines("M", port, flag) + QStringList{"[End]"}));
+        PrepareApplication();
+        LoadMudList();
+        QVERIFY(app.messages.isEmpty());
+        QCOMPARE(int(App().MudList[1].Port), expectedPort);
+        QCOMPARE(App().MudList[1].SndD, expectedFlag);
+    }
+
+    void endOfList_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no [End] after a complete entry") << crlf(entryLines("A")) << QStringList{"Tarnwyck", "A"};
+        QTest::newRow("lines after [End] are never read")
+            << crlf(entryLines("A") + QStringList{"[End]", "junk"} + entryLines("B")) << QStringList{"Tarnwyck", "A"};
+        QTest::newRow("LF line ends") << QByteArray("[Mud]\nMud=A\nAddy=h\nPort=1\nSndD=0\nSndM=0\nMsp=0\nSndW=0\n[End]\n")
+                                      << QStringList{"Tarnwyck", "A"};
+    }
+    void endOfList()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, expected);
+        TempApp app;
+        app.write("Data/muds.lst", file);
+        PrepareApplication();
+        LoadMudList();
+        QVERIFY(app.messages.isEmpty());
+        QCOMPARE(names(), expected);
+    }
+
+    // Damaged lists stop the program before anything can overwrite the file.
+    void errorStops_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("offending");
+        QTest::newRow("neither [Mud] nor [End]") << crlf(entryLines("A") + QStringList{"[mud]", "x"}) << "[mud]";
+        QTest::newRow("port not a number") << crlf(entryLines("A", "abc") + QStringList{"[End]"}) << "Port=abc";
+        QTest::newRow("port out of range") << crlf(entryLines("A", "40000") + QStringList{"[End]"}) << "Port=40000";
+        QTest::newRow("flag neither number nor boolean") << crlf(entryLines("A", "23", "yes") + QStringList{"[End]"})
+                                                         << "SndD=yes";
+        QTest::newRow("file ends inside an entry") << crlf(entryLines("A").mid(0, 5)) << "SndD=False";
+    }
+    void errorStops()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, offending);
+        TempApp app;
+        app.write("Data/muds.lst", file);
+        PrepareApplication();
+        LoadMudList();
+        QCOMPARE(app.messages, (QStringList{"An error has occured loading the mud list", offending}));
+        QCOMPARE(app.endedWith, std::optional<int>(1));
+        QCOMPARE(app.read("Data/muds.lst"), file);
+    }
+
+    void deleteMud_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("index 2 of four") << 2 << QStringList{"Tarnwyck", "A", "C"} << QStringList{};
+        QTest::newRow("the default") << 0 << QStringList{"Tarnwyck", "A", "B", "C"}
+                                     << QStringList{"You cannot delete this mud"};
+        QTest::newRow("nothing selected") << -1 << QStringList{"Tarnwyck", "A", "B", "C"} << QStringList{};
+    }
+    void deleteMud()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, messages);
+        TempApp app;
+        PrepareApplication();
+        App().MudList << mud("A", true, false, true, false) << mud("B", false, true, false, true)
+                      << mud("C", true, true, false, false);
+        SaveMudList();
+        const QByteArray before = app.read("Data/muds.lst");
+        App().CurrentMud = 3;
+        const MudEntry c = App().MudList[3];
+
+        QCOMPARE(MudListFile::DeleteMud(index), messages.isEmpty() && index > 0);
+        QCOMPARE(names(), expected);
+        QCOMPARE(app.messages, messages);
+        QCOMPARE(App().MudList.last(), c);
+        // The file follows at once: reloading gives the same list.
+        const QList<MudEntry> now = App().MudList;
+        if (index > 0)
+            QVERIFY(app.read("Data/muds.lst") != before);
+        PrepareApplication();
+        LoadMudList();
+        QCOMPARE(App().MudList, now);
+    }
+};
+
+TW_REGISTER_TEST(MudListTest)
+#include "MudListTest.moc"
