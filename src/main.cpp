@@ -1,3 +1,4 @@
+#include "app/CloseSignals.h"
 #include "app/Main.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@ int main(int argc, char *argv[])
                                             .arg(TW_VERSION_MAJOR)
                                             .arg(TW_VERSION_MINOR)
                                             .arg(TW_VERSION_REVISION));
+    // The splash ends the process itself after saving; closing a window must not end it first.
+    QApplication::setQuitOnLastWindowClosed(false);
+    CloseSignals::Install();
     Main();
     return app.exec();
 }

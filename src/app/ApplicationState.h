@@ -47,6 +47,9 @@ struct ApplicationState {
     quint8 ConnectedMinutes = 0;
     quint8 ConnectedHours = 0;
 
+    // The version number the maker's web server gave at the last update check.
+    QString RemoteVersion = QStringLiteral("0");
+
     // Download windows by slot; a slot is busy while its marker is 1.
     QList<QPointer<QWidget>> DownloadWindows;
     QList<qint16> DownloadSlotUsed;

@@ -1,15 +1,32 @@
 #include "app/StartUp.h"
 
-#include "config/ClientConfig.h"
-#include "config/MudListFile.h"
+#include "app/ApplicationState.h"
+#include "app/Globals.h"
+#include "app/frmStartUp.h"
+
+#include <QApplication>
 
 namespace StartUp {
 
-// Until the splash window exists the loading stages run straight through.
 void Show()
 {
-    MudListFile::LoadMudList();
-    ClientConfig::InitClientConfig();
+    auto *splash = new frmStartUp;
+    splash->show();
+}
+
+void ShowMainWindow() {}
+
+void RequestClose()
+{
+    if (App().ShuttingDown)
+        return;  // already saving
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmMain") && w->isVisible()) {
+            w->close();
+            return;
+        }
+    }
+    Globals::EndProcess(0);
 }
 
 }

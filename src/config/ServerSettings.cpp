@@ -10,4 +10,10 @@ QString DefaultMudHost()
                                  QStringLiteral("localhost"));
 }
 
+QString WebServer()
+{
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"), QStringLiteral("WebServer"),
+                                 QStringLiteral("localhost"));
+}
+
 }

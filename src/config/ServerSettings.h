@@ -6,4 +6,6 @@
 namespace ServerSettings {
 // Host of the built-in default MUD.
 QString DefaultMudHost();
+// The maker's web server (a host name, optionally ":port"), asked for the latest version number.
+QString WebServer();
 }

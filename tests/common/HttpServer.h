@@ -1,0 +1,21 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+
+// A small HTTP server on 127.0.0.1 for tests: answers every request with the set status and body,
+// or, when silent, accepts the connection and never answers.
+class HttpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    HttpServer();
+    QString hostAndPort() const;  // "127.0.0.1:port"
+
+    int status = 200;
+    QByteArray body;
+    bool silent = false;
+    QList<QByteArray> requests;  // the request header blocks, in order
+
+private:
+    void answer(QTcpSocket *socket);
+};

@@ -1,0 +1,118 @@
+#include "Fixtures.h"
+#include "HttpServer.h"
+#include "TestRunner.h"
+
+#include "app/ApplicationState.h"
+#include "app/frmStartUp.h"
+#include "config/MRegistry.h"
+#include "extras/UpdateCheck.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+#include <QTimer>
+
+class UpdateCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ownVersion()
+    {
+        QCOMPARE(UpdateCheck::OwnVersionNumber(), 2.1f);
+    }
+
+    void remoteVersionText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("isNumber");
+        QTest::addColumn<float>("number");
+        QTest::addColumn<QString>("remote");
+        QTest::newRow("2.2") << QByteArray("2.2") << true << 2.2f << "2.2";
+        QTest::newRow("2.10 is 2.1") << QByteArray("2.10") << true << 2.1f << "2.1";
+        QTest::newRow("leading dot") << QByteArray(".5") << true << 0.5f << "0.5";
+        QTest::newRow("empty is 0") << QByteArray() << true << 0.0f << "0";
+        QTest::newRow("line break after it") << QByteArray("3.0\r\n") << true << 3.0f << "3";
+        QTest::newRow("not a number") << QByteArray("abc") << false << 0.0f << "0abc";
+        QTest::newRow("an error page") << QByteArray("<html>") << false << 0.0f << "0<html>";
+    }
+    void remoteVersionText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, isNumber);
+        QFETCH(float, number);
+        QFETCH(QString, remote);
+        TempApp app;
+        // The version file always uses ".", whatever the user's number format.
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto v = UpdateCheck::ReadRemoteVersion(body);
+        QLocale::setDefault(saved);
+        QCOMPARE(v.has_value(), isNumber);
+        if (isNumber)
+            QCOMPARE(*v, number);
+        QCOMPARE(App().RemoteVersion, remote);
+    }
+
+    void checkAgainstTheServer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("2.2 is newer") << QByteArray("2.2") << 200 << true;
+        QTest::newRow("2.1 is ours") << QByteArray("2.1") << 200 << false;
+        QTest::newRow("2.10 is ours") << QByteArray("2.10") << 200 << false;
+        QTest::newRow("empty") << QByteArray() << 200 << false;
+        QTest::newRow("not a number") << QByteArray("soon") << 200 << false;
+        QTest::newRow("not found") << QByteArray("9.9") << 404 << false;
+    }
+    void checkAgainstTheServer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, newer);
+        TempApp app;
+        HttpServer server;
+        server.body = body;
+        server.status = status;
+        MRegistry::SaveSetting("TWClient", "Servers", "WebServer", server.hostAndPort());
+        frmStartUp splash;
+        splash.timerLoad->stop();
+
+        UpdateCheck::CheckForUpdate(splash);
+
+        QCOMPARE(server.requests.size(), 1);
+        QVERIFY(server.requests[0].startsWith("GET /client/clientver.txt HTTP/1.1\r\n"));
+        QCOMPARE(splash.IsUpdate, newer);
+        QCOMPARE(splash.lblUpdateText->text(),
+                 newer ? QString("There is a new version of the client available") : QString());
+        QCOMPARE(splash.lblCurVersion->text(), newer ? QString("Current Version 2.2") : QString());
+        QCOMPARE(splash.lblYourVersion->text(), newer ? QString("Your Version 2.1") : QString());
+    }
+
+    void unreachableServersShowNothing_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("refused") << false;
+        QTest::newRow("never answers") << true;
+    }
+    void unreachableServersShowNothing()
+    {
+        QFETCH(bool, silent);
+        TempApp app;
+        HttpServer server;
+        server.silent = true;
+        QString address = server.hostAndPort();
+        if (!silent) {
+            server.close();  // nothing listens there any more
+        }
+        MRegistry::SaveSetting("TWClient", "Servers", "WebServer", address);
+        frmStartUp splash;
+        splash.timerLoad->stop();
+        UpdateCheck::CheckForUpdate(splash);  // returns: the time-out ends a silent server
+        QVERIFY(!splash.IsUpdate);
+        QVERIFY(splash.lblUpdateText->text().isEmpty());
+        QCOMPARE(server.requests.size(), silent ? 1 : 0);
+    }
+};
+
+TW_REGISTER_TEST(UpdateCheckTest)
+#include "UpdateCheckTest.moc"
