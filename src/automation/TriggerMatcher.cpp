@@ -49,7 +49,7 @@ void TriggerMatcher::buildTable(const std::vector<QString> &texts)
         }
     }
     const size_t maxStates = totalLength + 1;
-    if (maxStates * size_t(m_classes) > kMaxCells || m_classes > 0xFFFF) {
+    if (maxStates * size_t(m_classes) > kMaxCells || m_classes > 0xFFFF) {  // kMaxCells < 2^31
         m_plain = true;
         m_texts = texts;
         return;
@@ -102,10 +102,11 @@ void TriggerMatcher::buildTable(const std::vector<QString> &texts)
             }
         }
     }
-    // Mark the edges into states where some text ends, so the scan tests one bit.
+    // Edges hold the start of the target's row, so the scan adds instead of multiplying, and a bit
+    // that marks targets where some text ends, so the scan tests one bit.
     for (uint32_t &edge : m_next) {
-        if (m_textAt[edge] >= 0 || m_dictLink[edge] != 0)
-            edge |= kHasOutput;
+        const bool output = m_textAt[edge] >= 0 || m_dictLink[edge] != 0;
+        edge = uint32_t(edge * k) | (output ? kHasOutput : 0);
     }
 }
 
@@ -130,12 +131,13 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         const uint32_t *next = m_next.data();
         const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
         const char16_t *end = p + line.size();
-        uint32_t s = 0;
+        uint32_t row = 0;
         for (; p != end; ++p) {
-            s = next[size_t(s) * k + size_t(classOf(*p))];
-            if (!(s & kHasOutput))
+            row = next[row + uint32_t(classOf(*p))];
+            if (!(row & kHasOutput))
                 continue;
-            s &= ~kHasOutput;
+            row &= ~kHasOutput;
+            const size_t s = row / k;
             for (int t = m_textAt[s] >= 0 ? int(s) : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
                 const int id = m_textAt[t];
                 if (m_seen[id] != m_lineNo) {
