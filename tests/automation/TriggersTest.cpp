@@ -3,7 +3,9 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
+#include "automation/MacroSetFile.h"
 #include "automation/TriggerMatcher.h"
+#include "config/FileHandler.h"
 #include "automation/Triggers.h"
 
 #include <QRandomGenerator>
@@ -126,6 +128,31 @@ private slots:
         App().MacroSets[0].Triggers = triggers({"hungry=eat"});
         Macros::CheckTriggers(line);
         QCOMPARE(server->received(), QByteArray("eat\r"));
+    }
+
+    void firesFromAReadFile_data()
+    {
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("one trigger") << QStringList{"[Trigger]", "Value=0", "Trigger=hungry", "React=eat bread", "~",
+                                                    "[End]"}
+                                     << QByteArray("eat bread\r");
+        QTest::newRow("Value=3: entry 0 empty, none fires")
+            << QStringList{"[Trigger]", "Value=3", "Trigger=hungry", "React=eat bread", "~", "[End]"} << QByteArray();
+        QTest::newRow("two-line action") << QStringList{"[Trigger]", "Value=0", "Trigger=hungry", "React=eat",
+                                                        "drink", "~", "[End]"}
+                                         << QByteArray("eat\r\ndrink\r");
+    }
+    void firesFromAReadFile()
+    {
+        QFETCH(QStringList, file);
+        QFETCH(QByteArray, sent);
+        App().MacroSets[0].Name = QStringLiteral("Default");
+        app->write(QStringLiteral("Macros/Default.mco"), crlf(file));
+        Macros::CheckTriggers(QStringLiteral("You are hungry\n"));  // before: the empty set
+        Macros::LoadAllMacroSets();
+        Macros::CheckTriggers(QStringLiteral("You are hungry\n"));
+        QCOMPARE(server->received(), sent);
     }
 
     void outOfRangeSetSendsNothing()
