@@ -15,10 +15,10 @@ class AliasesTest : public QObject {
     std::unique_ptr<TempApp> app;
 
     // "alias=replacement" enabled, "-alias=replacement" disabled.
-    static QList<AliasEntry> aliases(const QStringList &specs)
+    static QList<AliasEntry> aliases(const QStringList &rows)
     {
         QList<AliasEntry> out;
-        for (QString s : specs) {
+        for (QString s : rows) {
             const bool enabled = !s.startsWith(u'-');
             if (!enabled)
                 s.remove(0, 1);

@@ -14,10 +14,10 @@
 
 namespace {
 // "trigger=action"; the action's "\n" stands for CR LF.
-QList<TriggerEntry> triggers(const QStringList &specs)
+QList<TriggerEntry> triggers(const QStringList &rows)
 {
     QList<TriggerEntry> out;
-    for (const QString &s : specs)
+    for (const QString &s : rows)
         out << TriggerEntry{s.section(u'=', 0, 0), s.section(u'=', 1).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))};
     return out.isEmpty() ? QList<TriggerEntry>{TriggerEntry{}} : out;
 }
