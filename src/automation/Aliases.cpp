@@ -1,5 +1,24 @@
 #include "automation/Aliases.h"
 
+#include "app/ApplicationState.h"
+
 namespace Macros {
-QString ExpandAlias(const QString &line) { return line; }  // comes with the automation core
+
+QString ExpandAlias(const QString &line)
+{
+    const ApplicationState &s = App();
+    if (s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+        return line;
+    for (const AliasEntry &a : s.MacroSets[s.CurrentMacroSet].Aliases) {
+        if (!a.IsEnabled)
+            continue;
+        // No word boundary: the alias only has to stand at the first character. An empty alias
+        // stands at the start of every line that has a first character.
+        const bool atStart = a.Alias.isEmpty() ? !line.isEmpty() : line.startsWith(a.Alias);
+        if (atStart)
+            return a.Replace + line.mid(a.Alias.size());
+    }
+    return line;
+}
+
 }
