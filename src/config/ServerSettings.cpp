@@ -10,4 +10,11 @@ QString DefaultMudHost()
                                  QStringLiteral("localhost"));
 }
 
+QString IdentificationAnswer()
+{
+    const QString value = MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"),
+                                                QStringLiteral("Identification"), QStringLiteral("TWClient2"));
+    return value.leftJustified(9, u' ', true);
+}
+
 }
