@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace EscapeDecoder {
 
@@ -47,23 +48,36 @@ quint64 pack(const char *s)
     return key;
 }
 
-struct Packed {
-    quint64 key;
-    ColourName colour;
-    bool operator<(const Packed &o) const { return key < o.key; }
+// Open addressing over the packed keys: a lookup is a multiply, a shift and one or two compares.
+class Lookup {
+public:
+    Lookup()
+    {
+        for (const Entry &e : kTable) {
+            const quint64 key = pack(e.text);
+            size_t i = slot(key);
+            while (m_keys[i])
+                i = (i + 1) % kSlots;
+            m_keys[i] = key;
+            m_colours[i] = e.colour;
+        }
+    }
+    ColourName find(quint64 key) const
+    {
+        for (size_t i = slot(key); m_keys[i]; i = (i + 1) % kSlots)
+            if (m_keys[i] == key)
+                return m_colours[i];
+        return White;
+    }
+
+private:
+    static constexpr size_t kSlots = 256;  // well over the table's size, so chains stay short
+    static size_t slot(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 56); }
+    std::array<quint64, kSlots> m_keys{};
+    std::array<ColourName, kSlots> m_colours{};
 };
 
-const auto &packedTable()
-{
-    static const auto table = [] {
-        std::array<Packed, std::size(kTable)> t{};
-        for (size_t i = 0; i < std::size(kTable); ++i)
-            t[i] = {pack(kTable[i].text), kTable[i].colour};
-        std::sort(t.begin(), t.end());
-        return t;
-    }();
-    return table;
-}
+const Lookup kLookup;
 
 qsizetype findFrom(QStringView text, char16_t c, qsizetype from, qsizetype &at, qsizetype &scanned)
 {
@@ -92,9 +106,7 @@ ColourName ColourFor(QStringView parameters)
             return White;
         key |= quint64(c) << (8 * i);
     }
-    const auto &t = packedTable();
-    const auto it = std::lower_bound(t.begin(), t.end(), Packed{key, White});
-    return it != t.end() && it->key == key ? it->colour : White;
+    return kLookup.find(key);
 }
 
 bool IsIdentify(QStringView parameters)

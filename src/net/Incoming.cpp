@@ -9,6 +9,11 @@
 #include "sound/SoundTrigger.h"
 #include "term/DisplayText.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Incoming {
 
 namespace {
@@ -28,6 +33,19 @@ bool isSpecial(char16_t c)
 // The next CR, LF, escape or "!" at or after i, or end: everything before it is plain text.
 qsizetype scanPlain(const QChar *d, qsizetype i, qsizetype end)
 {
+#if defined(__SSE2__)
+    // Eight characters at a time; game text is mostly long runs between these four.
+    const auto *p = reinterpret_cast<const char16_t *>(d);
+    const __m128i cr = _mm_set1_epi16(CR), lf = _mm_set1_epi16(LF), esc = _mm_set1_epi16(ESC),
+                  bang = _mm_set1_epi16(u'!');
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, esc), _mm_cmpeq_epi16(v, bang)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
     while (i < end) {
         const char16_t c = d[i].unicode();
         if (c <= u'!' && isSpecial(c))
@@ -47,6 +65,15 @@ bool isCutWord(QStringView rest, bool atLineStart)
     if (rest.size() >= 3 && (kSoundOff.startsWith(rest) || kMusicOff.startsWith(rest)))
         return true;
     return atLineStart && rest.size() >= 2 && (kSound.startsWith(rest) || kMusic.startsWith(rest));
+}
+
+// Held line ends pass on in front of what follows them.
+void takeHeld(QString &pending, QString &held)
+{
+    if (held.isEmpty())
+        return;
+    pending += held;
+    held.resize(0);
 }
 
 struct DispatchGuard {
@@ -117,10 +144,10 @@ void DispatchIncoming()
             a.AtLineStart = true;
         } else if (c == ESC) {
             a.AtLineStart = false;
-            pending += held;
-            held.resize(0);
+            takeHeld(pending, held);
             Output::DisplayText(pending);
-            pending.resize(0);
+            if (!pending.isEmpty())
+                pending.resize(0);
             if (!EscapeDecoder::DecodeEscape())
                 break;  // the rest of the sequence comes with the next block
         } else {
@@ -152,8 +179,7 @@ void DispatchIncoming()
             if (plain) {
                 const QChar *text = a.IncomingText.constData();
                 const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
-                pending += held;
-                held.resize(0);
+                takeHeld(pending, held);
                 pending.append(text + a.IncomingRead, j - a.IncomingRead);
                 a.IncomingRead = j;
                 a.AtLineStart = false;
@@ -165,7 +191,7 @@ void DispatchIncoming()
             EventPump::Yield();
         }
     }
-    pending += held;
+    takeHeld(pending, held);
     if (!pending.isEmpty())
         Output::DisplayText(pending);
 }
