@@ -126,74 +126,82 @@ void DispatchIncoming()
     QString pending;  // text for DisplayText
     QString held;     // line ends not passed on yet
     int steps = 0;
-    for (;;) {
-        // Events may have run since the last step, and appended to IncomingText.
-        const qsizetype end = a.IncomingText.size();
-        const qsizetype pos = a.IncomingRead;
-        if (pos >= end)
-            break;
-        const QChar *d = a.IncomingText.constData();
-        const char16_t c = d[pos].unicode();
+    // A dispatch stops when the text runs out or must wait. Text that arrives during the last
+    // DisplayText, when no dispatch could start, is taken on here.
+    for (qsizetype seen = -1; seen != a.IncomingText.size();) {
+        for (;;) {
+            // Events may have run since the last step, and appended to IncomingText.
+            const qsizetype end = a.IncomingText.size();
+            seen = end;
+            const qsizetype pos = a.IncomingRead;
+            if (pos >= end)
+                break;
+            const QChar *d = a.IncomingText.constData();
+            const char16_t c = d[pos].unicode();
 
-        if (c == CR || c == LF) {
-            qsizetype j = pos + 1;
-            while (j < end && (d[j] == QChar(CR) || d[j] == QChar(LF)))
-                ++j;
-            held.append(d + pos, j - pos);
-            a.IncomingRead = j;
-            a.AtLineStart = true;
-        } else if (c == ESC) {
-            a.AtLineStart = false;
-            takeHeld(pending, held);
-            Output::DisplayText(pending);
-            if (!pending.isEmpty())
-                pending.resize(0);
-            if (!EscapeDecoder::DecodeEscape())
-                break;  // the rest of the sequence comes with the next block
-        } else {
-            bool plain = true;
-            if (c == u'!') {
-                const QStringView rest(d + pos, end - pos);
-                if (rest.startsWith(kSoundOff)) {
-                    a.IncomingRead += kSoundOff.size();
-                    a.AtLineStart = false;
-                    PlaySound::StopEffect();
-                    plain = false;
-                } else if (rest.startsWith(kMusicOff)) {
-                    a.IncomingRead += kMusicOff.size();
-                    PlaySound::StopMusic();
-                    a.AtLineStart = false;
-                    plain = false;
-                } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
-                    if (PlaySound::ParseSoundTrigger()) {
+            if (c == CR || c == LF) {
+                qsizetype j = pos + 1;
+                while (j < end && (d[j] == QChar(CR) || d[j] == QChar(LF)))
+                    ++j;
+                held.append(d + pos, j - pos);
+                a.IncomingRead = j;
+                a.AtLineStart = true;
+            } else if (c == ESC) {
+                a.AtLineStart = false;
+                takeHeld(pending, held);
+                Output::DisplayText(pending);
+                if (!pending.isEmpty())
+                    pending.resize(0);
+                seen = a.IncomingText.size();
+                if (!EscapeDecoder::DecodeEscape())
+                    break;  // the rest of the sequence comes with the next block
+            } else {
+                bool plain = true;
+                if (c == u'!') {
+                    const QStringView rest(d + pos, end - pos);
+                    if (rest.startsWith(kSoundOff)) {
+                        a.IncomingRead += kSoundOff.size();
+                        a.AtLineStart = false;
+                        PlaySound::StopEffect();
                         plain = false;
-                    } else {
-                        const QStringView again = QStringView(a.IncomingText).sliced(a.IncomingRead);
-                        if (SoundTrigger::Parse(again).status == SoundTrigger::Status::Incomplete)
-                            break;  // its ")" may come with the next block
+                    } else if (rest.startsWith(kMusicOff)) {
+                        a.IncomingRead += kMusicOff.size();
+                        PlaySound::StopMusic();
+                        a.AtLineStart = false;
+                        plain = false;
+                    } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
+                        if (PlaySound::ParseSoundTrigger()) {
+                            plain = false;
+                        } else {
+                            const QStringView again = QStringView(a.IncomingText).sliced(a.IncomingRead);
+                            if (SoundTrigger::Parse(again).status == SoundTrigger::Status::Incomplete)
+                                break;  // its ")" may come with the next block
+                        }
+                    } else if (isCutWord(rest, a.AtLineStart)) {
+                        break;
                     }
-                } else if (isCutWord(rest, a.AtLineStart)) {
-                    break;
+                }
+                if (plain) {
+                    const QChar *text = a.IncomingText.constData();
+                    const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
+                    takeHeld(pending, held);
+                    pending.append(text + a.IncomingRead, j - a.IncomingRead);
+                    a.IncomingRead = j;
+                    a.AtLineStart = false;
                 }
             }
-            if (plain) {
-                const QChar *text = a.IncomingText.constData();
-                const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
-                takeHeld(pending, held);
-                pending.append(text + a.IncomingRead, j - a.IncomingRead);
-                a.IncomingRead = j;
-                a.AtLineStart = false;
+
+            if (++steps >= kStepsPerYield) {
+                steps = 0;
+                EventPump::Yield();
             }
         }
-
-        if (++steps >= kStepsPerYield) {
-            steps = 0;
-            EventPump::Yield();
+        takeHeld(pending, held);
+        if (!pending.isEmpty()) {
+            Output::DisplayText(pending);
+            pending.resize(0);
         }
     }
-    takeHeld(pending, held);
-    if (!pending.isEmpty())
-        Output::DisplayText(pending);
 }
 
 }

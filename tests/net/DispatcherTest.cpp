@@ -144,6 +144,24 @@ private slots:
         QVERIFY(!App().Dispatching);
     }
 
+    // Arriving during the last DisplayText of a dispatch, when no other dispatch can start, the text
+    // is still dispatched.
+    void textArrivingAtTheVeryEndIsNotLeftBehind()
+    {
+        int arrivals = 0;
+        Output::SetDestination([&](const QString &t, quint32 c) {
+            calls << colourName(c) + u':' + notation(t);
+            if (arrivals < 2) {
+                deliver(arrivals++ == 0 ? QByteArray("B\r\n") : QByteArray("!!SOUND(x)\r\nC"));
+                calls << QStringLiteral("(nested returned)");
+            }
+        });
+        deliver("A\r\n");
+        QCOMPARE(calls, QStringList({"Default:A<CR><LF>", "(nested returned)", "Default:B<CR><LF>",
+                                     "(nested returned)", "Default:C"}));
+        QVERIFY(App().IncomingText.isEmpty());
+    }
+
     // Text left waiting is moved to the front, and the terminator search still finds the "m" that the
     // next block brings after a long wait.
     void waitingTextAcrossManyBlocks()
