@@ -41,7 +41,7 @@ private slots:
         QVERIFY2(s.State() == 4 || s.State() == 5, qPrintable(QString::number(s.State())));
         QTRY_COMPARE(connected.count(), 1);
         QCOMPARE(states, QList<int>{7});
-        QVERIFY(server.waitForNewConnection(1000) || server.hasPendingConnections());
+        QTRY_VERIFY(server.hasPendingConnections());
         s.Close();
         QCOMPARE(s.State(), 0);
     }
