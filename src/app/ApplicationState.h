@@ -2,6 +2,8 @@
 #include "automation/MacroSet.h"
 #include "config/ColourTable.h"
 #include "config/MudEntry.h"
+#include "net/EscapeDecoder.h"
+#include "net/TelnetReceiver.h"
 
 #include <QList>
 #include <QPointer>
@@ -57,6 +59,14 @@ struct ApplicationState {
 
     MacroSet &CurrentSet() { return MacroSets[CurrentMacroSet]; }
     MudEntry &CurrentMudEntry() { return MudList[CurrentMud]; }
+
+    // Incoming stream. While a dispatch runs, IncomingText before IncomingRead is consumed already;
+    // between dispatches IncomingRead is 0 and IncomingText holds exactly what waits.
+    qsizetype IncomingRead = 0;
+    bool Dispatching = false;  // a dispatch is running; text arriving meanwhile is picked up by it
+    TelnetReceiver::State TelnetState;  // a telnet command cut by the end of a block
+    quint32 TelnetConnection = 0;  // the socket connection the telnet state belongs to
+    EscapeDecoder::TerminatorCache EscapeSearch;
 };
 
 // The one instance, alive for the whole process.

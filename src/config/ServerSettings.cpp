@@ -4,16 +4,27 @@
 
 namespace ServerSettings {
 
+namespace {
+QString server(const char *key, const QString &defaultValue)
+{
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"), QLatin1String(key),
+                                 defaultValue);
+}
+}
+
 QString DefaultMudHost()
 {
-    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"), QStringLiteral("MudHost"),
-                                 QStringLiteral("localhost"));
+    return server("MudHost", QStringLiteral("localhost"));
 }
 
 QString WebServer()
 {
-    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"), QStringLiteral("WebServer"),
-                                 QStringLiteral("localhost"));
+    return server("WebServer", QStringLiteral("localhost"));
+}
+
+QString IdentificationAnswer()
+{
+    return server("Identification", QStringLiteral("TWClient2")).leftJustified(9, u' ', true);
 }
 
 }

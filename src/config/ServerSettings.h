@@ -1,11 +1,18 @@
 #pragma once
 #include <QString>
 
-// Addresses of the maker's servers, kept in the settings store so that they can be changed
-// without a new build.
+// Addresses and answers for the maker's servers, kept in the settings store (section "Servers") so
+// that they can be changed without a new build.
 namespace ServerSettings {
-// Host of the built-in default MUD.
+// Host of the built-in default MUD. Key "MudHost", default "localhost".
 QString DefaultMudHost();
+
 // The maker's web server (a host name, optionally ":port"), asked for the latest version number.
+// Key "WebServer", default "localhost".
 QString WebServer();
+
+// The nine characters by which the game server recognises this client, sent (followed by CR) when the
+// server asks with ESC [2K. Key "Identification", default "TWClient2". A stored value of another
+// length is cut or padded with spaces to nine.
+QString IdentificationAnswer();
 }

@@ -1,21 +1,207 @@
 #include "net/Incoming.h"
 
 #include "app/ApplicationState.h"
+#include "app/EventPump.h"
+#include "net/EscapeDecoder.h"
+#include "net/TelnetReceiver.h"
 #include "net/wskTCP.h"
+#include "sound/PlaySound.h"
+#include "sound/SoundTrigger.h"
 #include "term/DisplayText.h"
 
-// Plain pass-through until the telnet receiver and the decoder arrive with the protocol core.
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Incoming {
+
+namespace {
+constexpr char16_t CR = 13, LF = 10, ESC = 27;
+constexpr QStringView kSoundOff = u"!!SOUND(Off)";
+constexpr QStringView kMusicOff = u"!!MUSIC(Off)";
+constexpr QStringView kSound = u"!!SOUND";
+constexpr QStringView kMusic = u"!!MUSIC";
+// Steps between looks at the clock; the pump itself lets events run about every 15 ms.
+constexpr int kStepsPerYield = 256;
+
+bool isSpecial(char16_t c)
+{
+    return c == CR || c == LF || c == ESC || c == u'!';
+}
+
+// The next CR, LF, escape or "!" at or after i, or end: everything before it is plain text.
+qsizetype scanPlain(const QChar *d, qsizetype i, qsizetype end)
+{
+#if defined(__SSE2__)
+    // Eight characters at a time; game text is mostly long runs between these four.
+    const auto *p = reinterpret_cast<const char16_t *>(d);
+    const __m128i cr = _mm_set1_epi16(CR), lf = _mm_set1_epi16(LF), esc = _mm_set1_epi16(ESC),
+                  bang = _mm_set1_epi16(u'!');
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, esc), _mm_cmpeq_epi16(v, bang)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    while (i < end) {
+        const char16_t c = d[i].unicode();
+        if (c <= u'!' && isSpecial(c))
+            break;
+        ++i;
+    }
+    return i;
+}
+
+// The text ends inside what may become a stop command (or, at a line start, a trigger word):
+// wait for the next block rather than show it. A lone "!" never waits, nor "!!" in mid-line,
+// so that ordinary exclamations at the end of a block are not held back.
+bool isCutWord(QStringView rest, bool atLineStart)
+{
+    if (rest.size() >= kSoundOff.size())
+        return false;
+    if (rest.size() >= 3 && (kSoundOff.startsWith(rest) || kMusicOff.startsWith(rest)))
+        return true;
+    return atLineStart && rest.size() >= 2 && (kSound.startsWith(rest) || kMusic.startsWith(rest));
+}
+
+// Held line ends pass on in front of what follows them.
+void takeHeld(QString &pending, QString &held)
+{
+    if (held.isEmpty())
+        return;
+    pending += held;
+    held.resize(0);
+}
+
+struct DispatchGuard {
+    DispatchGuard() { App().Dispatching = true; }
+    ~DispatchGuard()
+    {
+        ApplicationState &a = App();
+        // Drop the consumed front in one go; text that waits moves to the start.
+        const qsizetype consumed = std::min(a.IncomingRead, a.IncomingText.size());
+        if (consumed == a.IncomingText.size())
+            a.IncomingText.resize(0);
+        else if (consumed > 0)
+            a.IncomingText.remove(0, consumed);
+        a.EscapeSearch.Shift(consumed);
+        a.IncomingRead = 0;
+        a.Dispatching = false;
+    }
+};
+}
+
+QByteArray Receive(QByteArrayView block, quint32 connection)
+{
+    ApplicationState &a = App();
+    if (connection != a.TelnetConnection) {
+        a.TelnetState = {};  // a command cut at the end of an earlier connection is not continued
+        a.TelnetConnection = connection;
+    }
+    QByteArray replies;
+    TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
+    return replies;
+}
+
 void HandleDataArrival(wskTCP &socket)
 {
-    App().IncomingText += QString::fromLatin1(socket.GetData());
+    const QByteArray replies = Receive(socket.GetData(), socket.ConnectionNumber());
+    if (!replies.isEmpty())
+        socket.SendData(replies);  // answered before anything of the block is dispatched
     DispatchIncoming();
 }
 
 void DispatchIncoming()
 {
-    QString text;
-    text.swap(App().IncomingText);
-    Output::DisplayText(text);
+    ApplicationState &a = App();
+    if (a.Dispatching)
+        return;  // the running dispatch meets the new text at the end of IncomingText
+    DispatchGuard guard;
+    if (a.IncomingRead > a.IncomingText.size())
+        a.IncomingRead = 0;
+
+    QString pending;  // text for DisplayText
+    QString held;     // line ends not passed on yet
+    int steps = 0;
+    // A dispatch stops when the text runs out or must wait. Text that arrives during the last
+    // DisplayText, when no dispatch could start, is taken on here.
+    for (qsizetype seen = -1; seen != a.IncomingText.size();) {
+        for (;;) {
+            // Events may have run since the last step, and appended to IncomingText.
+            const qsizetype end = a.IncomingText.size();
+            seen = end;
+            const qsizetype pos = a.IncomingRead;
+            if (pos >= end)
+                break;
+            const QChar *d = a.IncomingText.constData();
+            const char16_t c = d[pos].unicode();
+
+            if (c == CR || c == LF) {
+                qsizetype j = pos + 1;
+                while (j < end && (d[j] == QChar(CR) || d[j] == QChar(LF)))
+                    ++j;
+                held.append(d + pos, j - pos);
+                a.IncomingRead = j;
+                a.AtLineStart = true;
+            } else if (c == ESC) {
+                a.AtLineStart = false;
+                takeHeld(pending, held);
+                Output::DisplayText(pending);
+                if (!pending.isEmpty())
+                    pending.resize(0);
+                seen = a.IncomingText.size();
+                if (!EscapeDecoder::DecodeEscape())
+                    break;  // the rest of the sequence comes with the next block
+            } else {
+                bool plain = true;
+                if (c == u'!') {
+                    const QStringView rest(d + pos, end - pos);
+                    if (rest.startsWith(kSoundOff)) {
+                        a.IncomingRead += kSoundOff.size();
+                        a.AtLineStart = false;
+                        PlaySound::StopEffect();
+                        plain = false;
+                    } else if (rest.startsWith(kMusicOff)) {
+                        a.IncomingRead += kMusicOff.size();
+                        PlaySound::StopMusic();
+                        a.AtLineStart = false;
+                        plain = false;
+                    } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
+                        if (PlaySound::ParseSoundTrigger()) {
+                            plain = false;
+                        } else {
+                            const QStringView again = QStringView(a.IncomingText).sliced(a.IncomingRead);
+                            if (SoundTrigger::Parse(again).status == SoundTrigger::Status::Incomplete)
+                                break;  // its ")" may come with the next block
+                        }
+                    } else if (isCutWord(rest, a.AtLineStart)) {
+                        break;
+                    }
+                }
+                if (plain) {
+                    const QChar *text = a.IncomingText.constData();
+                    const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
+                    takeHeld(pending, held);
+                    pending.append(text + a.IncomingRead, j - a.IncomingRead);
+                    a.IncomingRead = j;
+                    a.AtLineStart = false;
+                }
+            }
+
+            if (++steps >= kStepsPerYield) {
+                steps = 0;
+                EventPump::Yield();
+            }
+        }
+        takeHeld(pending, held);
+        if (!pending.isEmpty()) {
+            Output::DisplayText(pending);
+            pending.resize(0);
+        }
+    }
 }
+
 }

@@ -44,6 +44,7 @@ void wskTCP::Connect(const QString &host, quint16 port)
     m_socket->abort();
     m_closing = false;
     m_state = 4;
+    ++m_connection;
     m_socket->connectToHost(host, port);
 }
 

@@ -24,6 +24,8 @@ public:
     // Every byte that arrived and was not yet taken.
     QByteArray GetData();
     qint64 BytesReceived() const;
+    // Grows with every Connect, so that state kept per connection can tell a new one.
+    quint32 ConnectionNumber() const { return m_connection; }
 
 signals:
     void Connected();
@@ -38,6 +40,7 @@ private:
     QTcpSocket *m_socket;
     int m_state = 0;
     bool m_closing = false;
+    quint32 m_connection = 0;
 };
 
 // The program's one MUD connection.

@@ -1,0 +1,97 @@
+// Received bytes through the telnet receiver, the dispatcher and the colour decoder into a sink that
+// only counts, over a generated 16 MB stream of MUD-like text.
+#include "app/ApplicationState.h"
+#include "config/ColourTable.h"
+#include "net/Incoming.h"
+#include "term/DisplayText.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+// Lines of 60 to 100 characters ended by CR LF, a colour code about every 20 characters, a telnet
+// negotiation every few kilobytes, now and then a sound trigger line and an exclamation.
+QByteArray mudStream(qsizetype size)
+{
+    static const char *const colours[] = {"\x1b[1;32m", "\x1b[0m", "\x1b[0;37m", "\x1b[1;31m", "\x1b[0;36m",
+                                          "\x1b[1;33m", "\x1b[0;0;34m"};
+    static const char *const telnet[] = {"\xff\xfd\x18", "\xff\xfb\x01", "\xff\xf9", "\xff\xfa\x18\x01\xff\xf0",
+                                         "\xff\xfd\x1f"};
+    static const char words[] = "the quick brown fox jumps over a lazy dog while some goblin mutters";
+    std::mt19937 rng(20261218);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    QByteArray s;
+    s.reserve(size + 256);
+    qsizetype nextTelnet = 3000;
+    while (s.size() < size) {
+        if (pick(0, 150) == 0)
+            s += "!!SOUND(rain.wav V=50 P=20)\r\n";
+        const int length = pick(60, 100);
+        int sinceColour = 0;
+        for (int i = 0; i < length; ++i) {
+            if (++sinceColour >= pick(15, 25)) {
+                s += colours[pick(0, int(std::size(colours)) - 1)];
+                sinceColour = 0;
+            }
+            s += words[pick(0, int(sizeof words) - 2)];
+        }
+        if (pick(0, 20) == 0)
+            s += '!';
+        s += "\r\n";
+        if (s.size() >= nextTelnet) {
+            s += telnet[pick(0, int(std::size(telnet)) - 1)];
+            nextTelnet = s.size() + pick(2000, 6000);
+        }
+    }
+    return s;
+}
+
+const QByteArray &stream()
+{
+    static const QByteArray s = mudStream(16 * 1024 * 1024);
+    return s;
+}
+
+void BM_Incoming(benchmark::State &state)
+{
+    const QByteArray &s = stream();
+    const qsizetype block = state.range(0);
+    for (int i = 0; i < ColourCount; ++i)
+        App().ColourTable[i] = quint32(i);
+    qint64 shown = 0, calls = 0, replies = 0;
+    Output::SetDestination([&](const QString &t, quint32) {
+        shown += t.size();
+        ++calls;
+    });
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < s.size(); at += block) {
+            replies += Incoming::Receive(QByteArrayView(s).sliced(at, std::min(block, s.size() - at)), 0).size();
+            Incoming::DispatchIncoming();
+        }
+    }
+    Output::SetDestination({});
+    if (!App().IncomingText.isEmpty())
+        state.SkipWithError("text left undispatched");
+    state.SetBytesProcessed(state.iterations() * s.size());
+    state.counters["shown/iter"] = benchmark::Counter(double(shown) / double(state.iterations()));
+    state.counters["calls/iter"] = benchmark::Counter(double(calls) / double(state.iterations()));
+    state.counters["replies/iter"] = benchmark::Counter(double(replies) / double(state.iterations()));
+}
+BENCHMARK(BM_Incoming)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);  // the dispatcher lets events run on its time budget
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

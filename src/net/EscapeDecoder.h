@@ -1,0 +1,34 @@
+#pragma once
+#include "config/ColourTable.h"
+
+#include <QStringView>
+#include <QtGlobal>
+
+// ANSI colour sequences: only the foreground colour is kept, from a fixed table of parameter texts.
+namespace EscapeDecoder {
+
+// The colour-table entry of a whole parameter text such as "1;32m"; White for anything not in the table.
+ColourName ColourFor(QStringView parameters);
+
+// The parameter text that makes us identify ourselves to the game server.
+bool IsIdentify(QStringView parameters);
+
+// Where earlier searches for the terminator got to, so that a sequence waiting for its "m" over many
+// blocks, or text with no "m" at all, is not searched again from the start each time. Positions are
+// indexes into IncomingText.
+struct TerminatorCache {
+    qsizetype mAt = -1, mScanned = 0;
+    qsizetype kAt = -1, kScanned = 0;
+    // The text lost its first n characters.
+    void Shift(qsizetype n);
+};
+
+// The terminator of a sequence starting at from: the first "m" at or after it, or when there is none
+// the first "K"; -1 when there is neither. The search does not stop at the end of the sequence.
+qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cache);
+
+// Consumes the escape sequence at the read position of IncomingText and sets CurrentColour.
+// False when the sequence is not complete yet: nothing is consumed, the colour becomes White.
+bool DecodeEscape();
+
+}

@@ -1,0 +1,181 @@
+#include "Fixtures.h"
+#include "Notation.h"
+#include "TestRunner.h"
+#include "app/ApplicationState.h"
+#include "net/Incoming.h"
+#include "term/DisplayText.h"
+
+#include <QTest>
+
+namespace {
+const char *const kNames[] = {"Black", "Grey", "LGrey", "LRed", "BRed", "LGreen", "BGreen", "Yellow", "Orange",
+                              "LBlue", "BBlue", "LPurple", "BPurple", "LCyan", "BCyan", "White", "Default"};
+}
+
+// The road from received blocks to DisplayText calls: each call is recorded with the colour of that
+// moment, as "Colour:text".
+class DispatcherTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+    QStringList calls;
+
+    static QString colourName(quint32 c)
+    {
+        for (int i = 0; i < ColourCount; ++i)
+            if (App().ColourTable[i] == c)
+                return QString::fromLatin1(kNames[i]);
+        return QStringLiteral("?");
+    }
+
+    // One block as the socket would deliver it.
+    static void deliver(const QByteArray &block)
+    {
+        Incoming::Receive(block, 0);
+        Incoming::DispatchIncoming();
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<TempApp>();
+        calls.clear();
+        for (int i = 0; i < ColourCount; ++i)
+            App().ColourTable[i] = 0x100000 + quint32(i);  // every entry its own value
+        App().CurrentColour = App().ColourTable[Default];
+        Output::SetDestination([this](const QString &t, quint32 c) { calls << colourName(c) + u':' + notation(t); });
+    }
+    void cleanup() { app.reset(); }
+
+    void display_data()
+    {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<QStringList>("expected");
+        auto row = [](const char *name, QStringList blocks, QStringList expected) {
+            QTest::newRow(name) << blocks << expected;
+        };
+        row("two lines", {"Hello<CR><LF>World<CR><LF>"}, {"Default:Hello<CR><LF>World<CR><LF>"});
+        row("escaped 255", {"<IAC><IAC>"}, {"Default:<IAC>"});
+        row("negotiation never shown", {"A<IAC><253><24>B<IAC><250><24><1><IAC><240>C"}, {"Default:ABC"});
+        row("bright green", {"<ESC>[1;32mHi"}, {"Default:", "BGreen:Hi"});
+        row("reset", {"<ESC>[1;32mHi<ESC>[0mX"}, {"Default:", "BGreen:Hi", "White:X"});
+        row("bright red vs lone 31", {"<ESC>[1;31mA<ESC>[31mB"}, {"Default:", "BRed:A", "White:B"});
+        row("2J eats up to the m of Welcome", {"<ESC>[2JWelcome"}, {"Default:", "White:e"});
+        row("line ends go before the escape", {"A<CR><LF><ESC>[0;36mB"}, {"Default:A<CR><LF>", "LCyan:B"});
+        // The waiting escape is met again at the front of the next block: an empty call in the White of the wait.
+        row("escape cut across blocks", {"Before<ESC>[1;3", "2mAfter"}, {"Default:Before", "White:", "BGreen:After"});
+        row("escape waits over several blocks", {"T<ESC>[1;3", "1", "mQ"}, {"Default:T", "White:", "White:", "BRed:Q"});
+        row("2K without m", {"<ESC>[2KText"}, {"Default:", "White:Text"});
+        row("K earlier than an m is not taken", {"<ESC>[2KA monster"}, {"Default:", "White:onster"});
+        row("trigger at line start", {"Line<CR><LF>!!SOUND(thunder.wav)<CR><LF>Next<CR><LF>"},
+            {"Default:Line<CR><LF>Next<CR><LF>"});
+        row("trigger in mid-line", {"x<LF>You hear !!SOUND(a.wav)<CR><LF>"},
+            {"Default:x<LF>You hear !!SOUND(a.wav)<CR><LF>"});
+        row("trigger in the first line", {"!!SOUND(a.wav)<CR><LF>"}, {"Default:!!SOUND(a.wav)<CR><LF>"});
+        row("two trigger lines", {"X<CR><LF>!!SOUND(a.wav)<CR><LF>!!MUSIC(b)<CR><LF>Y"}, {"Default:X<CR><LF>Y"});
+        row("trigger word is case-sensitive", {"X<CR><LF>!!sound(a.wav)"}, {"Default:X<CR><LF>!!sound(a.wav)"});
+        row("trigger after an escape is mid-line", {"X<CR><LF><ESC>[0m!!SOUND(a)<CR><LF>"},
+            {"Default:X<CR><LF>", "White:!!SOUND(a)<CR><LF>"});
+        row("trigger cut across blocks", {"X<CR><LF>!!SOUND(rai", "n.wav V=50)<CR><LF>Y"},
+            {"Default:X<CR><LF>", "Default:Y"});
+        row("trigger word cut across blocks", {"X<CR><LF>!!SO", "UND(rain)<CR><LF>Y"},
+            {"Default:X<CR><LF>", "Default:Y"});
+        row("trigger without a line break", {"X<CR><LF>!!SOUND(a)", "Y"}, {"Default:X<CR><LF>", "Default:Y"});
+        row("stop in mid-line", {"Boom!!SOUND(Off) done"}, {"Default:Boom done"});
+        row("stop at line start leaves its line break", {"X<CR><LF>!!MUSIC(Off)<CR><LF>Y"},
+            {"Default:X<CR><LF><CR><LF>Y"});
+        row("stop before a trigger line", {"X<LF>!!SOUND(Off)!!SOUND(a)<LF>"}, {"Default:X<LF>!!SOUND(a)<LF>"});
+        row("stop cut across blocks", {"Boom!!SOU", "ND(Off) done"}, {"Default:Boom", "Default: done"});
+        row("exclamations at the end of a block", {"Hi!", "Wow!!"}, {"Default:Hi!", "Default:Wow!!"});
+        row("near misses are text", {"a!b!!c!!SOUND(Of)d!!MUSIC e"}, {"Default:a!b!!c!!SOUND(Of)d!!MUSIC e"});
+    }
+    void display()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(QStringList, expected);
+        for (const QString &b : blocks)
+            deliver(bytes(b));
+        QCOMPARE(calls, expected);
+    }
+
+    void lineStartSurvivesBlocks()
+    {
+        deliver("X\r\n");
+        QVERIFY(App().AtLineStart);
+        deliver("!!SOUND(a.wav)\r\nY");
+        QCOMPARE(calls, QStringList({"Default:X<CR><LF>", "Default:Y"}));
+        QVERIFY(!App().AtLineStart);
+    }
+
+    void incompleteEscapeWaitsInWhite()
+    {
+        deliver(bytes("A<ESC>[1;3"));
+        QCOMPARE(App().CurrentColour, App().ColourTable[White]);
+        QCOMPARE(notation(App().IncomingText), QStringLiteral("<ESC>[1;3"));
+        QCOMPARE(App().IncomingRead, 0);
+    }
+
+    void triggerWithoutCloseWaitsOnlyToALimit()
+    {
+        const QByteArray name(1100, 'a');
+        deliver("X\r\n!!SOUND(" + name.first(500));
+        QCOMPARE(calls, QStringList({"Default:X<CR><LF>"}));
+        deliver(name.sliced(500) + ")\r\n");
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[1], "Default:!!SOUND(" + QString::fromLatin1(name) + ")<CR><LF>");
+    }
+
+    // A block arriving while the dispatch runs (during DisplayText here) is not dispatched on its own:
+    // the running dispatch shows it after the text it had pending.
+    void noSecondDispatchWhileOneRuns()
+    {
+        bool nested = false;
+        Output::SetDestination([&](const QString &t, quint32 c) {
+            calls << colourName(c) + u':' + notation(t);
+            if (!nested) {
+                nested = true;
+                deliver("C");
+                calls << QStringLiteral("(nested returned)");
+            }
+        });
+        deliver(bytes("A<ESC>[0mB"));
+        QCOMPARE(calls, QStringList({"Default:A", "(nested returned)", "White:BC"}));
+        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(!App().Dispatching);
+    }
+
+    // Arriving during the last DisplayText of a dispatch, when no other dispatch can start, the text
+    // is still dispatched.
+    void textArrivingAtTheVeryEndIsNotLeftBehind()
+    {
+        int arrivals = 0;
+        Output::SetDestination([&](const QString &t, quint32 c) {
+            calls << colourName(c) + u':' + notation(t);
+            if (arrivals < 2) {
+                deliver(arrivals++ == 0 ? QByteArray("B\r\n") : QByteArray("!!SOUND(x)\r\nC"));
+                calls << QStringLiteral("(nested returned)");
+            }
+        });
+        deliver("A\r\n");
+        QCOMPARE(calls, QStringList({"Default:A<CR><LF>", "(nested returned)", "Default:B<CR><LF>",
+                                     "(nested returned)", "Default:C"}));
+        QVERIFY(App().IncomingText.isEmpty());
+    }
+
+    // Text left waiting is moved to the front, and the terminator search still finds the "m" that the
+    // next block brings after a long wait.
+    void waitingTextAcrossManyBlocks()
+    {
+        deliver(bytes("start<ESC>[0;3"));
+        for (int i = 0; i < 50; ++i)
+            deliver("x");
+        QCOMPARE(App().IncomingText.size(), 5 + 50);
+        deliver("mZ");
+        QCOMPARE(calls.first(), QStringLiteral("Default:start"));
+        QCOMPARE(calls.last(), QStringLiteral("White:Z"));
+        deliver(bytes("<ESC>[0;32mG"));
+        QCOMPARE(calls.last(), QStringLiteral("LGreen:G"));
+    }
+};
+TW_REGISTER_TEST(DispatcherTest)
+#include "DispatcherTest.moc"

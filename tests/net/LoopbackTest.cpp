@@ -1,0 +1,194 @@
+#include "Fixtures.h"
+#include "Notation.h"
+#include "TestRunner.h"
+#include "app/ApplicationState.h"
+#include "config/MRegistry.h"
+#include "net/Incoming.h"
+#include "net/SendCommand.h"
+#include "net/wskTCP.h"
+#include "term/DisplayText.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+// A QTcpServer on 127.0.0.1 plays the MUD; the program's socket connects to it, wired to the receiver
+// as the output window wires it.
+class LoopbackTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+    std::unique_ptr<QTcpServer> server;
+    QTcpSocket *peer = nullptr;  // the MUD's end
+    QByteArray received;         // everything the MUD got from us
+    QString shown;
+    QMetaObject::Connection wiring;
+    qint64 sentByMud = 0, takenByClient = 0;
+
+    void connectToMud()
+    {
+        MudSocket().Connect(QStringLiteral("127.0.0.1"), server->serverPort());
+        QTRY_VERIFY(server->hasPendingConnections());
+        peer = server->nextPendingConnection();
+        sentByMud = takenByClient = 0;
+        QVERIFY(peer);
+        connect(peer, &QTcpSocket::readyRead, this, [this] { received += peer->readAll(); });
+        QTRY_COMPARE(MudSocket().State(), 7);
+    }
+
+    // Sends bytes as the MUD and waits until the client has taken them all.
+    void mudSends(const QByteArray &b)
+    {
+        sentByMud += peer->write(b);
+        QTRY_COMPARE(takenByClient, sentByMud);
+    }
+
+    void expectReceived(const QByteArray &expected)
+    {
+        QTRY_COMPARE(notation(received), notation(expected));
+        received.clear();
+    }
+
+    // Replies go out while a block is received, before the next block is looked at: once the answer to
+    // a last request is in, everything sent before it is in too, so this proves nothing else was sent.
+    void expectNothingMoreSent()
+    {
+        mudSends(bytes("<IAC><253><1>"));
+        expectReceived(bytes("<IAC><251><1>"));
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<TempApp>();
+        shown.clear();
+        received.clear();
+        Output::SetDestination([this](const QString &t, quint32) { shown += t; });
+        server = std::make_unique<QTcpServer>();
+        QVERIFY(server->listen(QHostAddress::LocalHost));
+        wiring = connect(&MudSocket(), &wskTCP::DataArrival, this, [this] {
+            takenByClient += MudSocket().BytesReceived();
+            Incoming::HandleDataArrival(MudSocket());
+        });
+        App().EscChar = QStringLiteral(";");
+        connectToMud();
+    }
+    void cleanup()
+    {
+        disconnect(wiring);
+        MudSocket().Close();
+        server.reset();
+        peer = nullptr;
+        app.reset();
+    }
+
+    void negotiationIsAnsweredExactly()
+    {
+        mudSends(bytes("<IAC><253><24><IAC><250><24><1><IAC><240><IAC><253><31><IAC><251><201>"
+                          "<IAC><252><1><IAC><254><1>Hello<IAC><IAC><IAC><251><1>"));
+        expectReceived(bytes("<IAC><251><24><IAC><250><24><0>DEC-VT100<IAC><240><IAC><252><31><IAC><254><201>"
+                             "<IAC><253><1>"));
+        QCOMPARE(notation(shown), QStringLiteral("Hello<IAC>"));
+    }
+
+    void cutSequencesAreCompletedOnce_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("iac last") << QStringList{"a<IAC>", "<253><24>b"} << "<IAC><251><24>";
+        QTest::newRow("option to come") << QStringList{"a<IAC><251>", "<201>b"} << "<IAC><254><201>";
+        QTest::newRow("sb before option") << QStringList{"a<IAC><250>", "<24><1><IAC><240>b"}
+                                          << "<IAC><250><24><0>DEC-VT100<IAC><240>";
+    }
+    void cutSequencesAreCompletedOnce()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, reply);
+        for (const QString &p : parts)
+            mudSends(bytes(p));
+        expectReceived(bytes(reply));
+        QCOMPARE(shown, QStringLiteral("ab"));
+        expectNothingMoreSent();  // answered once
+    }
+
+    void identificationAnswer_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("default") << QString() << "<ESC>[2KHello" << "TWClient2<CR>";
+        QTest::newRow("from the settings") << "ABCDEFGHI" << "x<ESC>[2K" << "ABCDEFGHI<CR>";
+        QTest::newRow("short setting padded") << "abc" << "<ESC>[2K" << "abc      <CR>";
+        QTest::newRow("an m further on") << QString() << "<ESC>[2K ...m" << "";
+    }
+    void identificationAnswer()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, stream);
+        QFETCH(QString, answer);
+        if (!setting.isEmpty())
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Servers"),
+                                   QStringLiteral("Identification"), setting);
+        mudSends(bytes(stream) + "<end>");
+        QVERIFY(shown.endsWith(QStringLiteral("<end>")));
+        if (!answer.isEmpty())
+            expectReceived(bytes(answer));
+        expectNothingMoreSent();
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("split") << ";" << "north;open door" << "north<CR>open door<CR>";
+        QTest::newRow("separator last") << ";" << "look;" << "look<CR><CR>";
+        QTest::newRow("empty line") << ";" << "" << "<CR>";
+        QTest::newRow("two-character separator") << "::" << "say a::b" << "say a::b<CR>";
+        QTest::newRow("empty separator") << "" << "a;b" << "a;b<CR>";
+        QTest::newRow("other separator") << "|" << "a|b;c" << "a<CR>b;c<CR>";
+        QTest::newRow("no LF") << ";" << "x;;y" << "x<CR><CR>y<CR>";
+        // The local 8-bit encoding of this platform.
+        const QString accented = QStringView(u"caf\u00e9 \u20ac").toString();
+        QTest::newRow("local encoding") << ";" << accented << notation(accented.toLocal8Bit()) + "<CR>";
+    }
+    void commands()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QString, line);
+        QFETCH(QString, sent);
+        App().EscChar = separator;
+        Globals::SendCommand(line);
+        expectReceived(bytes(sent));
+        expectNothingMoreSent();
+    }
+
+    void nothingIsSentUnlessConnected()
+    {
+        MudSocket().Close();
+        QCOMPARE(MudSocket().State(), 0);
+        Globals::SendCommand(QStringLiteral("lost;too"));
+        Globals::SendChar('x');
+        delete peer;
+        peer = nullptr;
+        connectToMud();
+        Globals::SendCommand(QStringLiteral("kept"));
+        expectReceived("kept\r");
+    }
+
+    // A telnet command cut at the end of one connection does not eat the first byte of the next.
+    void cutSequenceDoesNotOutliveTheConnection()
+    {
+        mudSends(bytes("a<IAC>"));
+        QCOMPARE(App().TelnetState.step, TelnetReceiver::State::Iac);
+        MudSocket().Close();
+        delete peer;
+        peer = nullptr;
+        connectToMud();
+        mudSends(bytes("<253><24>"));
+        QCOMPARE(notation(shown), QStringLiteral("a<253><24>"));
+        expectNothingMoreSent();
+    }
+};
+TW_REGISTER_TEST(LoopbackTest)
+#include "LoopbackTest.moc"
