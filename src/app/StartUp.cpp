@@ -1,6 +1,9 @@
 #include "app/StartUp.h"
 
+#include "app/frmMain.h"
+#include "automation/MacroSetFile.h"
 #include "config/ClientConfig.h"
+#include "config/FileHandler.h"
 #include "config/MudListFile.h"
 
 namespace StartUp {
@@ -10,6 +13,10 @@ void Show()
 {
     MudListFile::LoadMudList();
     ClientConfig::InitClientConfig();
+    if (!FileHandler::AppFileExists(QString(), QStringLiteral("Macros")))
+        FileHandler::MakeAppFolder(QStringLiteral("Macros"));
+    Macros::LoadAllMacroSets();
+    frmMain::Instance().show();
 }
 
 }
