@@ -294,6 +294,13 @@ void frmOutput::fillDocument(QTextDocument *doc, qint64 from)
 void frmOutput::FlushView()
 {
     m_viewTimer->stop();
+    syncText();
+    if (m_followPending)
+        applyFollow();
+}
+
+void frmOutput::syncText()
+{
     const qint64 start = m_model.Start();
     const qint64 end = m_model.End();
     if (start == m_viewStart && end == m_viewEnd)
@@ -332,7 +339,17 @@ int frmOutput::LargeStep(qsizetype length)
 
 void frmOutput::FollowEnd()
 {
-    const int length = int(qMin<qsizetype>(m_model.Length(), INT_MAX));
+    m_followLength = qMin<qsizetype>(m_model.Length(), INT_MAX);
+    m_followPending = true;
+    ScheduleView();
+}
+
+void frmOutput::applyFollow()
+{
+    m_followPending = false;
+    if (App().ScrolledBack)
+        return;
+    const int length = int(m_followLength);
     vslRTF->setMaximum(length);
     vslRTF->setValue(length);
     vslRTF->setSingleStep(SmallStep(length));
@@ -349,6 +366,8 @@ void frmOutput::vslRTF_Change()
             layoutChildren();
         }
     } else if (!s.ScrolledBack) {
+        // The user left the bottom: the scroll bar stays where the user put it.
+        m_followPending = false;
         FlushView();
         OutPutScroll::ChangePane(rtfScroll, [this] {
             rtfScroll->setFont(rtfOutPut->font());

@@ -52,6 +52,7 @@ public:
     // Asks for the widget to be brought up to date with the next frame.
     void ScheduleView();
     // The scroll bar after an append: range to the view's length, value at the end, steps by length.
+    // Like the text, it reaches the widget with the next frame (FlushView).
     void FollowEnd();
     // Small and large steps of the scroll bar for a view length.
     static int SmallStep(qsizetype length);
@@ -80,11 +81,15 @@ private:
     void Form_Unload();
     void layoutChildren();
     void fillDocument(QTextDocument *doc, qint64 from);
+    void syncText();
+    void applyFollow();
 
     QMdiSubWindow *m_sub = nullptr;
     OutputModel m_model;
     QTimer *m_viewTimer = nullptr;
     qint64 m_viewStart = 0;  // the widget holds the model's text from m_viewStart to m_viewEnd
     qint64 m_viewEnd = 0;
+    qsizetype m_followLength = 0;  // the view's length at the last append, for the scroll bar
+    bool m_followPending = false;
     bool m_unloaded = false;
 };

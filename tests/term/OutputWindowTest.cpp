@@ -119,6 +119,7 @@ private slots:
         MainFixture f;
         f.open();
         Output::DisplayText(filler(length));
+        frmOutput::Instance().FlushView();
         QScrollBar *bar = frmOutput::Instance().vslRTF;
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), length);
@@ -170,6 +171,7 @@ private slots:
         QCOMPARE(out.rtfOutPut->geometry(), QRect(0, 0, out.width() - Twips::ToPixels(255), out.height()));
         // Following the end again, the next text moves the scroll bar.
         Output::DisplayText(QStringLiteral("more"));
+        out.FlushView();
         QCOMPARE(out.vslRTF->value(), int(out.ViewLength()));
     }
 
@@ -180,8 +182,11 @@ private slots:
         frmOutput &out = frmOutput::Instance();
         App().CurrentColour = RGB(0, 255, 0);
         Output::DisplayText(QStringLiteral("partial"));
+        out.FlushView();
         const int max = out.vslRTF->maximum();
+        QCOMPARE(max, 7);
         out.WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
+        out.FlushView();
         QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
         QCOMPARE(out.vslRTF->maximum(), max);
         QCOMPARE(App().CurrentColour, RGB(0, 255, 0));
@@ -224,6 +229,8 @@ private slots:
         f.open();
         Output::DisplayText(QStringLiteral("later"));
         QTRY_COMPARE(frmOutput::Instance().rtfOutPut->toPlainText(), QStringLiteral("later"));
+        QCOMPARE(frmOutput::Instance().vslRTF->maximum(), 5);
+        QCOMPARE(frmOutput::Instance().vslRTF->value(), 5);
     }
 
     void inputLineSelection_data()
@@ -272,6 +279,7 @@ private slots:
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 300; ++i)
             Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+        out.FlushView();
         out.vslRTF->setValue(100);
         QVERIFY(OutPutScroll::IsHooked(out.rtfScroll));
         QTRY_VERIFY(OutPutScroll::PaneScrolledUp(out.rtfScroll));
