@@ -41,7 +41,8 @@ QByteArray makeFlood()
     int i = 0;
     while (out.size() < kFloodBytes)
         out += lines[i++ % 5];
-    out.truncate(kFloodBytes - 6);
+    // End on a whole line, so no escape sequence is left waiting for its rest.
+    out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
     out += "\r\nEND\r\n";
     return out;
 }
@@ -112,8 +113,18 @@ void BM_Flood(benchmark::State &state)
     double totalSeconds = 0;
     for (auto _ : state) {
         QEventLoop loop;
-        QObject::connect(&MudSocket(), &wskTCP::Closed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QObject::connect(&MudSocket(), &wskTCP::Error, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        bool failed = false;
+        QObject::connect(&MudSocket(), &wskTCP::Error, &loop, [&] { failed = true; });
+        // Done when the close notification has shown everything and ended the connection.
+        bool connected = false;
+        QTimer done;
+        done.setInterval(1);
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            connected = connected || App().IsConnected;
+            if (failed || (connected && !App().IsConnected && MudSocket().State() == 0))
+                loop.quit();
+        });
+        done.start();
         QElapsedTimer sinceTick;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -136,7 +147,7 @@ void BM_Flood(benchmark::State &state)
         totalSeconds += seconds;
         worstLateMs = qMax(worstLateMs, late);
         const QString shown = frmOutput::Instance().rtfOutPut->toPlainText();
-        if (!shown.endsWith(QStringLiteral("END\n\n\nConnection Closed")))
+        if (failed || !shown.endsWith(QStringLiteral("END\n\n\nConnection Closed")))
             state.SkipWithError("the flood's end did not reach the view");
     }
     state.counters["MB_per_s"] = double(kFloodBytes) * double(state.iterations()) / totalSeconds / 1e6;

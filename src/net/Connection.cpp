@@ -61,6 +61,17 @@ void restoreAfterEnd()
         setMenuControls(true);
 }
 
+// Whether the dispatcher is in the middle of a run (the receiver keeps that in the application
+// state; without such a flag no dispatch can be interrupted).
+template <class State>
+bool dispatchRunning(const State &s)
+{
+    if constexpr (requires { s.Dispatching; })
+        return bool(s.Dispatching);
+    else
+        return false;
+}
+
 void stopTimer(QTimer *frmOutput::*timer)
 {
     if (frmOutput *out = frmOutput::Existing())
@@ -69,6 +80,8 @@ void stopTimer(QTimer *frmOutput::*timer)
 }
 
 namespace Connection {
+
+void finishClose();
 
 QString StatusTextFor(int state, const QString &name)
 {
@@ -120,6 +133,17 @@ void wskTCP_Close()
     // What the peer sent last may still wait on the socket.
     if (MudSocket().BytesReceived() > 0)
         Incoming::HandleDataArrival(MudSocket());
+    finishClose();
+}
+
+void finishClose()
+{
+    // A close that arrives while the dispatcher lets events run waits for it to finish, so that
+    // everything received comes before "Connection Closed".
+    if (dispatchRunning(App())) {
+        QTimer::singleShot(1, frmOutput::Existing(), &finishClose);
+        return;
+    }
     if (!App().IncomingText.isEmpty())
         Incoming::DispatchIncoming();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
