@@ -55,7 +55,9 @@ frmInput::frmInput()
     cboInput->setEditable(true);
     cboInput->setInsertPolicy(QComboBox::NoInsert);
     cboInput->setMaxVisibleItems(HistoryLimit);
-    cboInput->lineEdit()->installEventFilter(this);
+    // The combo box holds the focus (it is its edit field's focus proxy) and hands keys on to the edit
+    // field directly, so its own events are the ones to watch.
+    cboInput->installEventFilter(this);
     Macros::SetInputLineWriter([](const QString &text, int caret) {
         if (frmInput *in = frmInput::Existing()) {
             in->SetText(text);
@@ -190,6 +192,8 @@ void frmInput::cboInput_KeyUp(int keyCode)
 
 bool frmInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != cboInput)
+        return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));

@@ -204,7 +204,7 @@ private slots:
         QVERIFY(m.PanelText(1).startsWith(QStringLiteral("Error: ")));
         frmInput &in = frmInput::Instance();
         in.SetText(QStringLiteral("look"));
-        QTest::keyClick(in.cboInput->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(in.cboInput, Qt::Key_Return);
         QCOMPARE(f.app.messages, QStringList{QStringLiteral("You need to connect to a mud first")});
     }
 

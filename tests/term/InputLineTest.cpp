@@ -17,7 +17,7 @@ class InputLineTest : public QObject {
     {
         frmInput &in = frmInput::Instance();
         in.SetText(text);
-        QTest::keyClick(in.cboInput->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(in.cboInput, Qt::Key_Return);
     }
     static QStringList history()
     {
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("north"));
         Output::DisplayText(QStringLiteral("You go north.\r\n"));
         QCOMPARE(edit->selectedText(), QStringLiteral("north"));
-        QTest::keyClick(edit, Qt::Key_S);
+        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_S);
         QCOMPARE(edit->text(), QStringLiteral("s"));
         QVERIFY(!App().JustSent);
         Output::DisplayText(QStringLiteral("More.\r\n"));
@@ -148,10 +148,10 @@ private slots:
         f.open();
         QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
         App().SwallowKeyPress = true;
-        QTest::keyClick(edit, Qt::Key_8, Qt::KeypadModifier);
+        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_8, Qt::KeypadModifier);
         QCOMPARE(edit->text(), QString());
         QVERIFY(!App().SwallowKeyPress);
-        QTest::keyClick(edit, Qt::Key_8, Qt::KeypadModifier);
+        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_8, Qt::KeypadModifier);
         QCOMPARE(edit->text(), QStringLiteral("8"));
     }
 
@@ -159,7 +159,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
+        QComboBox *edit = frmInput::Instance().cboInput;
         QTest::keyPress(edit, Qt::Key_Alt);
         QVERIFY(App().AltDown);
         QTest::keyRelease(edit, Qt::Key_Alt);
