@@ -14,4 +14,13 @@ void RaiseWindow(QWidget *window)
         top->activateWindow();
 }
 
+void PlaceOverOwner(QWidget *dialog)
+{
+    const QWidget *owner = dialog ? dialog->parentWidget() : nullptr;
+    if (!owner)
+        return;
+    const QRect f = owner->geometry();
+    dialog->move(f.x() + (f.width() - dialog->width()) / 2, f.y() + (f.height() - dialog->height()) / 3);
+}
+
 }

@@ -99,6 +99,10 @@ void frmAddMud::Open()
         txtPort->clear();
         Globals::DisableMainWindow();
     }
+    if (!m_placed) {  // over the main window the first time; later where the user left it
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
     show();
     WindowsOnTop::RaiseWindow(this);
     txtName->setFocus();

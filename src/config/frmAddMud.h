@@ -31,6 +31,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_placed = false;
     frmAddMud();
     void Form_Unload();
     bool m_open = false;

@@ -89,6 +89,10 @@ void frmConnect::Open()
 {
     if (!m_loaded)
         Form_Load();
+    if (!m_placed) {  // over the main window the first time; later where the user left it
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
     show();
     WindowsOnTop::RaiseWindow(this);
 }

@@ -38,6 +38,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_placed = false;
     frmConnect();
     void Form_Load();
     void Form_Unload();

@@ -152,6 +152,28 @@ private slots:
         checkControls(m, toolbar, true);
     }
 
+    // A peer that sends a burst and closes at once: all of it comes before "Connection Closed".
+    void closeAfterABurst()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.SelectMud(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(App().IsConnected);
+        QVERIFY(mud.waitClient());
+        QByteArray burst;
+        for (int i = 0; i < 20000; ++i)
+            burst += "\x1b[1;3" + QByteArray::number(i % 7) + "mline " + QByteArray::number(i) + "\x1b[0m\r\n";
+        burst += "last words";
+        mud.send(burst);
+        mud.client->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("last words\n\nConnection Closed")));
+        QCOMPARE(MudSocket().State(), 0);
+    }
+
     void disconnect_data() { connectAndPeerCloses_data(); }
     void disconnect()
     {

@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "app/DialogProtocol.h"
+#include "app/WindowsOnTop.h"
 #include "app/Twips.h"
 #include "config/MRegistry.h"
 
@@ -333,6 +334,20 @@ private slots:
         for (QAction *a : menus.mid(0, 4))
             QVERIFY(a->isEnabled());
         QCOMPARE(m.mnuMud->menuAction()->isEnabled(), !toolbar);
+    }
+
+    void raiseKeepsPlaceAndSize()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        QWidget other(&m, Qt::Dialog);
+        other.setGeometry(m.geometry().x() + 40, m.geometry().y() + 50, 210, 120);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QRect before = other.geometry();
+        WindowsOnTop::RaiseWindow(&other);
+        QCoreApplication::processEvents();
+        QCOMPARE(other.geometry(), before);
     }
 
     void statusBar()
