@@ -139,7 +139,8 @@ private slots:
         if (mud.client->readAll().isEmpty())
             QSKIP("needs command sending");
         enter(QStringLiteral("look"));
-        QTRY_COMPARE(mud.client->readAll(), QByteArray("look\r"));
+        QByteArray got;
+        QTRY_COMPARE(got += mud.client->readAll(), QByteArray("look\r"));
     }
 
     void swallowedKeyPressLeavesNoCharacter()
@@ -147,11 +148,12 @@ private slots:
         MainFixture f;
         f.open();
         QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
+        // A key the macros leave alone: the flag swallows one character, then typing goes on.
         App().SwallowKeyPress = true;
-        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_8, Qt::KeypadModifier);
+        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_8);
         QCOMPARE(edit->text(), QString());
         QVERIFY(!App().SwallowKeyPress);
-        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_8, Qt::KeypadModifier);
+        QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_8);
         QCOMPARE(edit->text(), QStringLiteral("8"));
     }
 
