@@ -27,8 +27,16 @@
 namespace {
 constexpr qsizetype kFloodBytes = 16 * 1024 * 1024;
 
-QByteArray makeFlood()
+QByteArray makeFlood(bool coloured)
 {
+    if (!coloured) {
+        QByteArray out;
+        out.reserve(kFloodBytes + 256);
+        for (int i = 0; out.size() < kFloodBytes; ++i)
+            out += "Line " + QByteArray::number(i) + ": the quick brown fox jumps over the lazy dog, twice.\r\n";
+        out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
+        return out + "\r\nEND\r\n";
+    }
     static const char *const lines[] = {
         "\x1b[1;32mThe goblin\x1b[0m swings at you and \x1b[1;31mmisses\x1b[0m.\r\n",
         "\x1b[33mA cold wind blows from the north.\x1b[0m\r\n",
@@ -50,7 +58,7 @@ QByteArray makeFlood()
 // Serves the flood to each client that connects, on its own thread with blocking sockets.
 class FloodServer {
 public:
-    explicit FloodServer(int clients) : m_flood(makeFlood())
+    FloodServer(int clients, bool coloured) : m_flood(makeFlood(coloured))
     {
         std::promise<quint16> port;
         auto ready = port.get_future();
@@ -101,7 +109,7 @@ void BM_Flood(benchmark::State &state)
 {
     static Program program;
     const int runs = int(state.max_iterations);
-    FloodServer server(runs);
+    FloodServer server(runs, state.range(0) != 0);
     MudEntry mud;
     mud.Name = QStringLiteral("Flood");
     mud.Address = QStringLiteral("127.0.0.1");
@@ -155,7 +163,8 @@ void BM_Flood(benchmark::State &state)
     state.counters["timer_late_ms"] = worstLateMs;
     state.SetBytesProcessed(int64_t(kFloodBytes) * int64_t(state.iterations()));
 }
-BENCHMARK(BM_Flood)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Argument 1: coloured text (a colour change every few words); 0: plain lines without escapes.
+BENCHMARK(BM_Flood)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // DisplayText alone with short coloured runs, as the dispatcher hands them over: the cost per append.
 void BM_DisplayTextRuns(benchmark::State &state)

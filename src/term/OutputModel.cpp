@@ -49,3 +49,26 @@ QString OutputModel::TextFrom(qint64 from) const
     ForEachFrom(from, [&out](const OutputRun &r, qsizetype offset) { out += QStringView(r.Text).mid(offset); });
     return out;
 }
+
+qint64 OutputModel::LineStartBefore(qint64 pos, qint64 floor) const
+{
+    floor = qMax(floor, m_start);
+    pos = qMin(pos, End());
+    if (pos <= floor)
+        return floor;
+    qint64 runEnd = End();
+    for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
+        const qint64 runStart = runEnd - it->Text.size();
+        if (runStart < pos) {
+            // Look at the characters before pos within this run, down to the floor.
+            const qsizetype from = qsizetype(qMin(pos, runEnd) - runStart) - 1;
+            const qsizetype lf = from >= 0 ? it->Text.lastIndexOf(u'\n', from) : -1;
+            if (lf >= 0 && runStart + lf + 1 > floor)
+                return runStart + lf + 1;
+            if (runStart <= floor)
+                return floor;
+        }
+        runEnd = runStart;
+    }
+    return floor;
+}

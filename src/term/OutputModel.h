@@ -30,6 +30,10 @@ public:
     QString TextFrom(qint64 from) const;
     QString Text() const { return TextFrom(m_start); }
 
+    // The start of the line holding the absolute position: just after the LF before it, searching back
+    // no further than `floor` (returned when no LF lies between).
+    qint64 LineStartBefore(qint64 pos, qint64 floor) const;
+
     // Calls f(run, offsetInRun) for every run that holds text at or after the absolute position.
     template <class F>
     void ForEachFrom(qint64 from, F &&f) const

@@ -34,6 +34,7 @@ QPointer<frmOutput> &instance()
 }
 
 constexpr double kScrollBarTwips = 255;
+constexpr qint64 kWidgetWindow = 32768;  // characters of the model the widget holds at most
 constexpr quint32 kWhite = RGB(255, 255, 255);
 const QString kApp = QStringLiteral("TWClient");
 
@@ -301,13 +302,18 @@ void frmOutput::FlushView()
 
 void frmOutput::syncText()
 {
-    const qint64 start = m_model.Start();
+    // The widget holds the model's newest lines: with the view kept at its end, they are all that can
+    // be seen, and one enormous append costs no more than its visible tail. The start is a line start,
+    // so the lines wrap as they would with everything before them.
     const qint64 end = m_model.End();
+    qint64 start = m_model.Start();
+    if (end - start > kWidgetWindow)
+        start = m_model.LineStartBefore(end - kWidgetWindow, end - 2 * kWidgetWindow);
     if (start == m_viewStart && end == m_viewEnd)
         return;
     QTextDocument *doc = rtfOutPut->document();
     rtfOutPut->setUpdatesEnabled(false);
-    if (start >= m_viewEnd) {
+    if (start >= m_viewEnd || start < m_viewStart) {
         doc->clear();
         m_viewStart = m_viewEnd = start;
     } else if (start > m_viewStart) {

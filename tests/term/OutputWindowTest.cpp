@@ -223,6 +223,30 @@ private slots:
         QCOMPARE(out.vslRTF->maximum(), int(expected.size()));
     }
 
+    // One enormous append: the view's length counts all of it; the widget holds its newest lines,
+    // from a line start, which is all the view at its end can show.
+    void enormousAppend()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        QString flood;
+        for (int i = 0; flood.size() < 200000; ++i)
+            flood += QStringLiteral("line %1 of the flood\n").arg(i);
+        flood += QStringLiteral("tail");
+        Output::DisplayText(flood);
+        out.FlushView();
+        QCOMPARE(out.ViewLength(), flood.size());
+        QCOMPARE(out.vslRTF->maximum(), int(flood.size()));
+        const QString shown = out.rtfOutPut->toPlainText();
+        QVERIFY(shown.size() >= 32768 && shown.size() < 70000);
+        QVERIFY(flood.endsWith(shown));
+        QCOMPARE(flood.at(flood.size() - shown.size() - 1), QChar(u'\n'));
+        // The next append trims the view as always.
+        Output::DisplayText(QStringLiteral("!"));
+        QCOMPARE(MainFixture::viewText(), flood.right(8000) + QStringLiteral("!"));
+    }
+
     void viewUpdatesWithoutBeingAsked()
     {
         MainFixture f;
