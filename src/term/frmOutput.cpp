@@ -13,6 +13,8 @@
 #include "term/frmInput.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -76,6 +78,9 @@ frmOutput &frmOutput::Instance()
         w->m_sub = main.mdiArea->addSubWindow(w);
         w->m_sub->setAttribute(Qt::WA_DeleteOnClose);
         w->m_sub->setWindowTitle(QStringLiteral("Game Window"));
+        QPixmap blank(16, 16);  // no toolkit logo in the title bar
+        blank.fill(Qt::transparent);
+        w->m_sub->setWindowIcon(QIcon(blank));
         w->m_sub->show();
         w->Form_Load();
     }

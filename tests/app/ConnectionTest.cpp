@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -172,6 +173,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("last words\n\nConnection Closed")));
         QCOMPARE(MudSocket().State(), 0);
+    }
+
+    // The socket goes with the output window; reopening it says so.
+    void closingTheOutputWindowEndsTheConnection()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.SelectMud(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(App().IsConnected);
+        QVERIFY(mud.waitClient());
+        frmOutput::Instance().SubWindow()->close();
+        QTRY_VERIFY(!frmOutput::Existing());
+        QCOMPARE(MudSocket().State(), 0);
+        QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
+        m.GameW->trigger();
+        QCOMPARE(MainFixture::viewText(), QStringLiteral("You will have to Reconnect to a Mud"));
+        Globals::DisconnectFromMud();
+        QVERIFY(m.cmdConn->isEnabled());
     }
 
     void disconnect_data() { connectAndPeerCloses_data(); }

@@ -2,11 +2,13 @@
 #include "TestRunner.h"
 
 #include "app/DialogProtocol.h"
+#include "app/StartUp.h"
 #include "app/WindowsOnTop.h"
 #include "app/Twips.h"
 #include "config/MRegistry.h"
 
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -54,6 +56,17 @@ private slots:
         QFETCH(int, revision);
         QFETCH(QString, caption);
         QCOMPARE(frmMain::CaptionFor(major, minor, revision), caption);
+    }
+
+    void startUpShowsTheFrame()
+    {
+        MainFixture f;
+        StartUp::Show();
+        QVERIFY(frmMain::Existing());
+        QVERIFY(frmMain::Existing()->isVisible());
+        QVERIFY(QDir(f.app.path(QStringLiteral("Macros"))).exists());
+        QVERIFY(f.app.read(QStringLiteral("Data/muds.lst")).startsWith("[Mud]\r\nMud=Tarnwyck\r\n"));
+        QVERIFY(!f.app.read(QStringLiteral("Data/client.cfg")).isEmpty());
     }
 
     void firstStart()
