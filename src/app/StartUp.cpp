@@ -2,9 +2,8 @@
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
+#include "app/frmMain.h"
 #include "app/frmStartUp.h"
-
-#include <QApplication>
 
 namespace StartUp {
 
@@ -14,17 +13,18 @@ void Show()
     splash->show();
 }
 
-void ShowMainWindow() {}
+void ShowMainWindow()
+{
+    frmMain::Instance().show();
+}
 
 void RequestClose()
 {
     if (App().ShuttingDown)
         return;  // already saving
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("frmMain") && w->isVisible()) {
-            w->close();
-            return;
-        }
+    if (frmMain *main = frmMain::Existing(); main && main->isVisible()) {
+        main->close();
+        return;
     }
     Globals::EndProcess(0);
 }

@@ -1,0 +1,534 @@
+#include "app/frmMain.h"
+
+#include "app/ApplicationState.h"
+#include "app/DialogProtocol.h"
+#include "app/EventPump.h"
+#include "app/Globals.h"
+#include "app/HelpViewer.h"
+#include "app/StartUp.h"
+#include "app/Twips.h"
+#include "automation/MacroSetFile.h"
+#include "config/ClientConfig.h"
+#include "config/Convert.h"
+#include "config/FileHandler.h"
+#include "config/MRegistry.h"
+#include "config/MudListFile.h"
+#include "config/frmAddMud.h"
+#include "config/frmConnect.h"
+#include "net/Connection.h"
+#include "term/frmInput.h"
+#include "term/frmOutput.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <cmath>
+
+namespace {
+QPointer<frmMain> &instance()
+{
+    static QPointer<frmMain> p;
+    return p;
+}
+
+const QString kApp = QStringLiteral("TWClient");
+
+QColor fromColorRef(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Places a control of the strip at a position and size given in twips.
+void place(QWidget *w, double left, double top, double width = -1, double height = -1)
+{
+    const QSize hint = w->sizeHint();
+    w->setGeometry(Twips::ToPixels(left), Twips::ToPixels(top), width < 0 ? hint.width() : Twips::ToPixels(width),
+                   height < 0 ? hint.height() : Twips::ToPixels(height));
+}
+}
+
+frmMain &frmMain::Instance()
+{
+    if (!instance()) {
+        auto *w = new frmMain;
+        w->Form_Load();
+    }
+    return *instance();
+}
+
+frmMain *frmMain::Existing()
+{
+    return instance().data();
+}
+
+QString frmMain::CaptionFor(int major, int minor, int revision)
+{
+    return QStringLiteral("Tarnwyck Mud Client V%1.%2%3").arg(major).arg(minor).arg(revision);
+}
+
+frmMain::frmMain()
+{
+    instance() = this;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    mdiArea = new QMdiArea(this);
+    mdiArea->setFrameShape(QFrame::NoFrame);
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(mdiArea);
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
+}
+
+frmMain::~frmMain()
+{
+    // The child windows go with the frame; their unload handling has run or does not apply.
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    auto item = [this](QMenu *menu, const QString &caption, void (frmMain::*handler)()) {
+        QAction *a = menu->addAction(caption);
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+
+    mnuFile = bar->addMenu(QStringLiteral("&File"));
+    mnuExit = item(mnuFile, QStringLiteral("&Exit"), &frmMain::mnuExit_Click);
+    mnuAutoLog = item(mnuFile, QStringLiteral("Autolog Each Session"), &frmMain::mnuAutoLog_Click);
+
+    Windows = bar->addMenu(QStringLiteral("&Windows"));
+    GameW = item(Windows, QStringLiteral("&Game Window"), &frmMain::GameW_Click);
+    // The browser, the editors, the fonts, sound and about windows hook in here as they arrive.
+    mnuTwWite = item(Windows, QStringLiteral("&Tarnwyck Website"), nullptr);
+
+    Conf = bar->addMenu(QStringLiteral("&Configuration"));
+    mnuMacros = item(Conf, QStringLiteral("&Macros"), nullptr);
+    mnuTriggers = item(Conf, QStringLiteral("&Triggers"), nullptr);
+    mnuAlias = item(Conf, QStringLiteral("&Alias's"), nullptr);
+    mnuEcho = item(Conf, QStringLiteral("&Echo"), &frmMain::mnuEcho_Click);
+    mnuEcho->setCheckable(true);
+    mnuSetUp = item(Conf, QStringLiteral("&Fonts and Colours"), nullptr);
+    mnuInput = item(Conf, QStringLiteral("&Keep Sent Text"), &frmMain::mnuInput_Click);
+    mnuInput->setCheckable(true);
+    mnuSound = item(Conf, QStringLiteral("&Sound"), nullptr);
+    mnutoolbar = item(Conf, QStringLiteral("&Enable Toolbar"), &frmMain::mnutoolbar_Click);
+    mnutoolbar->setCheckable(true);
+
+    mnuHelp = bar->addMenu(QStringLiteral("&Help"));
+    mnuGHlp = item(mnuHelp, QStringLiteral("&General Help"), &frmMain::mnuGHlp_Click);
+    mnuAbout = item(mnuHelp, QStringLiteral("About"), nullptr);
+
+    mnuMud = bar->addMenu(QStringLiteral("&Mud"));
+    mnuConnect = item(mnuMud, QStringLiteral("&Connect"), &frmMain::mnuConnect_Click);
+    mnuDisconnect = item(mnuMud, QStringLiteral("&Disconnect"), &frmMain::mnuDisconnect_Click);
+    mnuDisconnect->setEnabled(false);
+    mnuADCmud = item(mnuMud, QStringLiteral("&Add/Delete/Change Mud"), &frmMain::mnuADCmud_Click);
+}
+
+void frmMain::buildToolbar()
+{
+    tbrStrip = new QToolBar(this);
+    tbrStrip->setObjectName(QStringLiteral("tbrStrip"));
+    tbrStrip->setMovable(false);
+    tbrStrip->setFloatable(false);
+    tbrStrip->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    addToolBar(Qt::TopToolBarArea, tbrStrip);
+
+    picTool = new QWidget;
+    picTool->setObjectName(QStringLiteral("picTool"));
+    picTool->setFixedSize(Twips::ToPixels(8400), Twips::ToPixels(1095));
+
+    cboMud = new QComboBox(picTool);
+    cboMud->setEditable(true);
+    cboMud->setInsertPolicy(QComboBox::NoInsert);
+    place(cboMud, 120, 120, 2655, 315);
+    cmdNew = new QPushButton(QStringLiteral("New Mud"), picTool);
+    place(cmdNew, 120, 600, 1095, 375);
+    cmdDel = new QPushButton(QStringLiteral("Delete Mud"), picTool);
+    place(cmdDel, 1680, 600, 1095, 375);
+    lbllName = new QLabel(QStringLiteral("Address"), picTool);
+    place(lbllName, 3000, 240);
+    lblLport = new QLabel(QStringLiteral("Port"), picTool);
+    place(lblLport, 3000, 720);
+    const QString yellowOnBlack = QStringLiteral("QLabel { color: rgb(255, 255, 0); background: black; padding-left: 3px; }");
+    lblAddress = new QLabel(picTool);
+    lblAddress->setStyleSheet(yellowOnBlack);
+    place(lblAddress, 3960, 120, 2895, 375);
+    lblPort = new QLabel(picTool);
+    lblPort->setStyleSheet(yellowOnBlack);
+    place(lblPort, 3960, 600, 2895, 375);
+    cmdConn = new QPushButton(QStringLiteral("Connect"), picTool);
+    place(cmdConn, 7080, 150, 1095, 375);
+    cmdDisco = new QPushButton(QStringLiteral("Disconnect"), picTool);
+    place(cmdDisco, 7080, 600, 1095, 375);
+    tbrStrip->addWidget(picTool);
+
+    connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            cboMud_Click();
+    });
+    connect(cboMud, &QComboBox::activated, this, [this](int) { cboMud_Click(); });
+    connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNew_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &frmMain::cmdDel_Click);
+    connect(cmdConn, &QPushButton::clicked, this, &frmMain::cmdConn_Click);
+    connect(cmdDisco, &QPushButton::clicked, this, &frmMain::cmdDisco_Click);
+}
+
+void frmMain::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("stsBar"));
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(bar);
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(m_panels[i], i == 0 ? 0 : 0);
+    }
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &frmMain::updateClock);
+    m_clock->start();
+    updateClock();
+}
+
+void frmMain::updateClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    m_panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    m_panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+}
+
+QLabel *frmMain::Panel(int panel) const
+{
+    return panel >= 1 && panel <= 4 ? m_panels[panel - 1] : nullptr;
+}
+
+void frmMain::SetPanelText(int panel, const QString &text)
+{
+    if (QLabel *l = Panel(panel))
+        l->setText(text);
+}
+
+QString frmMain::PanelText(int panel) const
+{
+    const QLabel *l = Panel(panel);
+    return l ? l->text() : QString();
+}
+
+// The area's own size: its viewport is resized only when the area's pending resize event arrives.
+int frmMain::ScaleWidth() const
+{
+    return mdiArea->contentsRect().width();
+}
+
+int frmMain::ScaleHeight() const
+{
+    return mdiArea->contentsRect().height();
+}
+
+int frmMain::SelectedIndex(const QComboBox *selector)
+{
+    const int i = selector->currentIndex();
+    if (i < 0)
+        return -1;
+    if (selector->isEditable() && selector->currentText() != selector->itemText(i))
+        return -1;
+    return i;
+}
+
+void frmMain::SelectMud(int index)
+{
+    if (cboMud->currentIndex() == index)
+        cboMud_Click();
+    else
+        cboMud->setCurrentIndex(index);
+}
+
+void frmMain::fillMudSelector()
+{
+    const QSignalBlocker block(cboMud);
+    cboMud->clear();
+    for (const MudEntry &e : App().MudList) {
+        cboMud->addItem(e.Name);
+        EventPump::Yield();
+    }
+    cboMud->setCurrentIndex(-1);
+}
+
+void frmMain::showToolStrip(bool shown)
+{
+    picTool->setEnabled(shown);
+    tbrStrip->setVisible(shown);
+    mnutoolbar->setChecked(shown);
+}
+
+void frmMain::showMudMenu(bool shown)
+{
+    mnuMud->menuAction()->setEnabled(shown);
+    mnuMud->menuAction()->setVisible(shown);
+}
+
+void frmMain::Form_Load()
+{
+    ApplicationState &s = App();
+    s.LayoutReady = false;
+    setWindowTitle(CaptionFor(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));
+    m_loading = true;
+    fillMudSelector();
+
+    s.ToolbarEnabled = true;
+    s.IsConnected = false;
+    s.RedrawEnabled = true;
+    s.ScrolledBack = false;
+    s.SwallowKeyPress = false;
+    s.CurrentColour = RGB(255, 255, 255);
+    mdiArea->setBackground(fromColorRef(s.ColourTable[Black]));
+
+    showMudMenu(false);
+
+    s.OutputFontName = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Name"), QStringLiteral("Courier"));
+    s.OutputFontSize = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Font"), QStringLiteral("10"));
+
+    cmdDisco->setEnabled(false);
+    SelectMud(0);
+
+    const auto tbar = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("0")));
+    if (tbar && *tbar == 1) {
+        showToolStrip(false);
+        showMudMenu(true);
+        s.ToolbarEnabled = false;
+    } else {
+        showToolStrip(true);
+        showMudMenu(false);
+    }
+
+    const auto keep = Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), QStringLiteral("False")));
+    s.KeepSentText = keep.value_or(false);
+    mnuInput->setChecked(s.KeepSentText);
+
+    // The child windows are placed against the frame's client area as it will be shown.
+    if (QLayout *l = layout())
+        l->activate();
+    ArrangeWindows();
+    m_loading = false;
+}
+
+void frmMain::ArrangeWindows()
+{
+    ApplicationState &s = App();
+    if (isMinimized() && !m_loading)
+        return;
+    s.LayoutReady = true;
+    if (m_loading) {
+        frmOutput &out = frmOutput::Instance();
+        frmInput &in = frmInput::Instance();
+        const auto state = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("gWinState"), QStringLiteral("0")));
+        if (state)
+            out.SetWindowState(int(*state));
+        if (out.WindowState() == 0) {
+            const double innerW = Twips::FromPixels(ScaleWidth());
+            const double innerH = Twips::FromPixels(ScaleHeight() - in.HeightPx());
+            auto read = [](const char *key, double fallback) -> std::optional<double> {
+                const auto v = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QString::fromLatin1(key),
+                                                                       QString::number(fallback, 'g', 9)));
+                if (!v)
+                    return std::nullopt;
+                return double(float(*v));
+            };
+            if (auto v = read("gTop", 0)) out.SetTop(*v);
+            if (auto v = read("gLeft", 0)) out.SetLeft(*v);
+            if (auto v = read("gWidth", innerW)) out.SetWidth(*v);
+            if (auto v = read("gHeight", innerH)) out.SetHeight(*v);
+        }
+        return;
+    }
+    if (frmOutput *out = frmOutput::Existing())
+        out->SetOutPutForm();
+    if (frmInput *in = frmInput::Existing())
+        in->SetInputForm();
+    const double unit = std::nearbyint(Twips::FromPixels(ScaleWidth()) / 12.0);
+    const int shares[4] = {5, 3, 2, 2};
+    for (int i = 0; i < 4; ++i)
+        m_panels[i]->setFixedWidth(qMax(0, Twips::ToPixels(unit * shares[i])));
+    if (!isMinimized()) {
+        if (frmInput *in = frmInput::Existing())
+            in->FocusInput();
+    }
+    s.LayoutReady = false;
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ArrangeWindows();
+}
+
+void frmMain::cboMud_Click()
+{
+    ApplicationState &s = App();
+    const int i = cboMud->currentIndex();
+    if (i < 0 || i >= s.MudList.size())
+        return;
+    lblAddress->setText(s.MudList[i].Address);
+    lblPort->setText(QString::number(s.MudList[i].Port));
+    s.CurrentMud = qint16(i);
+}
+
+void frmMain::cmdNew_Click()
+{
+    Globals::DisableMainWindow();
+    frmAddMud::Instance().Open();
+}
+
+void frmMain::cmdDel_Click()
+{
+    const int i = SelectedIndex(cboMud);
+    if (!MudListFile::DeleteMud(i))
+        return;
+    const QSignalBlocker block(cboMud);
+    cboMud->removeItem(i);
+    cboMud->setCurrentIndex(0);
+    cboMud_Click();
+}
+
+void frmMain::cmdConn_Click()
+{
+    Globals::ConnectToMud();
+}
+
+void frmMain::cmdDisco_Click()
+{
+    Globals::DisconnectFromMud();
+}
+
+void frmMain::mnuConnect_Click()
+{
+    Globals::ConnectToMud();
+}
+
+void frmMain::mnuDisconnect_Click()
+{
+    Globals::DisconnectFromMud();
+}
+
+void frmMain::mnuADCmud_Click()
+{
+    frmConnect::Instance().Open();
+}
+
+void frmMain::mnuExit_Click()
+{
+    Globals::EndProcess(0);
+}
+
+void frmMain::mnuAutoLog_Click()
+{
+    Globals::ShowMessage(QStringLiteral("This is not functioning"));
+}
+
+void frmMain::GameW_Click()
+{
+    frmOutput &out = frmOutput::Instance();
+    const int inputHeight = frmInput::Instance().HeightPx();
+    out.SetTop(0);
+    out.SetLeft(0);
+    out.SetHeight(Twips::FromPixels(ScaleHeight() - inputHeight));
+    out.SetWidth(Twips::FromPixels(ScaleWidth()));
+    out.WriteDirect(QStringLiteral("You will have to Reconnect to a Mud"));
+}
+
+void frmMain::mnuEcho_Click()
+{
+    ApplicationState &s = App();
+    if (m_loading) {
+        mnuEcho->setChecked(s.LocalEcho);
+        return;
+    }
+    s.LocalEcho = !s.LocalEcho;
+    mnuEcho->setChecked(s.LocalEcho);
+    MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Echo"), Convert::BoolText(s.LocalEcho));
+}
+
+void frmMain::mnuInput_Click()
+{
+    ApplicationState &s = App();
+    if (m_loading) {
+        mnuInput->setChecked(s.KeepSentText);
+        return;
+    }
+    s.KeepSentText = !s.KeepSentText;
+    mnuInput->setChecked(s.KeepSentText);
+    MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), Convert::BoolText(s.KeepSentText));
+}
+
+void frmMain::mnutoolbar_Click()
+{
+    ApplicationState &s = App();
+    // The action has flipped its own check already; the toolbar's state tells what it was.
+    if (s.ToolbarEnabled) {
+        showToolStrip(false);
+        showMudMenu(true);
+        mnuConnect->setEnabled(!s.IsConnected);
+        mnuDisconnect->setEnabled(s.IsConnected);
+        mnuADCmud->setEnabled(!s.IsConnected);
+        s.ToolbarEnabled = false;
+    } else {
+        showToolStrip(true);
+        showMudMenu(false);
+        s.ToolbarEnabled = true;
+        fillMudSelector();
+    }
+    if (QLayout *l = layout())
+        l->activate();
+    frmInput &in = frmInput::Instance();
+    in.SetTopPx(ScaleHeight() - in.HeightPx());
+    frmOutput::Instance().SetHeight(Twips::FromPixels(ScaleHeight() - in.HeightPx()));
+    SelectMud(s.CurrentMud);
+}
+
+void frmMain::mnuGHlp_Click()
+{
+    HelpViewer::ShowHelp(FileHandler::AppPath(QStringLiteral("twclient.hlp"), QString()), 3);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    // The child windows unload first, so the output window stores its placement before the frame saves.
+    if (frmOutput *out = frmOutput::Existing())
+        out->SubWindow()->close();
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::Form_Unload()
+{
+    m_unloaded = true;
+    HelpViewer::CloseHelp();
+    App().ShuttingDown = true;
+    MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"),
+                           mnuMud->menuAction()->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+    StartUp::Show();  // the splash saves everything and ends the process
+}

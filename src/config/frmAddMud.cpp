@@ -1,0 +1,182 @@
+#include "config/frmAddMud.h"
+
+#include "app/ApplicationState.h"
+#include "app/DialogProtocol.h"
+#include "app/Globals.h"
+#include "app/Twips.h"
+#include "app/WindowsOnTop.h"
+#include "app/frmMain.h"
+#include "config/Convert.h"
+#include "config/FileHandler.h"
+#include "config/MudListFile.h"
+#include "config/frmConnect.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+QPointer<frmAddMud> &instance()
+{
+    static QPointer<frmAddMud> p;
+    return p;
+}
+
+bool blank(const QString &t)
+{
+    return t.isEmpty() || t == QStringLiteral(" ");
+}
+
+// The name is also a folder name under the application folder.
+bool validFolderName(const QString &name)
+{
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':');
+}
+}
+
+frmAddMud &frmAddMud::Instance()
+{
+    if (!instance())
+        new frmAddMud;
+    return *instance();
+}
+
+frmAddMud *frmAddMud::Existing()
+{
+    return instance().data();
+}
+
+frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
+{
+    instance() = this;
+    setWindowTitle(QStringLiteral("Add Mud"));
+    resize(Twips::ToPixels(4725), Twips::ToPixels(2955));
+
+    txtName = new QLineEdit(this);
+    txtAddress = new QLineEdit(this);
+    txtPort = new QLineEdit(this);
+    cmdAdd = new QPushButton(QStringLiteral("Add"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdAdd->setDefault(true);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Mud Name"), this), 0, 0);
+    grid->addWidget(txtName, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Address"), this), 1, 0);
+    grid->addWidget(txtAddress, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Port"), this), 2, 0);
+    grid->addWidget(txtPort, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdAdd);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+
+    connect(cmdAdd, &QPushButton::clicked, this, &frmAddMud::cmdAdd_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmAddMud::cmdCancel_Click);
+    connect(txtPort, &QLineEdit::returnPressed, this, &frmAddMud::cmdAdd_Click);
+}
+
+frmAddMud::~frmAddMud()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void frmAddMud::Open()
+{
+    if (!m_open) {
+        m_open = true;
+        txtName->clear();
+        txtAddress->clear();
+        txtPort->clear();
+        Globals::DisableMainWindow();
+    }
+    if (!m_placed) {  // over the main window the first time; later where the user left it
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+    txtName->setFocus();
+}
+
+QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
+{
+    if (blank(name) || !validFolderName(name))
+        return QStringLiteral("Mud name invalid");
+    if (blank(address))
+        return QStringLiteral("Mud Address Invalid");
+    if (blank(port))
+        return QStringLiteral("Mud Port Invalid");
+    if (!Convert::ToNumber(port) || !Convert::ToInt16(port))
+        return QStringLiteral("Port Not Valid");
+    return QString();
+}
+
+void frmAddMud::cmdAdd_Click()
+{
+    const QString name = txtName->text();
+    const QString address = txtAddress->text();
+    const QString port = txtPort->text();
+    const QString refusal = CheckNewMud(name, address, port);
+    if (!refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
+        return;
+    }
+    ApplicationState &s = App();
+    MudEntry e;
+    e.Name = name;
+    e.Address = address;
+    e.Port = *Convert::ToInt16(port);
+    s.MudList.append(e);
+    if (s.ToolbarEnabled) {
+        frmMain &m = frmMain::Instance();
+        const QSignalBlocker block(m.cboMud);
+        m.cboMud->addItem(name);
+        m.cboMud->setCurrentIndex(m.cboMud->count() - 1);
+        m.cboMud_Click();
+    } else {
+        frmConnect &c = frmConnect::Instance();
+        const QSignalBlocker block(c.cboMud);
+        c.cboMud->addItem(name);
+        c.cboMud->setCurrentIndex(c.cboMud->count() - 1);
+        c.cboMud_Click();
+    }
+    MudListFile::SaveMudList();
+    if (!FileHandler::AppFileExists(name, QString())) {
+        FileHandler::MakeAppFolder(name);
+        FileHandler::MakeAppFolder(name + QStringLiteral("/sounds"));
+    }
+    close();
+}
+
+void frmAddMud::cmdCancel_Click()
+{
+    close();
+}
+
+void frmAddMud::closeEvent(QCloseEvent *event)
+{
+    if (m_open)
+        Form_Unload();
+    event->accept();
+}
+
+void frmAddMud::Form_Unload()
+{
+    m_open = false;
+    if (!App().ToolbarEnabled) {
+        frmConnect::Instance().ShowAgain();
+    } else {
+        Globals::EnableMainWindow();
+        WindowsOnTop::RaiseWindow(this);
+    }
+}

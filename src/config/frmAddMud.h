@@ -1,0 +1,38 @@
+#pragma once
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+// "Add Mud": name, address and port of a new MUD.
+class frmAddMud : public QWidget {
+    Q_OBJECT
+public:
+    static frmAddMud &Instance();
+    static frmAddMud *Existing();
+    ~frmAddMud() override;
+
+    // Shows the dialog (its load handling runs once per opening).
+    void Open();
+
+    // The message that refuses the typed values, or an empty text when they may be added.
+    static QString CheckNewMud(const QString &name, const QString &address, const QString &port);
+
+    QLineEdit *txtName = nullptr;
+    QLineEdit *txtAddress = nullptr;
+    QLineEdit *txtPort = nullptr;
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+    void cmdAdd_Click();
+    void cmdCancel_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_placed = false;
+    frmAddMud();
+    void Form_Unload();
+    bool m_open = false;
+};

@@ -1,0 +1,181 @@
+#include "config/frmConnect.h"
+
+#include "app/ApplicationState.h"
+#include "app/DialogProtocol.h"
+#include "app/Twips.h"
+#include "app/WindowsOnTop.h"
+#include "app/frmMain.h"
+#include "config/MudListFile.h"
+#include "config/frmAddMud.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+QPointer<frmConnect> &instance()
+{
+    static QPointer<frmConnect> p;
+    return p;
+}
+
+void place(QWidget *w, double left, double top, double width = -1, double height = -1)
+{
+    const QSize hint = w->sizeHint();
+    w->setGeometry(Twips::ToPixels(left), Twips::ToPixels(top), width < 0 ? hint.width() : Twips::ToPixels(width),
+                   height < 0 ? hint.height() : Twips::ToPixels(height));
+}
+}
+
+frmConnect &frmConnect::Instance()
+{
+    if (!instance())
+        new frmConnect;
+    return *instance();
+}
+
+frmConnect *frmConnect::Existing()
+{
+    return instance().data();
+}
+
+frmConnect::frmConnect() : QWidget(frmMain::Existing(), Qt::Dialog)
+{
+    instance() = this;
+    setWindowTitle(QStringLiteral("Muds"));
+    resize(Twips::ToPixels(7020), Twips::ToPixels(2175));
+
+    cboMud = new QComboBox(this);
+    cboMud->setEditable(true);
+    cboMud->setInsertPolicy(QComboBox::NoInsert);
+    place(cboMud, 120, 120, 2655, 315);
+    cmdNew = new QPushButton(QStringLiteral("New Mud"), this);
+    place(cmdNew, 120, 600, 1095, 375);
+    cmdDel = new QPushButton(QStringLiteral("Delete Mud"), this);
+    place(cmdDel, 1680, 600, 1095, 375);
+    lbllName = new QLabel(QStringLiteral("Address"), this);
+    place(lbllName, 3000, 240);
+    lblLport = new QLabel(QStringLiteral("Port"), this);
+    place(lblLport, 3000, 720);
+    const QString yellowOnBlack = QStringLiteral("QLabel { color: rgb(255, 255, 0); background: black; padding-left: 3px; }");
+    lblAddress = new QLabel(this);
+    lblAddress->setStyleSheet(yellowOnBlack);
+    place(lblAddress, 3960, 120, 2895, 375);
+    lblPort = new QLabel(this);
+    lblPort->setStyleSheet(yellowOnBlack);
+    place(lblPort, 3960, 600, 2895, 375);
+    cmdDone = new QPushButton(QStringLiteral("Done"), this);
+    place(cmdDone, 5760, 1200, 1095, 375);
+
+    connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            cboMud_Click();
+    });
+    connect(cboMud, &QComboBox::activated, this, [this](int) { cboMud_Click(); });
+    connect(cmdNew, &QPushButton::clicked, this, &frmConnect::cmdNew_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &frmConnect::cmdDel_Click);
+    connect(cmdDone, &QPushButton::clicked, this, &frmConnect::cmdDone_Click);
+}
+
+frmConnect::~frmConnect()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void frmConnect::Open()
+{
+    if (!m_loaded)
+        Form_Load();
+    if (!m_placed) {  // over the main window the first time; later where the user left it
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+}
+
+void frmConnect::ShowAgain()
+{
+    if (!m_loaded) {
+        Open();
+        return;
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+}
+
+void frmConnect::Form_Load()
+{
+    m_loaded = true;
+    Globals::DisableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+    const QSignalBlocker block(cboMud);
+    cboMud->clear();
+    for (const MudEntry &e : App().MudList)
+        cboMud->addItem(e.Name);
+    cboMud->setCurrentIndex(App().CurrentMud);
+    cboMud_Click();
+}
+
+void frmConnect::SelectMud(int index)
+{
+    if (cboMud->currentIndex() == index)
+        cboMud_Click();
+    else
+        cboMud->setCurrentIndex(index);
+}
+
+void frmConnect::cboMud_Click()
+{
+    ApplicationState &s = App();
+    const int i = cboMud->currentIndex();
+    if (i < 0 || i >= s.MudList.size())
+        return;
+    lblAddress->setText(s.MudList[i].Address);
+    lblPort->setText(QString::number(s.MudList[i].Port));
+    s.CurrentMud = qint16(i);
+}
+
+void frmConnect::cmdNew_Click()
+{
+    frmAddMud::Instance().Open();
+    hide();
+}
+
+void frmConnect::cmdDel_Click()
+{
+    // Deletes on the selector in use: this one while the Mud menu stands in for the toolbar.
+    if (App().ToolbarEnabled) {
+        frmMain::Instance().cmdDel_Click();
+        return;
+    }
+    const int i = frmMain::SelectedIndex(cboMud);
+    if (!MudListFile::DeleteMud(i))
+        return;
+    const QSignalBlocker block(cboMud);
+    cboMud->removeItem(i);
+    cboMud->setCurrentIndex(0);
+    cboMud_Click();
+}
+
+void frmConnect::cmdDone_Click()
+{
+    close();
+}
+
+void frmConnect::closeEvent(QCloseEvent *event)
+{
+    if (m_loaded)
+        Form_Unload();
+    event->accept();
+}
+
+void frmConnect::Form_Unload()
+{
+    m_loaded = false;
+    Globals::EnableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+}

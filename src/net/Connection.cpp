@@ -1,0 +1,232 @@
+#include "net/Connection.h"
+
+#include "app/ApplicationState.h"
+#include "app/frmMain.h"
+#include "config/FileHandler.h"
+#include "net/Incoming.h"
+#include "net/wskTCP.h"
+#include "term/frmInput.h"
+#include "term/frmOutput.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+QString currentMudName()
+{
+    ApplicationState &s = App();
+    if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
+        return QString();
+    return s.MudList[s.CurrentMud].Name;
+}
+
+void setPanel(int panel, const QString &text)
+{
+    if (frmMain *m = frmMain::Existing())
+        m->SetPanelText(panel, text);
+}
+
+// The toolbar's controls for "not connected" (idle) or "connecting or connected".
+void setToolbarControls(bool idle, bool selectorToo)
+{
+    frmMain *m = frmMain::Existing();
+    if (!m)
+        return;
+    m->cmdConn->setEnabled(idle);
+    m->cmdDisco->setEnabled(!idle);
+    m->cmdNew->setEnabled(idle);
+    m->cmdDel->setEnabled(idle);
+    if (selectorToo)
+        m->cboMud->setEnabled(idle);
+}
+
+void setMenuControls(bool idle)
+{
+    frmMain *m = frmMain::Existing();
+    if (!m)
+        return;
+    m->mnuConnect->setEnabled(idle);
+    m->mnuDisconnect->setEnabled(!idle);
+    m->mnuADCmud->setEnabled(idle);
+}
+
+// After the connection ended by itself: the toolbar as it always was, and the Mud menu too while it
+// stands in for the toolbar, so that "Connect" is offered again.
+void restoreAfterEnd()
+{
+    setToolbarControls(true, true);
+    if (!App().ToolbarEnabled)
+        setMenuControls(true);
+}
+
+// Whether the dispatcher is in the middle of a run (the receiver keeps that in the application
+// state; without such a flag no dispatch can be interrupted).
+template <class State>
+bool dispatchRunning(const State &s)
+{
+    if constexpr (requires { s.Dispatching; })
+        return bool(s.Dispatching);
+    else
+        return false;
+}
+
+void stopTimer(QTimer *frmOutput::*timer)
+{
+    if (frmOutput *out = frmOutput::Existing())
+        (out->*timer)->stop();
+}
+}
+
+namespace Connection {
+
+void finishClose();
+
+QString StatusTextFor(int state, const QString &name)
+{
+    switch (state) {
+    case 0: return QStringLiteral("Connection Closed");
+    case 1: return QStringLiteral("Connection Open");
+    case 2: return QStringLiteral("Listening");
+    case 3: return QStringLiteral("Connection to ") + name + QStringLiteral(" pending");
+    case 4: return QStringLiteral("Resolving host for ") + name;
+    case 5: return QStringLiteral("Host Resolved");
+    case 6: return QStringLiteral("Connecting to ") + name;
+    case 7: return QStringLiteral("Connected to ") + name;
+    case 8: return QStringLiteral("Connection Closed by ") + name;
+    case 9: return QStringLiteral("Error");
+    default: return QString();
+    }
+}
+
+QString ConnectedTimeText(int hours, int minutes, int seconds)
+{
+    return QStringLiteral("Connected %1:%2:%3")
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+void wskTCP_Connect()
+{
+    ApplicationState &s = App();
+    stopTimer(&frmOutput::tmrConnect);
+    s.IsConnected = true;
+    if (frmMain *m = frmMain::Existing())
+        m->SetPanelText(1, QStringLiteral("Connected to: ") + m->cboMud->currentText());
+    s.ConnectedSeconds = 0;
+    s.ConnectedMinutes = 0;
+    s.ConnectedHours = 0;
+    if (frmOutput *out = frmOutput::Existing())
+        out->tmrLog->start();
+}
+
+void wskTCP_DataArrival()
+{
+    Incoming::HandleDataArrival(MudSocket());
+}
+
+void wskTCP_Close()
+{
+    stopTimer(&frmOutput::tmrConnect);
+    // What the peer sent last may still wait on the socket.
+    if (MudSocket().BytesReceived() > 0)
+        Incoming::HandleDataArrival(MudSocket());
+    finishClose();
+}
+
+void finishClose()
+{
+    // A close that arrives while the dispatcher lets events run waits for it to finish, so that
+    // everything received comes before "Connection Closed".
+    if (dispatchRunning(App())) {
+        QTimer::singleShot(1, frmOutput::Existing(), &finishClose);
+        return;
+    }
+    if (!App().IncomingText.isEmpty())
+        Incoming::DispatchIncoming();
+    frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
+    App().IsConnected = false;
+    restoreAfterEnd();
+    setPanel(1, QString());
+    stopTimer(&frmOutput::tmrLog);
+    MudSocket().Close();
+}
+
+void wskTCP_Error(int number, const QString &description)
+{
+    setPanel(1, QStringLiteral("Error: ") + QString::number(number) + u' ' + description);
+    MudSocket().Close();
+    App().IsConnected = false;
+    stopTimer(&frmOutput::tmrConnect);
+    restoreAfterEnd();
+    frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
+    stopTimer(&frmOutput::tmrLog);
+}
+
+void tmrConnect_Timer()
+{
+    setPanel(1, Globals::StatusText());
+}
+
+void tmrLog_Timer()
+{
+    ApplicationState &s = App();
+    if (++s.ConnectedSeconds == 60) {
+        s.ConnectedSeconds = 0;
+        if (++s.ConnectedMinutes == 60) {
+            s.ConnectedMinutes = 0;
+            ++s.ConnectedHours;
+        }
+    }
+    setPanel(2, ConnectedTimeText(s.ConnectedHours, s.ConnectedMinutes, s.ConnectedSeconds));
+}
+
+}
+
+namespace Globals {
+
+QString StatusText()
+{
+    return Connection::StatusTextFor(MudSocket().State(), currentMudName());
+}
+
+void ConnectToMud()
+{
+    ApplicationState &s = App();
+    if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
+        return;
+    const MudEntry mud = s.MudList[s.CurrentMud];
+    if (s.ToolbarEnabled)
+        setToolbarControls(false, true);
+    else
+        setMenuControls(false);
+    if (!FileHandler::AppFileExists(mud.Name, QString())) {
+        FileHandler::MakeAppFolder(mud.Name);
+        FileHandler::MakeAppFolder(mud.Name + QStringLiteral("/sounds"));
+    }
+    frmOutput &out = frmOutput::Instance();
+    MudSocket().Connect(mud.Address, quint16(mud.Port));
+    out.tmrConnect->start();
+    out.WriteDirect(QStringLiteral("\r\nAttempting connection to: ") + mud.Name);
+    setPanel(1, QStringLiteral("Attempting connection to ") + mud.Name);
+    if (frmInput *in = frmInput::Existing())
+        in->FocusInput();
+}
+
+void DisconnectFromMud()
+{
+    ApplicationState &s = App();
+    MudSocket().Close();
+    s.IsConnected = false;
+    frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
+    if (s.ToolbarEnabled)
+        setToolbarControls(true, true);
+    else
+        setMenuControls(true);
+    setPanel(1, QString());
+    stopTimer(&frmOutput::tmrLog);
+}
+
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+
+// The one connection to the selected MUD: opened and closed on the user's request, followed through
+// the socket's states in the status bar, its connected time counted by the output window's clock.
+namespace Globals {
+void ConnectToMud();
+void DisconnectFromMud();
+// The status bar text of the socket's present state.
+QString StatusText();
+}
+
+namespace Connection {
+// The text for a socket state (0 to 9) with the MUD's name; empty for any other state.
+QString StatusTextFor(int state, const QString &mudName);
+// "Connected h:mm:ss".
+QString ConnectedTimeText(int hours, int minutes, int seconds);
+
+// The socket's notifications and the two timers, handled for the output window.
+void wskTCP_Connect();
+void wskTCP_Close();
+void wskTCP_Error(int number, const QString &description);
+void wskTCP_DataArrival();
+void tmrConnect_Timer();
+void tmrLog_Timer();
+}

@@ -1,0 +1,210 @@
+#include "term/frmInput.h"
+
+#include "app/ApplicationState.h"
+#include "app/Globals.h"
+#include "app/frmMain.h"
+#include "automation/Aliases.h"
+#include "automation/KeyMacros.h"
+#include "net/SendCommand.h"
+#include "term/DisplayText.h"
+#include "term/VirtualKey.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace {
+QPointer<frmInput> &instance()
+{
+    static QPointer<frmInput> p;
+    return p;
+}
+}
+
+frmInput &frmInput::Instance()
+{
+    if (!instance()) {
+        frmMain &main = frmMain::Instance();
+        if (instance())
+            return *instance();
+        auto *w = new frmInput;
+        w->m_sub = main.mdiArea->addSubWindow(w, Qt::FramelessWindowHint);
+        w->m_sub->setContentsMargins(0, 0, 0, 0);
+        const int h = w->cboInput->sizeHint().height() + 4;
+        w->m_sub->resize(main.ScaleWidth(), h);
+        w->m_sub->move(0, qMax(0, main.ScaleHeight() - h));
+        w->m_sub->show();
+        w->SetInputForm();
+    }
+    return *instance();
+}
+
+frmInput *frmInput::Existing()
+{
+    return instance().data();
+}
+
+frmInput::frmInput()
+{
+    instance() = this;
+    cboInput = new QComboBox(this);
+    cboInput->setObjectName(QStringLiteral("cboInput"));
+    cboInput->setEditable(true);
+    cboInput->setInsertPolicy(QComboBox::NoInsert);
+    cboInput->setMaxVisibleItems(HistoryLimit);
+    // The combo box holds the focus (it is its edit field's focus proxy) and hands keys on to the edit
+    // field directly, so its own events are the ones to watch.
+    cboInput->installEventFilter(this);
+    Macros::SetInputLineWriter([](const QString &text, int caret) {
+        if (frmInput *in = frmInput::Existing()) {
+            in->SetText(text);
+            in->cboInput->lineEdit()->setCursorPosition(caret);
+        }
+    });
+}
+
+frmInput::~frmInput()
+{
+    if (instance() == this) {
+        instance() = nullptr;
+        Macros::SetInputLineWriter({});
+    }
+}
+
+int frmInput::HeightPx() const
+{
+    return m_sub ? m_sub->height() : 0;
+}
+
+void frmInput::SetTopPx(int top)
+{
+    m_sub->move(m_sub->x(), top);
+}
+
+void frmInput::SetInputForm()
+{
+    frmMain *m = frmMain::Existing();
+    if (!m || m->isMinimized() || !m_sub)
+        return;
+    const int h = m_sub->height();
+    m_sub->setGeometry(0, qMax(0, m->ScaleHeight() - h), m->ScaleWidth(), h);
+    const int ch = cboInput->sizeHint().height();
+    cboInput->setGeometry(0, qMax(0, (height() - ch) / 2), width(), ch);
+}
+
+QString frmInput::Text() const
+{
+    return cboInput->currentText();
+}
+
+void frmInput::SetText(const QString &text)
+{
+    cboInput->setEditText(text);
+}
+
+void frmInput::FocusInput()
+{
+    cboInput->setFocus(Qt::OtherFocusReason);
+}
+
+void frmInput::SelectAfterOutput()
+{
+    const ApplicationState &s = App();
+    QLineEdit *e = cboInput->lineEdit();
+    const int length = int(e->text().size());
+    if (s.KeepSentText && s.JustSent) {
+        if (e->selectionStart() != 0 || e->selectionLength() != length)
+            e->selectAll();
+    } else if (e->hasSelectedText() || e->cursorPosition() != length) {
+        e->setCursorPosition(length);
+    }
+}
+
+bool frmInput::cboInput_KeyDown(int keyCode)
+{
+    ApplicationState &s = App();
+    Macros::HandleMacroKey(keyCode);
+    if (keyCode == 17)
+        s.CtrlDown = true;
+    else if (keyCode == 18)
+        s.AltDown = true;
+    else if (keyCode == 16)
+        s.ShiftDown = true;
+
+    if (keyCode == 13) {
+        if (App().IsConnected) {
+            sendLine();
+        } else {
+            Globals::ShowMessage(QStringLiteral("You need to connect to a mud first"));
+            SetText(QString());
+        }
+        return true;
+    }
+    s.JustSent = false;
+    return false;
+}
+
+void frmInput::sendLine()
+{
+    const QString line = Text();
+    const QString command = Macros::ExpandAlias(line);
+    Globals::SendCommand(command);
+    Output::DisplayText(QStringLiteral("\r\n"));
+    if (!line.isEmpty())
+        cboInput->addItem(line);
+    if (cboInput->count() > HistoryLimit)
+        cboInput->removeItem(0);
+    if (cboInput->count() > 0) {
+        const int last = cboInput->count() - 1;
+        cboInput->setCurrentIndex(last);
+        cboInput->setEditText(cboInput->itemText(last));
+    }
+    if (!App().KeepSentText)
+        SetText(QString());
+    if (App().LocalEcho)
+        Output::DisplayText(command + QStringLiteral("\r\n"));
+    App().JustSent = true;
+}
+
+bool frmInput::cboInput_KeyPress()
+{
+    ApplicationState &s = App();
+    if (s.SwallowKeyPress) {
+        s.SwallowKeyPress = false;
+        return true;
+    }
+    return false;
+}
+
+void frmInput::cboInput_KeyUp(int keyCode)
+{
+    ApplicationState &s = App();
+    if (keyCode == 17)
+        s.CtrlDown = false;
+    else if (keyCode == 18)
+        s.AltDown = false;
+    else if (keyCode == 16)
+        s.ShiftDown = false;
+}
+
+bool frmInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != cboInput)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
+        if (!k->text().isEmpty())
+            consumed = cboInput_KeyPress() || consumed;
+        if (consumed)
+            return true;
+    } else if (event->type() == QEvent::KeyRelease) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!k->isAutoRepeat())
+            cboInput_KeyUp(VirtualKey::FromKeyEvent(k));
+    }
+    return QWidget::eventFilter(watched, event);
+}

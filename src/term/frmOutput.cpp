@@ -1,0 +1,470 @@
+#include "term/frmOutput.h"
+
+#include "app/ApplicationState.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "automation/KeyMacros.h"
+#include "config/Convert.h"
+#include "config/MRegistry.h"
+#include "net/Connection.h"
+#include "net/wskTCP.h"
+#include "term/OutPutScroll.h"
+#include "term/VirtualKey.h"
+#include "term/frmInput.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+QPointer<frmOutput> &instance()
+{
+    static QPointer<frmOutput> p;
+    return p;
+}
+
+constexpr double kScrollBarTwips = 255;
+constexpr qint64 kWidgetWindow = 32768;  // characters of the model the widget holds at most
+constexpr quint32 kWhite = RGB(255, 255, 255);
+const QString kApp = QStringLiteral("TWClient");
+
+QColor fromColorRef(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+double fontSize()
+{
+    const auto v = Convert::ToNumber(App().OutputFontSize);
+    return v && *v > 0 ? *v : 10.0;
+}
+
+void setupTextView(QTextEdit *view)
+{
+    view->setReadOnly(true);
+    view->setUndoRedoEnabled(false);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    QPalette p = view->palette();
+    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::Text, Qt::white);
+    view->setPalette(p);
+    view->document()->setDocumentMargin(2);
+}
+
+}
+
+frmOutput &frmOutput::Instance()
+{
+    if (!instance()) {
+        frmMain &main = frmMain::Instance();
+        if (instance())  // the frame's load handling created it
+            return *instance();
+        auto *w = new frmOutput;
+        w->m_sub = main.mdiArea->addSubWindow(w);
+        w->m_sub->setAttribute(Qt::WA_DeleteOnClose);
+        w->m_sub->setWindowTitle(QStringLiteral("Game Window"));
+        QPixmap blank(16, 16);  // no toolkit logo in the title bar
+        blank.fill(Qt::transparent);
+        w->m_sub->setWindowIcon(QIcon(blank));
+        w->m_sub->show();
+        w->Form_Load();
+    }
+    return *instance();
+}
+
+frmOutput *frmOutput::Existing()
+{
+    return instance().data();
+}
+
+frmOutput::frmOutput()
+{
+    instance() = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    rtfOutPut = new QTextEdit(this);
+    rtfOutPut->setObjectName(QStringLiteral("rtfOutPut"));
+    setupTextView(rtfOutPut);
+    rtfScroll = new QTextEdit(this);
+    rtfScroll->setObjectName(QStringLiteral("rtfScroll"));
+    setupTextView(rtfScroll);
+    vslRTF = new QScrollBar(Qt::Vertical, this);
+    vslRTF->setObjectName(QStringLiteral("vslRTF"));
+
+    tmrConnect = new QTimer(this);
+    tmrConnect->setInterval(100);
+    tmrLog = new QTimer(this);
+    tmrLog->setInterval(1000);
+    m_viewTimer = new QTimer(this);
+    m_viewTimer->setSingleShot(true);
+    m_viewTimer->setInterval(16);
+    connect(m_viewTimer, &QTimer::timeout, this, &frmOutput::FlushView);
+
+    connect(vslRTF, &QScrollBar::valueChanged, this, &frmOutput::vslRTF_Change);
+    connect(tmrConnect, &QTimer::timeout, this, &Connection::tmrConnect_Timer);
+    connect(tmrLog, &QTimer::timeout, this, &Connection::tmrLog_Timer);
+    wskTCP &socket = MudSocket();
+    connect(&socket, &wskTCP::Connected, this, &Connection::wskTCP_Connect);
+    connect(&socket, &wskTCP::Closed, this, &Connection::wskTCP_Close);
+    connect(&socket, &wskTCP::Error, this, &Connection::wskTCP_Error);
+    connect(&socket, &wskTCP::DataArrival, this, [] { Connection::wskTCP_DataArrival(); });
+
+    installEventFilter(this);
+    rtfOutPut->installEventFilter(this);
+    rtfOutPut->viewport()->installEventFilter(this);
+    rtfScroll->viewport()->installEventFilter(this);
+}
+
+frmOutput::~frmOutput()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void frmOutput::Form_Load()
+{
+    ApplicationState &s = App();
+    QFont f = rtfOutPut->font();
+    f.setFamilies({s.OutputFontName});
+    f.setPointSizeF(fontSize());
+    rtfOutPut->setFont(f);
+    rtfOutPut->setTextCursor(QTextCursor(rtfOutPut->document()));
+    if (frmMain *m = frmMain::Existing())
+        m->GameW->setEnabled(false);
+    OutPutScroll::HookScrollPane(rtfScroll, true);
+    {
+        const QSignalBlocker block(vslRTF);
+        vslRTF->setRange(0, 100);
+        vslRTF->setValue(100);
+        vslRTF->setPageStep(10);
+        vslRTF->setSingleStep(1);
+    }
+    rtfScroll->hide();
+    rtfScroll->move(rtfOutPut->pos());
+    layoutChildren();
+}
+
+void frmOutput::closeEvent(QCloseEvent *event)
+{
+    if (!m_unloaded)
+        Form_Unload();
+    event->accept();
+}
+
+void frmOutput::Form_Unload()
+{
+    m_unloaded = true;
+    frmMain *m = frmMain::Existing();
+    if (m && !m->isMinimized()) {
+        if (Top() < 0)
+            SetTop(0);
+        const std::pair<const char *, double> values[] = {{"gTop", Top()}, {"gLeft", Left()}, {"gWidth", Width()}, {"gHeight", Height()}};
+        for (const auto &[key, value] : values)
+            MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QString::fromLatin1(key), QString::number(float(value), 'g', 7));
+    }
+    if (m)
+        m->GameW->setEnabled(true);
+    OutPutScroll::HookScrollPane(rtfScroll, false);
+    // The socket goes with its window: the connection ends here.
+    tmrConnect->stop();
+    tmrLog->stop();
+    MudSocket().Close();
+}
+
+double frmOutput::Top() const { return Twips::FromPixels(m_sub->y()); }
+double frmOutput::Left() const { return Twips::FromPixels(m_sub->x()); }
+double frmOutput::Width() const { return Twips::FromPixels(m_sub->width()); }
+double frmOutput::Height() const { return Twips::FromPixels(m_sub->height()); }
+void frmOutput::SetTop(double t) { m_sub->move(m_sub->x(), Twips::ToPixels(t)); }
+void frmOutput::SetLeft(double t) { m_sub->move(Twips::ToPixels(t), m_sub->y()); }
+void frmOutput::SetWidth(double t) { m_sub->resize(qMax(0, Twips::ToPixels(t)), m_sub->height()); }
+void frmOutput::SetHeight(double t) { m_sub->resize(m_sub->width(), qMax(0, Twips::ToPixels(t))); }
+
+int frmOutput::WindowState() const
+{
+    if (m_sub->isMinimized())
+        return 1;
+    if (m_sub->isMaximized())
+        return 2;
+    return 0;
+}
+
+void frmOutput::SetWindowState(int state)
+{
+    switch (state) {
+    case 1: m_sub->showMinimized(); break;
+    case 2: m_sub->showMaximized(); break;
+    case 0: m_sub->showNormal(); break;
+    default: break;
+    }
+}
+
+void frmOutput::SetOutPutForm()
+{
+    frmMain *m = frmMain::Existing();
+    if (!m || m->isMinimized() || !App().LayoutReady)
+        return;
+    const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
+    if (WindowState() == 0)
+        m_sub->setGeometry(0, 0, m->ScaleWidth(), qMax(0, m->ScaleHeight() - inputHeight));
+    layoutChildren();
+}
+
+void frmOutput::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void frmOutput::layoutChildren()
+{
+    const int w = width();
+    const int h = height();
+    const int bar = Twips::ToPixels(kScrollBarTwips);
+    const int viewWidth = qMax(0, w - bar);
+    if (rtfScroll->isVisibleTo(this)) {
+        const int paneHeight = h * 3 / 5;
+        rtfScroll->setGeometry(0, 0, viewWidth, paneHeight);
+        rtfOutPut->setGeometry(0, paneHeight, viewWidth, h - paneHeight);
+    } else {
+        rtfOutPut->setGeometry(0, 0, viewWidth, h);
+    }
+    vslRTF->setGeometry(viewWidth, 0, bar, h);
+    // The view's caret stays at the end of its text, so the newest line shows.
+    QScrollBar *own = rtfOutPut->verticalScrollBar();
+    own->setValue(own->maximum());
+}
+
+void frmOutput::WriteDirect(const QString &text)
+{
+    QString t = text;
+    t.remove(u'\r');  // CR LF is one line break in the view
+    m_model.Append(t, kWhite, App().OutputFontName, fontSize());
+    ScheduleView();
+}
+
+void frmOutput::ScheduleView()
+{
+    if (!m_viewTimer->isActive())
+        m_viewTimer->start();
+}
+
+void frmOutput::fillDocument(QTextDocument *doc, qint64 from)
+{
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    QTextCharFormat fmt;
+    quint32 colour = ~0u;
+    QString fontName;
+    double size = -1;
+    bool first = true;
+    m_model.ForEachFrom(from, [&](const OutputRun &r, qsizetype offset) {
+        if (first || r.Colour != colour) {
+            colour = r.Colour;
+            fmt.setForeground(fromColorRef(colour));
+        }
+        if (first || r.FontName != fontName) {
+            fontName = r.FontName;
+            fmt.setFontFamilies({fontName});
+        }
+        if (first || r.FontSize != size) {
+            size = r.FontSize;
+            fmt.setFontPointSize(size);
+        }
+        first = false;
+        c.insertText(offset == 0 ? r.Text : r.Text.mid(offset), fmt);
+    });
+    c.endEditBlock();
+}
+
+void frmOutput::FlushView()
+{
+    m_viewTimer->stop();
+    syncText();
+    if (m_followPending)
+        applyFollow();
+}
+
+void frmOutput::syncText()
+{
+    // The widget holds the model's newest lines: with the view kept at its end, they are all that can
+    // be seen, and one enormous append costs no more than its visible tail. The start is a line start,
+    // so the lines wrap as they would with everything before them.
+    const qint64 end = m_model.End();
+    qint64 start = m_model.Start();
+    if (end - start > kWidgetWindow)
+        start = m_model.LineStartBefore(end - kWidgetWindow, end - 2 * kWidgetWindow);
+    if (start == m_viewStart && end == m_viewEnd)
+        return;
+    QTextDocument *doc = rtfOutPut->document();
+    rtfOutPut->setUpdatesEnabled(false);
+    if (start >= m_viewEnd || start < m_viewStart) {
+        doc->clear();
+        m_viewStart = m_viewEnd = start;
+    } else if (start > m_viewStart) {
+        QTextCursor c(doc);
+        c.setPosition(0);
+        c.setPosition(int(start - m_viewStart), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        m_viewStart = start;
+    }
+    fillDocument(doc, m_viewEnd);
+    m_viewEnd = end;
+    QTextCursor atEnd(doc);
+    atEnd.movePosition(QTextCursor::End);
+    rtfOutPut->setTextCursor(atEnd);
+    rtfOutPut->setUpdatesEnabled(true);
+    QScrollBar *own = rtfOutPut->verticalScrollBar();
+    own->setValue(own->maximum());
+}
+
+int frmOutput::SmallStep(qsizetype length)
+{
+    return length >= 501 ? int(std::nearbyint(double(length) / 50.0)) : 10;
+}
+
+int frmOutput::LargeStep(qsizetype length)
+{
+    return length >= 501 ? int(std::nearbyint(double(length) / 10.0)) : 100;
+}
+
+void frmOutput::FollowEnd()
+{
+    m_followLength = qMin<qsizetype>(m_model.Length(), INT_MAX);
+    m_followPending = true;
+    ScheduleView();
+}
+
+void frmOutput::applyFollow()
+{
+    m_followPending = false;
+    if (App().ScrolledBack)
+        return;
+    const int length = int(m_followLength);
+    vslRTF->setMaximum(length);
+    vslRTF->setValue(length);
+    vslRTF->setSingleStep(SmallStep(length));
+    vslRTF->setPageStep(LargeStep(length));
+}
+
+void frmOutput::vslRTF_Change()
+{
+    ApplicationState &s = App();
+    if (vslRTF->value() == vslRTF->maximum()) {
+        if (s.ScrolledBack || rtfScroll->isVisibleTo(this)) {
+            s.ScrolledBack = false;
+            rtfScroll->hide();
+            layoutChildren();
+        }
+    } else if (!s.ScrolledBack) {
+        // The user left the bottom: the scroll bar stays where the user put it.
+        m_followPending = false;
+        FlushView();
+        OutPutScroll::ChangePane(rtfScroll, [this] {
+            rtfScroll->setFont(rtfOutPut->font());
+            rtfScroll->document()->clear();
+            fillDocument(rtfScroll->document(), m_model.Start());
+        });
+        rtfScroll->show();
+        layoutChildren();
+        s.ScrolledBack = true;
+    }
+    QTextCursor c(rtfScroll->document());
+    c.setPosition(qBound(0, vslRTF->value(), rtfScroll->document()->characterCount() - 1));
+    rtfScroll->setTextCursor(c);
+}
+
+bool frmOutput::Form_KeyDown(int keyCode)
+{
+    ApplicationState &s = App();
+    Macros::HandleMacroKey(keyCode);
+    if (keyCode == 17)
+        s.CtrlDown = true;
+    else if (keyCode == 18)
+        s.AltDown = true;
+    else if (keyCode == 16)
+        s.ShiftDown = true;
+    return false;
+}
+
+bool frmOutput::Form_KeyPress()
+{
+    ApplicationState &s = App();
+    if (s.SwallowKeyPress) {
+        s.SwallowKeyPress = false;
+        return true;
+    }
+    return false;
+}
+
+void frmOutput::Form_KeyUp(int keyCode)
+{
+    ApplicationState &s = App();
+    if (keyCode == 17)
+        s.CtrlDown = false;
+    else if (keyCode == 18)
+        s.AltDown = false;
+    else if (keyCode == 16)
+        s.ShiftDown = false;
+}
+
+bool frmOutput::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (watched != this && watched != rtfOutPut)
+            break;
+        auto *k = static_cast<QKeyEvent *>(event);
+        bool consumed = Form_KeyDown(VirtualKey::FromKeyEvent(k));
+        if (!k->text().isEmpty())
+            consumed = Form_KeyPress() || consumed;
+        if (consumed)
+            return true;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        if (watched != this && watched != rtfOutPut)
+            break;
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!k->isAutoRepeat())
+            Form_KeyUp(VirtualKey::FromKeyEvent(k));
+        break;
+    }
+    case QEvent::FocusIn:
+        if (watched == rtfOutPut) {
+            // Nobody types into the view; the keyboard belongs to the input line.
+            QMetaObject::invokeMethod(
+                this, [] { if (frmInput *in = frmInput::Existing()) in->FocusInput(); }, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::Wheel:
+        // The wheel over either view moves the program's own scroll bar.
+        if (watched == rtfOutPut->viewport() || watched == rtfScroll->viewport()) {
+            QCoreApplication::sendEvent(vslRTF, event);
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include "term/OutputModel.h"
+
+#include <QWidget>
+
+class QMdiSubWindow;
+class QScrollBar;
+class QTextDocument;
+class QTextEdit;
+class QTimer;
+
+// The game output: the view with the newest text at the bottom, the scroll-back pane shown above it
+// while the user has scrolled back, the scroll bar the program drives itself (its value is a character
+// position), and the socket's notifications and timers.
+//
+// DisplayText changes the model of the view; the widget is brought up to date from the model at most
+// once per frame (FlushView does it at once), so a flood costs an append per run, not a widget update.
+class frmOutput : public QWidget {
+    Q_OBJECT
+public:
+    // The output window, created inside the main window on first use.
+    static frmOutput &Instance();
+    static frmOutput *Existing();
+    ~frmOutput() override;
+
+    QMdiSubWindow *SubWindow() const { return m_sub; }
+
+    // Placement of the window in twips within the main window's client area.
+    double Top() const;
+    double Left() const;
+    double Width() const;
+    double Height() const;
+    void SetTop(double twips);
+    void SetLeft(double twips);
+    void SetWidth(double twips);
+    void SetHeight(double twips);
+    // 0 normal, 1 minimized, 2 maximized.
+    int WindowState() const;
+    void SetWindowState(int state);
+
+    // The resize handling, run by the main window's layout.
+    void SetOutPutForm();
+
+    // The view as DisplayText leaves it.
+    OutputModel &Model() { return m_model; }
+    const OutputModel &Model() const { return m_model; }
+    qsizetype ViewLength() const { return m_model.Length(); }
+    // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
+    void WriteDirect(const QString &text);
+    // Brings the widget up to date with the model now.
+    void FlushView();
+    // Asks for the widget to be brought up to date with the next frame.
+    void ScheduleView();
+    // The scroll bar after an append: range to the view's length, value at the end, steps by length.
+    // Like the text, it reaches the widget with the next frame (FlushView).
+    void FollowEnd();
+    // Small and large steps of the scroll bar for a view length.
+    static int SmallStep(qsizetype length);
+    static int LargeStep(qsizetype length);
+
+    QTextEdit *rtfOutPut = nullptr;
+    QTextEdit *rtfScroll = nullptr;
+    QScrollBar *vslRTF = nullptr;
+    QTimer *tmrConnect = nullptr;
+    QTimer *tmrLog = nullptr;
+
+    void vslRTF_Change();
+    // Key handling shared by the window and the view; true when the key is consumed.
+    bool Form_KeyDown(int keyCode);
+    bool Form_KeyPress();
+    void Form_KeyUp(int keyCode);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    frmOutput();
+    void Form_Load();
+    void Form_Unload();
+    void layoutChildren();
+    void fillDocument(QTextDocument *doc, qint64 from);
+    void syncText();
+    void applyFollow();
+
+    QMdiSubWindow *m_sub = nullptr;
+    OutputModel m_model;
+    QTimer *m_viewTimer = nullptr;
+    qint64 m_viewStart = 0;  // the widget holds the model's text from m_viewStart to m_viewEnd
+    qint64 m_viewEnd = 0;
+    qsizetype m_followLength = 0;  // the view's length at the last append, for the scroll bar
+    bool m_followPending = false;
+    bool m_unloaded = false;
+};

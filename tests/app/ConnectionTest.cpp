@@ -1,0 +1,286 @@
+#include "MainFixture.h"
+#include "TestRunner.h"
+
+#include "config/MRegistry.h"
+#include "net/Connection.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+
+    // The controls' own state: a hidden toolbar strip is disabled as a whole.
+    static void checkControls(frmMain &m, bool toolbar, bool idle)
+    {
+        if (toolbar) {
+            QCOMPARE(m.cmdConn->isEnabledTo(m.picTool), idle);
+            QCOMPARE(m.cmdDisco->isEnabledTo(m.picTool), !idle);
+            QCOMPARE(m.cmdNew->isEnabledTo(m.picTool), idle);
+            QCOMPARE(m.cmdDel->isEnabledTo(m.picTool), idle);
+            QCOMPARE(m.cboMud->isEnabledTo(m.picTool), idle);
+        } else {
+            QCOMPARE(m.mnuConnect->isEnabled(), idle);
+            QCOMPARE(m.mnuDisconnect->isEnabled(), !idle);
+            QCOMPARE(m.mnuADCmud->isEnabled(), idle);
+        }
+    }
+
+private slots:
+    void statusText_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "Connection Closed";
+        QTest::newRow("1") << 1 << "Connection Open";
+        QTest::newRow("2") << 2 << "Listening";
+        QTest::newRow("3") << 3 << "Connection to Loop pending";
+        QTest::newRow("4") << 4 << "Resolving host for Loop";
+        QTest::newRow("5") << 5 << "Host Resolved";
+        QTest::newRow("6") << 6 << "Connecting to Loop";
+        QTest::newRow("7") << 7 << "Connected to Loop";
+        QTest::newRow("8") << 8 << "Connection Closed by Loop";
+        QTest::newRow("9") << 9 << "Error";
+        QTest::newRow("10") << 10 << "";
+        QTest::newRow("-1") << -1 << "";
+    }
+    void statusText()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QCOMPARE(Connection::StatusTextFor(state, QStringLiteral("Loop")), text);
+    }
+
+    void connectedClock_data()
+    {
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("s");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("59 s") << 0 << 0 << 58 << "Connected 0:00:59";
+        QTest::newRow("one minute") << 0 << 0 << 59 << "Connected 0:01:00";
+        QTest::newRow("5:09") << 0 << 5 << 8 << "Connected 0:05:09";
+        QTest::newRow("one hour") << 0 << 59 << 59 << "Connected 1:00:00";
+        QTest::newRow("twelve hours") << 11 << 59 << 59 << "Connected 12:00:00";
+    }
+    void connectedClock()
+    {
+        QFETCH(int, h);
+        QFETCH(int, m);
+        QFETCH(int, s);
+        QFETCH(QString, after);
+        MainFixture f;
+        frmMain &main = f.load();
+        App().ConnectedHours = quint8(h);
+        App().ConnectedMinutes = quint8(m);
+        App().ConnectedSeconds = quint8(s);
+        Connection::tmrLog_Timer();
+        QCOMPARE(main.PanelText(2), after);
+    }
+
+    void clockFromConnect()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.SelectMud(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(App().IsConnected);
+        for (int i = 0; i < 59; ++i)
+            Connection::tmrLog_Timer();
+        QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:00:59"));
+        Connection::tmrLog_Timer();
+        QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:01:00"));
+    }
+
+    void connectAndPeerCloses_data()
+    {
+        QTest::addColumn<bool>("toolbar");
+        QTest::newRow("toolbar") << true;
+        QTest::newRow("Mud menu") << false;
+    }
+    void connectAndPeerCloses()
+    {
+        QFETCH(bool, toolbar);
+        MainFixture f;
+        LoopbackMud mud;
+        if (!toolbar)
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("1"));
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.SelectMud(index);
+        App().CurrentMud = qint16(index);
+        QVERIFY(!QDir(f.app.path(QStringLiteral("Loop"))).exists());
+
+        Globals::ConnectToMud();
+        checkControls(m, toolbar, false);
+        QVERIFY(QDir(f.app.path(QStringLiteral("Loop/sounds"))).exists());
+        QCOMPARE(MainFixture::viewText(), QStringLiteral("\nAttempting connection to: Loop"));
+        QCOMPARE(m.PanelText(1), QStringLiteral("Attempting connection to Loop"));
+        frmOutput &out = frmOutput::Instance();
+        QVERIFY(out.tmrConnect->isActive());
+        QCOMPARE(out.tmrConnect->interval(), 100);
+
+        QTRY_VERIFY(App().IsConnected);
+        QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop"));
+        QVERIFY(!out.tmrConnect->isActive());
+        QVERIFY(out.tmrLog->isActive());
+        QCOMPARE(out.tmrLog->interval(), 1000);
+        QCOMPARE(App().ConnectedSeconds, quint8(0));
+        // The status poll follows the socket.
+        Connection::tmrConnect_Timer();
+        QCOMPARE(m.PanelText(1), QStringLiteral("Connected to Loop"));
+
+        QVERIFY(mud.waitClient());
+        mud.send("Welcome!\r\n");
+        QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("Welcome!\n")));
+        // The last words before the close reach the view before "Connection Closed".
+        mud.send("Goodbye.");
+        mud.client->disconnectFromHost();
+        QTRY_VERIFY(!App().IsConnected);
+        QCOMPARE(MainFixture::viewText(),
+                 QStringLiteral("\nAttempting connection to: LoopWelcome!\nGoodbye.\n\nConnection Closed"));
+        QCOMPARE(m.PanelText(1), QString());
+        QVERIFY(!out.tmrLog->isActive());
+        QCOMPARE(MudSocket().State(), 0);
+        checkControls(m, true, true);
+        checkControls(m, toolbar, true);
+    }
+
+    // A peer that sends a burst and closes at once: all of it comes before "Connection Closed".
+    void closeAfterABurst()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.SelectMud(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(App().IsConnected);
+        QVERIFY(mud.waitClient());
+        QByteArray burst;
+        for (int i = 0; i < 20000; ++i)
+            burst += "\x1b[1;3" + QByteArray::number(i % 7) + "mline " + QByteArray::number(i) + "\x1b[0m\r\n";
+        burst += "last words";
+        mud.send(burst);
+        mud.client->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("last words\n\nConnection Closed")));
+        QCOMPARE(MudSocket().State(), 0);
+    }
+
+    // The socket goes with the output window; reopening it says so.
+    void closingTheOutputWindowEndsTheConnection()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.SelectMud(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(App().IsConnected);
+        QVERIFY(mud.waitClient());
+        frmOutput::Instance().SubWindow()->close();
+        QTRY_VERIFY(!frmOutput::Existing());
+        QCOMPARE(MudSocket().State(), 0);
+        QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
+        m.GameW->trigger();
+        QCOMPARE(MainFixture::viewText(), QStringLiteral("You will have to Reconnect to a Mud"));
+        Globals::DisconnectFromMud();
+        QVERIFY(m.cmdConn->isEnabled());
+    }
+
+    void disconnect_data() { connectAndPeerCloses_data(); }
+    void disconnect()
+    {
+        QFETCH(bool, toolbar);
+        MainFixture f;
+        LoopbackMud mud;
+        if (!toolbar)
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("1"));
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        App().CurrentMud = qint16(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(App().IsConnected);
+        for (int i = 0; i < 5; ++i)
+            Connection::tmrLog_Timer();
+        Globals::DisconnectFromMud();
+        QVERIFY(!App().IsConnected);
+        QCOMPARE(MudSocket().State(), 0);
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Loop\nConnection Closed\n")));
+        checkControls(m, toolbar, true);
+        QCOMPARE(m.PanelText(1), QString());
+        QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:00:05"));  // kept until the next connection
+        QVERIFY(!frmOutput::Instance().tmrLog->isActive());
+        QVERIFY(mud.waitClient());
+        QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
+    }
+
+    void refusedConnection()
+    {
+        MainFixture f;
+        quint16 port;
+        {
+            LoopbackMud gone;
+            port = gone.port();
+        }
+        const int index = f.addMud(QStringLiteral("Nobody"), port);
+        frmMain &m = f.open();
+        App().CurrentMud = qint16(index);
+        Globals::ConnectToMud();
+        QTRY_VERIFY(m.PanelText(1).startsWith(QStringLiteral("Error: ")));
+        QVERIFY2(m.PanelText(1).startsWith(QStringLiteral("Error: 10061 ")), qPrintable(m.PanelText(1)));
+        QVERIFY(!App().IsConnected);
+        QVERIFY(m.cmdConn->isEnabled());
+        QVERIFY(!m.cmdDisco->isEnabled());
+        QVERIFY(m.cmdNew->isEnabled() && m.cmdDel->isEnabled());
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Nobody\n\nConnection Closed")));
+        QVERIFY(!frmOutput::Instance().tmrConnect->isActive());
+        // The panel keeps the error; typing a command gives the not-connected message.
+        QTest::qWait(250);
+        QVERIFY(m.PanelText(1).startsWith(QStringLiteral("Error: ")));
+        frmInput &in = frmInput::Instance();
+        in.SetText(QStringLiteral("look"));
+        QTest::keyClick(in.cboInput, Qt::Key_Return);
+        QCOMPARE(f.app.messages, QStringList{QStringLiteral("You need to connect to a mud first")});
+    }
+
+    void existingFolderIsLeftAlone()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QDir().mkpath(f.app.path(QStringLiteral("Loop")));
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        f.open();
+        App().CurrentMud = qint16(index);
+        Globals::ConnectToMud();
+        QVERIFY(!QDir(f.app.path(QStringLiteral("Loop/sounds"))).exists());
+        QTRY_VERIFY(App().IsConnected);
+    }
+
+    void disconnectWhileConnecting()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        App().CurrentMud = qint16(index);
+        Globals::ConnectToMud();
+        Globals::DisconnectFromMud();
+        QVERIFY(m.cmdConn->isEnabled());
+        // The status poll goes on and shows the closed socket.
+        QTRY_COMPARE(m.PanelText(1), QStringLiteral("Connection Closed"));
+        QTest::qWait(200);
+        QVERIFY(!App().IsConnected);
+    }
+};
+
+TW_REGISTER_TEST(ConnectionTest)
+#include "ConnectionTest.moc"

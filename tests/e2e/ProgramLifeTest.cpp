@@ -1,0 +1,122 @@
+#include "TestRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// The built program, run from a copy of its folder the way a user runs it.
+class ProgramLifeTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &rel) const { return m_dir.path() + "/app/" + rel; }
+    QByteArray read(const QString &rel) const
+    {
+        QFile f(path(rel));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void write(const QString &rel, const QByteArray &data) const
+    {
+        QFile f(path(rel));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+    }
+
+    // Starts the program, lets it reach its main window, then ends it as a logout would.
+    void runAndClose()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");  // the user's settings store
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(path("twclient"), {});
+        QVERIFY(p.waitForStarted());
+        // Loading takes five ticks of 250 ms, the splash lingers up to 4 s after.
+        QTest::qWait(8000);
+        QCOMPARE(p.state(), QProcess::Running);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(path("")));
+        QVERIFY(QFile::copy(QStringLiteral(TW_BUILD_DIR "/twclient"), path("twclient")));
+        QFile::setPermissions(path("twclient"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+        // Nothing answers the update check.
+        QDir().mkpath(m_dir.path() + "/config/TWClient");
+        QFile ini(m_dir.path() + "/config/TWClient/TWClient.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Servers]\nWebServer=127.0.0.1:1\n");
+    }
+
+    void firstRunCreatesTheFiles()
+    {
+        runAndClose();
+        QVERIFY(QDir(path("Macros")).exists());
+        QCOMPARE(read("Data/muds.lst"),
+                 QByteArray("[Mud]\r\nMud=Tarnwyck\r\nAddy=localhost\r\nPort=1234\r\nSndD=False\r\nSndM=False\r\n"
+                            "Msp=False\r\nSndW=False\r\n[End]\r\n"));
+        const QByteArray cfg = read("Data/client.cfg");
+        QCOMPARE(cfg.count("\r\n"), 23);
+        QVERIFY(cfg.startsWith("[Colours]\r\nTWBlack=&H0\r\nTWGrey=&H8C8C8C\r\n"));
+        QVERIFY(cfg.endsWith("[Config]\r\nEsc=;\r\n[Macros]\r\nDefault\r\n[END]\r\n"));
+        QCOMPARE(read("Macros/Default.mco"), QByteArray("[End]\r\n"));
+    }
+
+    // What the files say is read at start and written back from memory at the close: files edited
+    // by hand in another shape come back in the program's own.
+    void laterRunReadsAndSavesThem()
+    {
+        write("Data/muds.lst", "[Mud]\nMud=Tarnwyck\nAddy=localhost\nPort=1234\nSndD=False\nSndM=False\nMsp=False\n"
+                               "SndW=False\n[Mud]\nMud=Far Lands\nAddy=far.example\nPort=&H1F90\nSndD=1\nSndM=0\n"
+                               "Msp=true\nSndW=false\n[End]\n");
+        QByteArray cfg = read("Data/client.cfg");
+        cfg.replace("TWLRed=&H8C\r\n", "TWLRed=&h123\r\n");
+        cfg.replace("Default\r\n[END]", "Default\r\nFighting\r\n[END]");
+        write("Data/client.cfg", cfg);
+        write("Macros/Fighting.mco", "NormKey112=kill\n[End]\n");
+
+        runAndClose();
+        QVERIFY(read("Data/muds.lst").endsWith("[Mud]\r\nMud=Far Lands\r\nAddy=far.example\r\nPort=8080\r\n"
+                                               "SndD=True\r\nSndM=False\r\nMsp=True\r\nSndW=False\r\n[End]\r\n"));
+        const QByteArray saved = read("Data/client.cfg");
+        QVERIFY(saved.contains("TWLRed=&H123\r\n"));
+        QVERIFY(saved.contains("[Macros]\r\nDefault\r\nFighting\r\n[END]\r\n"));
+        QCOMPARE(read("Macros/Fighting.mco"), QByteArray("NormKey112=kill\r\n[End]\r\n"));
+    }
+
+    // A damaged list stops the program before anything is written.
+    void errorStopLeavesEveryFile()
+    {
+        const QByteArray cfg = read("Data/client.cfg");
+        const QByteArray damaged = "[Mud]\r\nMud=Broken\r\nAddy=x\r\nPort=abc\r\nSndD=False\r\nSndM=False\r\n"
+                                   "Msp=False\r\nSndW=False\r\n[End]\r\n";
+        write("Data/muds.lst", damaged);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        p.setProcessEnvironment(env);
+        p.start(path("twclient"), {});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(2000);  // the message box waits for the user
+        ::kill(pid_t(p.processId()), SIGTERM);  // a logout now must not save what was never loaded
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(read("Data/muds.lst"), damaged);
+        QCOMPARE(read("Data/client.cfg"), cfg);
+    }
+};
+
+TW_REGISTER_TEST(ProgramLifeTest)
+#include "ProgramLifeTest.moc"

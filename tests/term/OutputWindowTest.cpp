@@ -1,0 +1,368 @@
+#include "../app/MainFixture.h"
+#include "TestRunner.h"
+
+#include "app/Twips.h"
+#include "config/MRegistry.h"
+#include "term/DisplayText.h"
+#include "term/OutPutScroll.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+QString filler(qsizetype n)
+{
+    QString s;
+    s.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        s += QChar(char16_t(u'a' + i % 26));
+    return s;
+}
+QString setting(const char *key)
+{
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QString::fromLatin1(key),
+                                 QStringLiteral("<none>"));
+}
+}
+
+class OutputWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void removesCarriageReturns()
+    {
+        MainFixture f;
+        f.open();
+        Output::DisplayText(QStringLiteral("one\r\ntwo\r\r\nthree"));
+        QCOMPARE(MainFixture::viewText(), QStringLiteral("one\ntwo\nthree"));
+        QCOMPARE(frmOutput::Instance().ViewLength(), 13);
+    }
+
+    void completedLinesLeaveTheLineBuffer()
+    {
+        MainFixture f;
+        f.open();
+        Output::DisplayText(QStringLiteral("no line end"));
+        QCOMPARE(App().LineBuffer, QStringLiteral("no line end"));
+        Output::DisplayText(QStringLiteral(" yet\r\nsecond\nthird\npartial"));
+        QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
+    }
+
+    void trimming_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("15001 is cut to 8000") << 15001 << 8000;
+        QTest::newRow("15000 is left alone") << 15000 << 15000;
+        QTest::newRow("20000 is cut to 8000") << 20000 << 8000;
+    }
+    void trimming()
+    {
+        QFETCH(int, before);
+        QFETCH(int, kept);
+        MainFixture f;
+        f.open();
+        const QString old = filler(before);
+        Output::DisplayText(old);
+        QCOMPARE(MainFixture::viewText().size(), before);
+        Output::DisplayText(QStringLiteral("NEW"));
+        const QString expected = old.right(kept) + QStringLiteral("NEW");
+        QCOMPARE(MainFixture::viewText(), expected);
+        QVERIFY(App().RedrawEnabled);
+        QCOMPARE(frmOutput::Instance().vslRTF->maximum(), kept + 3);
+    }
+
+    void runsKeepTheirColourAndFont()
+    {
+        MainFixture f;
+        f.open();
+        App().CurrentColour = RGB(255, 0, 0);
+        Output::DisplayText(QStringLiteral("red "));
+        App().CurrentColour = RGB(0, 0, 255);
+        App().OutputFontName = QStringLiteral("DejaVu Sans");
+        App().OutputFontSize = QStringLiteral("14");
+        Output::DisplayText(QStringLiteral("blue"));
+        frmOutput &out = frmOutput::Instance();
+        out.FlushView();
+        auto formatAt = [&](int pos) {
+            QTextCursor c(out.rtfOutPut->document());
+            c.setPosition(pos);
+            return c.charFormat();
+        };
+        QCOMPARE(formatAt(2).foreground().color(), QColor(255, 0, 0));
+        QCOMPARE(formatAt(2).fontFamilies().toStringList(), QStringList{QStringLiteral("Courier")});
+        QCOMPARE(formatAt(2).fontPointSize(), 10.0);
+        QCOMPARE(formatAt(6).foreground().color(), QColor(0, 0, 255));
+        QCOMPARE(formatAt(6).fontFamilies().toStringList(), QStringList{QStringLiteral("DejaVu Sans")});
+        QCOMPARE(formatAt(6).fontPointSize(), 14.0);
+    }
+
+    void scrollSteps_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("small");
+        QTest::addColumn<int>("large");
+        QTest::newRow("500") << 500 << 10 << 100;
+        QTest::newRow("501") << 501 << 10 << 50;
+        QTest::newRow("525") << 525 << 10 << 52;
+        QTest::newRow("575") << 575 << 12 << 58;
+        QTest::newRow("5000") << 5000 << 100 << 500;
+    }
+    void scrollSteps()
+    {
+        QFETCH(int, length);
+        QFETCH(int, small);
+        QFETCH(int, large);
+        MainFixture f;
+        f.open();
+        Output::DisplayText(filler(length));
+        frmOutput::Instance().FlushView();
+        QScrollBar *bar = frmOutput::Instance().vslRTF;
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), length);
+        QCOMPARE(bar->value(), length);
+        QCOMPARE(bar->singleStep(), small);
+        QCOMPARE(bar->pageStep(), large);
+        QVERIFY(!App().ScrolledBack);
+    }
+
+    void scrollBackPane()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        for (int i = 0; i < 200; ++i)
+            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+        const QString before = MainFixture::viewText();
+        QVERIFY(out.rtfScroll->isHidden());
+        const int viewHeight = out.rtfOutPut->height();
+        QCOMPARE(viewHeight, out.height());
+
+        // The user drags the scroll bar up: the pane shows the output as it was, above the live view.
+        out.vslRTF->setValue(out.vslRTF->maximum() - 500);
+        QVERIFY(App().ScrolledBack);
+        QVERIFY(!out.rtfScroll->isHidden());
+        QCOMPARE(out.rtfScroll->toPlainText(), before);
+        QCOMPARE(out.rtfScroll->geometry(), QRect(0, 0, out.rtfOutPut->width(), out.height() * 3 / 5));
+        QCOMPARE(out.rtfOutPut->y(), out.height() * 3 / 5);
+        QCOMPARE(out.rtfOutPut->height(), out.height() - out.height() * 3 / 5);
+        QCOMPARE(out.vslRTF->geometry(), QRect(out.rtfOutPut->width(), 0, Twips::ToPixels(255), out.height()));
+        QCOMPARE(out.rtfScroll->textCursor().position(), out.vslRTF->value());
+        QTextCursor c(out.rtfScroll->document());
+        c.setPosition(5);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(255, 255, 255));
+
+        // New text goes on below; the pane and the user's position stay.
+        const int position = out.vslRTF->value();
+        const int maximum = out.vslRTF->maximum();
+        Output::DisplayText(QStringLiteral("fresh news\r\n"));
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("fresh news\n")));
+        QCOMPARE(out.rtfScroll->toPlainText(), before);
+        QCOMPARE(out.vslRTF->value(), position);
+        QCOMPARE(out.vslRTF->maximum(), maximum);
+
+        // Back at the bottom the pane goes and the view fills the window again.
+        out.vslRTF->setValue(out.vslRTF->maximum());
+        QVERIFY(!App().ScrolledBack);
+        QVERIFY(out.rtfScroll->isHidden());
+        QCOMPARE(out.rtfOutPut->geometry(), QRect(0, 0, out.width() - Twips::ToPixels(255), out.height()));
+        // Following the end again, the next text moves the scroll bar.
+        Output::DisplayText(QStringLiteral("more"));
+        out.FlushView();
+        QCOMPARE(out.vslRTF->value(), int(out.ViewLength()));
+    }
+
+    void directMessagesBypassTriggersAndScrollBar()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        App().CurrentColour = RGB(0, 255, 0);
+        Output::DisplayText(QStringLiteral("partial"));
+        out.FlushView();
+        const int max = out.vslRTF->maximum();
+        QCOMPARE(max, 7);
+        out.WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
+        out.FlushView();
+        QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
+        QCOMPARE(out.vslRTF->maximum(), max);
+        QCOMPARE(App().CurrentColour, RGB(0, 255, 0));
+        QCOMPARE(MainFixture::viewText(), QStringLiteral("partial\nConnection Closed\n"));
+        QTextCursor c(out.rtfOutPut->document());
+        c.setPosition(10);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(255, 255, 255));
+    }
+
+    // Appends, trims and direct writes in any order and in any grouping of the widget's updates leave the
+    // widget showing exactly the text of the appends, trimmed as each arrived.
+    void widgetFollowsTheModel()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        QRandomGenerator rng(42);
+        QString expected;
+        for (int i = 0; i < 3000; ++i) {
+            const int n = int(rng.bounded(1, i % 97 == 0 ? 9000 : 60));
+            QString piece = filler(n);
+            if (rng.bounded(4) == 0)
+                piece += u'\n';
+            App().CurrentColour = RGB(int(rng.bounded(256)), 128, 64);
+            if (expected.size() > 15000)
+                expected = expected.right(8000);
+            expected += piece;
+            Output::DisplayText(piece);
+            if (rng.bounded(20) == 0)
+                out.FlushView();
+        }
+        QCOMPARE(MainFixture::viewText(), expected);
+        QCOMPARE(out.rtfOutPut->document()->characterCount() - 1, int(out.ViewLength()));
+        QCOMPARE(out.vslRTF->maximum(), int(expected.size()));
+    }
+
+    // One enormous append: the view's length counts all of it; the widget holds its newest lines,
+    // from a line start, which is all the view at its end can show.
+    void enormousAppend()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        QString flood;
+        for (int i = 0; flood.size() < 200000; ++i)
+            flood += QStringLiteral("line %1 of the flood\n").arg(i);
+        flood += QStringLiteral("tail");
+        Output::DisplayText(flood);
+        out.FlushView();
+        QCOMPARE(out.ViewLength(), flood.size());
+        QCOMPARE(out.vslRTF->maximum(), int(flood.size()));
+        const QString shown = out.rtfOutPut->toPlainText();
+        QVERIFY(shown.size() >= 32768 && shown.size() < 70000);
+        QVERIFY(flood.endsWith(shown));
+        QCOMPARE(flood.at(flood.size() - shown.size() - 1), QChar(u'\n'));
+        // The next append trims the view as always.
+        Output::DisplayText(QStringLiteral("!"));
+        QCOMPARE(MainFixture::viewText(), flood.right(8000) + QStringLiteral("!"));
+    }
+
+    void viewUpdatesWithoutBeingAsked()
+    {
+        MainFixture f;
+        f.open();
+        Output::DisplayText(QStringLiteral("later"));
+        QTRY_COMPARE(frmOutput::Instance().rtfOutPut->toPlainText(), QStringLiteral("later"));
+        QCOMPARE(frmOutput::Instance().vslRTF->maximum(), 5);
+        QCOMPARE(frmOutput::Instance().vslRTF->value(), 5);
+    }
+
+    void inputLineSelection_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("justSent");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("kept and just sent") << true << true << true;
+        QTest::newRow("kept, typed since") << true << false << false;
+        QTest::newRow("not kept") << false << true << false;
+    }
+    void inputLineSelection()
+    {
+        QFETCH(bool, keep);
+        QFETCH(bool, justSent);
+        QFETCH(bool, selected);
+        MainFixture f;
+        f.open();
+        QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
+        edit->setText(QStringLiteral("north"));
+        edit->setCursorPosition(2);
+        App().KeepSentText = keep;
+        App().JustSent = justSent;
+        Output::DisplayText(QStringLiteral("You go north.\r\n"));
+        QCOMPARE(edit->selectedText(), selected ? QStringLiteral("north") : QString());
+        if (!selected)
+            QCOMPARE(edit->cursorPosition(), 5);
+    }
+
+    void viewPassesTheFocusToTheInputLine()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        frmOutput &out = frmOutput::Instance();
+        QApplication::setActiveWindow(&m);
+        QTest::mouseClick(out.rtfOutPut->viewport(), Qt::LeftButton);
+        out.rtfOutPut->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), frmInput::Instance().cboInput);
+    }
+
+    void scrolledUpPaneTakesNoFocus()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        QApplication::setActiveWindow(&m);
+        frmOutput &out = frmOutput::Instance();
+        for (int i = 0; i < 300; ++i)
+            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+        out.FlushView();
+        out.vslRTF->setValue(100);
+        QVERIFY(OutPutScroll::IsHooked(out.rtfScroll));
+        QTRY_VERIFY(OutPutScroll::PaneScrolledUp(out.rtfScroll));
+        out.rtfScroll->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), frmInput::Instance().cboInput);
+        // Keys do not move the pane's caret while it is scrolled up.
+        const int caret = out.rtfScroll->textCursor().position();
+        QTest::keyClick(out.rtfScroll, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(out.rtfScroll->textCursor().position(), caret);
+    }
+
+    void keysSetTheModifierFlags()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        QTest::keyPress(out.rtfOutPut, Qt::Key_Control);
+        QVERIFY(App().CtrlDown);
+        QTest::keyRelease(out.rtfOutPut, Qt::Key_Control);
+        QVERIFY(!App().CtrlDown);
+        QTest::keyPress(out.rtfOutPut, Qt::Key_Shift);
+        QVERIFY(App().ShiftDown);
+        QTest::keyRelease(out.rtfOutPut, Qt::Key_Shift);
+        QVERIFY(!App().ShiftDown);
+        App().SwallowKeyPress = true;
+        QTest::keyClick(out.rtfOutPut, Qt::Key_8);
+        QVERIFY(!App().SwallowKeyPress);
+    }
+
+    void placementSavedOnUnload_data()
+    {
+        QTest::addColumn<bool>("minimized");
+        QTest::newRow("frame normal") << false;
+        QTest::newRow("frame minimized") << true;
+    }
+    void placementSavedOnUnload()
+    {
+        QFETCH(bool, minimized);
+        MainFixture f;
+        frmMain &m = f.open();
+        frmOutput &out = frmOutput::Instance();
+        out.SubWindow()->setGeometry(30, -20, 400, 300);
+        if (minimized) {
+            m.showMinimized();
+            QTRY_VERIFY(m.isMinimized());
+        }
+        out.SubWindow()->close();
+        QTRY_VERIFY(!frmOutput::Existing());
+        if (minimized) {
+            QCOMPARE(setting("gTop"), QStringLiteral("<none>"));
+        } else {
+            QCOMPARE(setting("gTop"), QStringLiteral("0"));
+            QCOMPARE(setting("gLeft"), QString::number(float(Twips::FromPixels(30)), 'g', 7));
+            QCOMPARE(setting("gWidth"), QString::number(float(Twips::FromPixels(400)), 'g', 7));
+            QCOMPARE(setting("gHeight"), QString::number(float(Twips::FromPixels(300)), 'g', 7));
+        }
+        QVERIFY(m.GameW->isEnabled());
+    }
+};
+
+TW_REGISTER_TEST(OutputWindowTest)
+#include "OutputWindowTest.moc"

@@ -1,0 +1,217 @@
+#include "../app/MainFixture.h"
+#include "TestRunner.h"
+
+#include "config/MRegistry.h"
+#include "config/frmAddMud.h"
+#include "config/frmConnect.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+class MudDialogsTest : public QObject {
+    Q_OBJECT
+
+    static void hideToolbar()
+    {
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("1"));
+    }
+    static bool frameEnabled(frmMain &m) { return m.picTool->isEnabled() || m.mnuFile->menuAction()->isEnabled(); }
+    static void fill(frmAddMud &d, const QString &name, const QString &address, const QString &port)
+    {
+        d.txtName->setText(name);
+        d.txtAddress->setText(address);
+        d.txtPort->setText(port);
+    }
+
+private slots:
+    void addChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << "" << "h" << "23" << "Mud name invalid";
+        QTest::newRow("space as name") << " " << "h" << "23" << "Mud name invalid";
+        QTest::newRow("name with /") << "a/b" << "h" << "23" << "Mud name invalid";
+        QTest::newRow("name with \\") << "a\\b" << "h" << "23" << "Mud name invalid";
+        QTest::newRow("name with :") << "c:x" << "h" << "23" << "Mud name invalid";
+        QTest::newRow("name ..") << ".." << "h" << "23" << "Mud name invalid";
+        QTest::newRow("name first") << "" << "" << "" << "Mud name invalid";
+        QTest::newRow("empty address") << "x" << "" << "23" << "Mud Address Invalid";
+        QTest::newRow("space as address") << "x" << " " << "" << "Mud Address Invalid";
+        QTest::newRow("empty port") << "x" << "h" << "" << "Mud Port Invalid";
+        QTest::newRow("space as port") << "x" << "h" << " " << "Mud Port Invalid";
+        QTest::newRow("port abc") << "x" << "h" << "abc" << "Port Not Valid";
+        QTest::newRow("port too big") << "x" << "h" << "32768" << "Port Not Valid";
+        QTest::newRow("port too small") << "x" << "h" << "-32769" << "Port Not Valid";
+        QTest::newRow("port with space") << "x" << "h" << " 23" << "";
+        QTest::newRow("two spaces pass") << "  " << "  " << "23" << "";
+        QTest::newRow("hex port") << "x" << "h" << "&H17" << "";
+    }
+    void addChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        MainFixture f;
+        f.open();
+        frmAddMud &d = frmAddMud::Instance();
+        d.Open();
+        fill(d, name, address, port);
+        d.cmdAdd->click();
+        if (message.isEmpty()) {
+            QVERIFY(f.app.messages.isEmpty());
+            QCOMPARE(App().MudList.size(), 2);
+            QCOMPARE(App().MudList[1].Port, qint16(23));
+            QVERIFY(d.isHidden());
+        } else {
+            QCOMPARE(f.app.messages, QStringList{message});
+            QCOMPARE(App().MudList.size(), 1);
+            QVERIFY(d.isVisible());
+        }
+    }
+
+    void addFromTheToolbar()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        m.cmdNew->click();
+        frmAddMud &d = frmAddMud::Instance();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Add Mud"));
+        QVERIFY(!frameEnabled(m));
+        fill(d, QStringLiteral("Dragon Realm"), QStringLiteral("dragon.example"), QStringLiteral("4000.6"));
+        d.cmdAdd->click();
+        QVERIFY(d.isHidden());
+        QVERIFY(frameEnabled(m));
+        QCOMPARE(App().MudList.size(), 2);
+        const MudEntry &e = App().MudList[1];
+        QCOMPARE(e.Name, QStringLiteral("Dragon Realm"));
+        QCOMPARE(e.Address, QStringLiteral("dragon.example"));
+        QCOMPARE(e.Port, qint16(4001));
+        QVERIFY(!e.Msp && !e.SndW && !e.SndM && !e.SndD);
+        QCOMPARE(m.cboMud->count(), 2);
+        QCOMPARE(m.cboMud->currentIndex(), 1);
+        QCOMPARE(App().CurrentMud, qint16(1));
+        QCOMPARE(m.lblAddress->text(), QStringLiteral("dragon.example"));
+        QCOMPARE(m.lblPort->text(), QStringLiteral("4001"));
+        QVERIFY(f.app.read(QStringLiteral("Data/muds.lst")).contains("Mud=Dragon Realm\r\nAddy=dragon.example\r\nPort=4001\r\n"));
+        QVERIFY(QDir(f.app.path(QStringLiteral("Dragon Realm/sounds"))).exists());
+    }
+
+    void addWhenTheFolderExists()
+    {
+        MainFixture f;
+        QDir().mkpath(f.app.path(QStringLiteral("Old")));
+        f.open();
+        frmAddMud &d = frmAddMud::Instance();
+        d.Open();
+        fill(d, QStringLiteral("Old"), QStringLiteral("h"), QStringLiteral("23"));
+        d.cmdAdd->click();
+        QCOMPARE(App().MudList.size(), 2);
+        QVERIFY(!QDir(f.app.path(QStringLiteral("Old/sounds"))).exists());
+    }
+
+    void cancelChangesNothing()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        m.cmdNew->click();
+        frmAddMud &d = frmAddMud::Instance();
+        fill(d, QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("23"));
+        d.cmdCancel->click();
+        QVERIFY(d.isHidden());
+        QVERIFY(frameEnabled(m));
+        QCOMPARE(App().MudList.size(), 1);
+        QCOMPARE(m.cboMud->count(), 1);
+    }
+
+    void mudsDialog()
+    {
+        MainFixture f;
+        hideToolbar();
+        App().MudList.append(MudEntry{QStringLiteral("Second"), QStringLiteral("second.example"), 4242});
+        frmMain &m = f.open();
+        App().CurrentMud = 1;
+        m.mnuADCmud->trigger();
+        frmConnect &c = frmConnect::Instance();
+        QVERIFY(c.isVisible());
+        QCOMPARE(c.windowTitle(), QStringLiteral("Muds"));
+        QVERIFY(!frameEnabled(m));
+        QVERIFY(!m.mnuMud->menuAction()->isEnabled());
+        QCOMPARE(c.cboMud->count(), 2);
+        QCOMPARE(c.cboMud->currentIndex(), 1);
+        QCOMPARE(c.lblAddress->text(), QStringLiteral("second.example"));
+        QCOMPARE(c.lblPort->text(), QStringLiteral("4242"));
+        c.SelectMud(0);
+        QCOMPARE(App().CurrentMud, qint16(0));
+        QCOMPARE(c.lblPort->text(), QStringLiteral("1234"));
+
+        // Adding goes through the add dialog and comes back here with the new MUD selected.
+        c.cmdNew->click();
+        frmAddMud &d = frmAddMud::Instance();
+        QVERIFY(d.isVisible());
+        QVERIFY(c.isHidden());
+        fill(d, QStringLiteral("Third"), QStringLiteral("third.example"), QStringLiteral("23"));
+        d.cmdAdd->click();
+        QVERIFY(d.isHidden());
+        QVERIFY(c.isVisible());
+        QVERIFY(!frameEnabled(m));  // still the dialog's turn
+        QCOMPARE(c.cboMud->count(), 3);
+        QCOMPARE(c.cboMud->currentIndex(), 2);
+        QCOMPARE(App().CurrentMud, qint16(2));
+        QCOMPARE(c.lblAddress->text(), QStringLiteral("third.example"));
+        QCOMPARE(m.cboMud->count(), 2);  // only the active selector changed
+
+        // Cancelling the add dialog also brings the list back.
+        c.cmdNew->click();
+        frmAddMud::Instance().cmdCancel->click();
+        QVERIFY(c.isVisible());
+
+        c.cmdDone->click();
+        QVERIFY(c.isHidden());
+        QVERIFY(frameEnabled(m));
+        QVERIFY(m.mnuMud->menuAction()->isEnabled());
+    }
+
+    void deleteInTheMudsDialog()
+    {
+        MainFixture f;
+        hideToolbar();
+        for (const char *n : {"One", "Two", "Three"})
+            App().MudList.append(MudEntry{QString::fromLatin1(n), QStringLiteral("h"), 23, false, true, false, true});
+        frmMain &m = f.open();
+        m.mnuADCmud->trigger();
+        frmConnect &c = frmConnect::Instance();
+        c.SelectMud(0);
+        c.cmdDel->click();
+        QCOMPARE(f.app.messages, QStringList{QStringLiteral("You cannot delete this mud")});
+        QCOMPARE(App().MudList.size(), 4);
+
+        c.SelectMud(2);
+        c.cmdDel->click();
+        QCOMPARE(App().MudList.size(), 3);
+        QCOMPARE(c.cboMud->count(), 3);
+        QCOMPARE(c.cboMud->itemText(2), QStringLiteral("Three"));
+        QVERIFY(App().MudList[2].SndW && App().MudList[2].SndD);
+        QCOMPARE(c.cboMud->currentIndex(), 0);
+        QCOMPARE(App().CurrentMud, qint16(0));
+        QCOMPARE(c.lblPort->text(), QStringLiteral("1234"));
+        QVERIFY(!f.app.read(QStringLiteral("Data/muds.lst")).contains("Mud=Two"));
+        QCOMPARE(m.cboMud->count(), 4);  // the hidden toolbar's selector is left as it was
+
+        // Nothing selected: nothing deleted.
+        c.SelectMud(1);
+        c.cboMud->setEditText(QStringLiteral("typed"));
+        c.cmdDel->click();
+        QCOMPARE(App().MudList.size(), 3);
+        QCOMPARE(f.app.messages.size(), 1);
+    }
+};
+
+TW_REGISTER_TEST(MudDialogsTest)
+#include "MudDialogsTest.moc"
