@@ -13,6 +13,7 @@
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
 #include "config/MudListFile.h"
+#include "config/MudSelector.h"
 #include "config/frmAddMud.h"
 #include "config/frmConnect.h"
 #include "net/Connection.h"
@@ -43,18 +44,7 @@ QPointer<frmMain> &instance()
 
 const QString kApp = QStringLiteral("TWClient");
 
-QColor fromColorRef(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
-// Places a control of the strip at a position and size given in twips.
-void place(QWidget *w, double left, double top, double width = -1, double height = -1)
-{
-    const QSize hint = w->sizeHint();
-    w->setGeometry(Twips::ToPixels(left), Twips::ToPixels(top), width < 0 ? hint.width() : Twips::ToPixels(width),
-                   height < 0 ? hint.height() : Twips::ToPixels(height));
-}
 }
 
 frmMain &frmMain::Instance()
@@ -155,29 +145,18 @@ void frmMain::buildToolbar()
     picTool->setObjectName(QStringLiteral("picTool"));
     picTool->setFixedSize(Twips::ToPixels(8400), Twips::ToPixels(1095));
 
-    cboMud = new QComboBox(picTool);
-    cboMud->setEditable(true);
-    cboMud->setInsertPolicy(QComboBox::NoInsert);
-    place(cboMud, 120, 120, 2655, 315);
-    cmdNew = new QPushButton(QStringLiteral("New Mud"), picTool);
-    place(cmdNew, 120, 600, 1095, 375);
-    cmdDel = new QPushButton(QStringLiteral("Delete Mud"), picTool);
-    place(cmdDel, 1680, 600, 1095, 375);
-    lbllName = new QLabel(QStringLiteral("Address"), picTool);
-    place(lbllName, 3000, 240);
-    lblLport = new QLabel(QStringLiteral("Port"), picTool);
-    place(lblLport, 3000, 720);
-    const QString yellowOnBlack = QStringLiteral("QLabel { color: rgb(255, 255, 0); background: black; padding-left: 3px; }");
-    lblAddress = new QLabel(picTool);
-    lblAddress->setStyleSheet(yellowOnBlack);
-    place(lblAddress, 3960, 120, 2895, 375);
-    lblPort = new QLabel(picTool);
-    lblPort->setStyleSheet(yellowOnBlack);
-    place(lblPort, 3960, 600, 2895, 375);
+    const MudSelector selector = MudSelector::Build(picTool);
+    cboMud = selector.cboMud;
+    cmdNew = selector.cmdNew;
+    cmdDel = selector.cmdDel;
+    lbllName = selector.lbllName;
+    lblLport = selector.lblLport;
+    lblAddress = selector.lblAddress;
+    lblPort = selector.lblPort;
     cmdConn = new QPushButton(QStringLiteral("Connect"), picTool);
-    place(cmdConn, 7080, 150, 1095, 375);
+    Twips::Place(cmdConn, 7080, 150, 1095, 375);
     cmdDisco = new QPushButton(QStringLiteral("Disconnect"), picTool);
-    place(cmdDisco, 7080, 600, 1095, 375);
+    Twips::Place(cmdDisco, 7080, 600, 1095, 375);
     tbrStrip->addWidget(picTool);
 
     connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -301,7 +280,7 @@ void frmMain::Form_Load()
     s.ScrolledBack = false;
     s.SwallowKeyPress = false;
     s.CurrentColour = RGB(255, 255, 255);
-    mdiArea->setBackground(fromColorRef(s.ColourTable[Black]));
+    mdiArea->setBackground(Colours::ToQColor(s.ColourTable[Black]));
 
     showMudMenu(false);
 
@@ -384,13 +363,7 @@ void frmMain::resizeEvent(QResizeEvent *event)
 
 void frmMain::cboMud_Click()
 {
-    ApplicationState &s = App();
-    const int i = cboMud->currentIndex();
-    if (i < 0 || i >= s.MudList.size())
-        return;
-    lblAddress->setText(s.MudList[i].Address);
-    lblPort->setText(QString::number(s.MudList[i].Port));
-    s.CurrentMud = qint16(i);
+    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
 }
 
 void frmMain::cmdNew_Click()

@@ -29,7 +29,7 @@ void appendTitleRun(QTextEdit *view, const QString &text, int points, quint32 rg
     QTextCharFormat f;
     f.setFontFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     f.setFontPointSize(points);
-    f.setForeground(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    f.setForeground(Colours::ToQColor(rgb));
     QTextCursor c(view->document());
     c.movePosition(QTextCursor::End);
     QTextBlockFormat centred;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QtGlobal>
 #include <array>
 
@@ -15,6 +16,11 @@ constexpr quint32 RGB(int r, int g, int b)
 }
 
 namespace Colours {
+inline QColor ToQColor(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
 using Table = std::array<quint32, ColourCount>;
 
 // The key of each entry in client.cfg, in table order.

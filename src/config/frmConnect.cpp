@@ -6,6 +6,7 @@
 #include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "config/MudListFile.h"
+#include "config/MudSelector.h"
 #include "config/frmAddMud.h"
 
 #include <QCloseEvent>
@@ -21,12 +22,6 @@ QPointer<frmConnect> &instance()
     return p;
 }
 
-void place(QWidget *w, double left, double top, double width = -1, double height = -1)
-{
-    const QSize hint = w->sizeHint();
-    w->setGeometry(Twips::ToPixels(left), Twips::ToPixels(top), width < 0 ? hint.width() : Twips::ToPixels(width),
-                   height < 0 ? hint.height() : Twips::ToPixels(height));
-}
 }
 
 frmConnect &frmConnect::Instance()
@@ -47,27 +42,16 @@ frmConnect::frmConnect() : QWidget(frmMain::Existing(), Qt::Dialog)
     setWindowTitle(QStringLiteral("Muds"));
     resize(Twips::ToPixels(7020), Twips::ToPixels(2175));
 
-    cboMud = new QComboBox(this);
-    cboMud->setEditable(true);
-    cboMud->setInsertPolicy(QComboBox::NoInsert);
-    place(cboMud, 120, 120, 2655, 315);
-    cmdNew = new QPushButton(QStringLiteral("New Mud"), this);
-    place(cmdNew, 120, 600, 1095, 375);
-    cmdDel = new QPushButton(QStringLiteral("Delete Mud"), this);
-    place(cmdDel, 1680, 600, 1095, 375);
-    lbllName = new QLabel(QStringLiteral("Address"), this);
-    place(lbllName, 3000, 240);
-    lblLport = new QLabel(QStringLiteral("Port"), this);
-    place(lblLport, 3000, 720);
-    const QString yellowOnBlack = QStringLiteral("QLabel { color: rgb(255, 255, 0); background: black; padding-left: 3px; }");
-    lblAddress = new QLabel(this);
-    lblAddress->setStyleSheet(yellowOnBlack);
-    place(lblAddress, 3960, 120, 2895, 375);
-    lblPort = new QLabel(this);
-    lblPort->setStyleSheet(yellowOnBlack);
-    place(lblPort, 3960, 600, 2895, 375);
+    const MudSelector selector = MudSelector::Build(this);
+    cboMud = selector.cboMud;
+    cmdNew = selector.cmdNew;
+    cmdDel = selector.cmdDel;
+    lbllName = selector.lbllName;
+    lblLport = selector.lblLport;
+    lblAddress = selector.lblAddress;
+    lblPort = selector.lblPort;
     cmdDone = new QPushButton(QStringLiteral("Done"), this);
-    place(cmdDone, 5760, 1200, 1095, 375);
+    Twips::Place(cmdDone, 5760, 1200, 1095, 375);
 
     connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
@@ -130,13 +114,7 @@ void frmConnect::SelectMud(int index)
 
 void frmConnect::cboMud_Click()
 {
-    ApplicationState &s = App();
-    const int i = cboMud->currentIndex();
-    if (i < 0 || i >= s.MudList.size())
-        return;
-    lblAddress->setText(s.MudList[i].Address);
-    lblPort->setText(QString::number(s.MudList[i].Port));
-    s.CurrentMud = qint16(i);
+    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
 }
 
 void frmConnect::cmdNew_Click()

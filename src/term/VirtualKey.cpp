@@ -1,5 +1,7 @@
 #include "term/VirtualKey.h"
 
+#include "app/ApplicationState.h"
+
 #include <QKeyEvent>
 
 namespace VirtualKey {
@@ -66,6 +68,26 @@ int FromKeyEvent(const QKeyEvent *event)
     case Qt::Key_Apostrophe: return 222;
     default: return 0;
     }
+}
+
+void TrackModifier(int keyCode, bool down)
+{
+    ApplicationState &s = App();
+    if (keyCode == 17)
+        s.CtrlDown = down;
+    else if (keyCode == 18)
+        s.AltDown = down;
+    else if (keyCode == 16)
+        s.ShiftDown = down;
+}
+
+bool TakeSwallowedKeyPress()
+{
+    ApplicationState &s = App();
+    if (!s.SwallowKeyPress)
+        return false;
+    s.SwallowKeyPress = false;
+    return true;
 }
 
 }

@@ -6,4 +6,10 @@ class QKeyEvent;
 namespace VirtualKey {
 // The code of the key behind a key event, 0 when it has none.
 int FromKeyEvent(const QKeyEvent *event);
+
+// Ctrl (17), Alt (18) and Shift (16) held, for the key macros: set on key-down, cleared on key-up.
+void TrackModifier(int keyCode, bool down);
+
+// True once when the key macros asked for the next character to be swallowed (a keypad move).
+bool TakeSwallowedKeyPress();
 }

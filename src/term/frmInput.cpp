@@ -127,12 +127,7 @@ bool frmInput::cboInput_KeyDown(int keyCode)
 {
     ApplicationState &s = App();
     Macros::HandleMacroKey(keyCode);
-    if (keyCode == 17)
-        s.CtrlDown = true;
-    else if (keyCode == 18)
-        s.AltDown = true;
-    else if (keyCode == 16)
-        s.ShiftDown = true;
+    VirtualKey::TrackModifier(keyCode, true);
 
     if (keyCode == 13) {
         if (App().IsConnected) {
@@ -171,23 +166,12 @@ void frmInput::sendLine()
 
 bool frmInput::cboInput_KeyPress()
 {
-    ApplicationState &s = App();
-    if (s.SwallowKeyPress) {
-        s.SwallowKeyPress = false;
-        return true;
-    }
-    return false;
+    return VirtualKey::TakeSwallowedKeyPress();
 }
 
 void frmInput::cboInput_KeyUp(int keyCode)
 {
-    ApplicationState &s = App();
-    if (keyCode == 17)
-        s.CtrlDown = false;
-    else if (keyCode == 18)
-        s.AltDown = false;
-    else if (keyCode == 16)
-        s.ShiftDown = false;
+    VirtualKey::TrackModifier(keyCode, false);
 }
 
 bool frmInput::eventFilter(QObject *watched, QEvent *event)

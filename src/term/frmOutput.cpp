@@ -40,10 +40,6 @@ constexpr qint64 kWidgetWindow = 32768;  // characters of the model the widget h
 constexpr quint32 kWhite = RGB(255, 255, 255);
 const QString kApp = QStringLiteral("TWClient");
 
-QColor fromColorRef(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 double fontSize()
 {
@@ -281,7 +277,7 @@ void frmOutput::fillDocument(QTextDocument *doc, qint64 from)
     m_model.ForEachFrom(from, [&](const OutputRun &r, qsizetype offset) {
         if (first || r.Colour != colour) {
             colour = r.Colour;
-            fmt.setForeground(fromColorRef(colour));
+            fmt.setForeground(Colours::ToQColor(colour));
         }
         if (first || r.FontName != fontName) {
             fontName = r.FontName;
@@ -396,36 +392,19 @@ void frmOutput::vslRTF_Change()
 
 bool frmOutput::Form_KeyDown(int keyCode)
 {
-    ApplicationState &s = App();
     Macros::HandleMacroKey(keyCode);
-    if (keyCode == 17)
-        s.CtrlDown = true;
-    else if (keyCode == 18)
-        s.AltDown = true;
-    else if (keyCode == 16)
-        s.ShiftDown = true;
+    VirtualKey::TrackModifier(keyCode, true);
     return false;
 }
 
 bool frmOutput::Form_KeyPress()
 {
-    ApplicationState &s = App();
-    if (s.SwallowKeyPress) {
-        s.SwallowKeyPress = false;
-        return true;
-    }
-    return false;
+    return VirtualKey::TakeSwallowedKeyPress();
 }
 
 void frmOutput::Form_KeyUp(int keyCode)
 {
-    ApplicationState &s = App();
-    if (keyCode == 17)
-        s.CtrlDown = false;
-    else if (keyCode == 18)
-        s.AltDown = false;
-    else if (keyCode == 16)
-        s.ShiftDown = false;
+    VirtualKey::TrackModifier(keyCode, false);
 }
 
 bool frmOutput::eventFilter(QObject *watched, QEvent *event)
