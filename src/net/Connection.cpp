@@ -61,17 +61,6 @@ void restoreAfterEnd()
         setMenuControls(true);
 }
 
-// Whether the dispatcher is in the middle of a run (the receiver keeps that in the application
-// state; without such a flag no dispatch can be interrupted).
-template <class State>
-bool dispatchRunning(const State &s)
-{
-    if constexpr (requires { s.Dispatching; })
-        return bool(s.Dispatching);
-    else
-        return false;
-}
-
 void stopTimer(QTimer *frmOutput::*timer)
 {
     if (frmOutput *out = frmOutput::Existing())
@@ -140,7 +129,7 @@ void finishClose()
 {
     // A close that arrives while the dispatcher lets events run waits for it to finish, so that
     // everything received comes before "Connection Closed".
-    if (dispatchRunning(App())) {
+    if (App().Dispatching) {
         QTimer::singleShot(1, frmOutput::Existing(), &finishClose);
         return;
     }

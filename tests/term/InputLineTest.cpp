@@ -93,8 +93,6 @@ private slots:
     {
         MainFixture f;
         App().MacroSets[0].Aliases = {AliasEntry{QStringLiteral("look"), QStringLiteral("look around"), true}};
-        if (Macros::ExpandAlias(QStringLiteral("look")) == QStringLiteral("look"))
-            QSKIP("needs alias expansion");
         f.open();
         App().IsConnected = true;
         App().LocalEcho = true;
@@ -134,10 +132,6 @@ private slots:
         Globals::ConnectToMud();
         QTRY_VERIFY(App().IsConnected);
         QVERIFY(mud.waitClient());
-        Globals::SendCommand(QStringLiteral("probe"));
-        QTest::qWait(300);
-        if (mud.client->readAll().isEmpty())
-            QSKIP("needs command sending");
         enter(QStringLiteral("look"));
         QByteArray got;
         QTRY_COMPARE(got += mud.client->readAll(), QByteArray("look\r"));

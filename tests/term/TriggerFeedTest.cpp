@@ -35,10 +35,6 @@ private slots:
         Globals::ConnectToMud();
         QTRY_VERIFY(App().IsConnected);
         QVERIFY(mud.waitClient());
-        Macros::CheckTriggers(QStringLiteral("alpha\n"));
-        if (readFor(mud, 300).isEmpty())
-            QSKIP("needs trigger firing");
-
         // No line end yet: nothing reaches the triggers.
         Output::DisplayText(QStringLiteral("gam"));
         QCOMPARE(readFor(mud, 300), QByteArray());
