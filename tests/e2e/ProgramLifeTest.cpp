@@ -67,10 +67,12 @@ private slots:
         QCOMPARE(read("Data/muds.lst"),
                  QByteArray("[Mud]\r\nMud=Tarnwyck\r\nAddy=localhost\r\nPort=1234\r\nSndD=False\r\nSndM=False\r\n"
                             "Msp=False\r\nSndW=False\r\n[End]\r\n"));
-        const QByteArray cfg = read("Data/client.cfg");
-        QCOMPARE(cfg.count("\r\n"), 23);
-        QVERIFY(cfg.startsWith("[Colours]\r\nTWBlack=&H0\r\nTWGrey=&H8C8C8C\r\n"));
-        QVERIFY(cfg.endsWith("[Config]\r\nEsc=;\r\n[Macros]\r\nDefault\r\n[END]\r\n"));
+        QCOMPARE(read("Data/client.cfg"),
+                 QByteArray("[Colours]\r\nTWBlack=&H0\r\nTWGrey=&H8C8C8C\r\nTWLGrey=&HD3D3D3\r\nTWLRed=&H8C\r\n"
+                            "TWBRed=&HFF\r\nTWLGreen=&H8C00\r\nTWBGreen=&HFF00\r\nTWYellow=&HFFFF\r\n"
+                            "TWOrange=&HA5FF\r\nTWLBlue=&HA00000\r\nTWBBlue=&HFF0000\r\nTWLPurple=&H8C008C\r\n"
+                            "TWBPurple=&HFF00FF\r\nTWLCyan=&H8C8C00\r\nTWBCyan=&HFFFF00\r\nTWWhite=&HFFFFFF\r\n"
+                            "TWDefault=&HC8C8C8\r\n[Config]\r\nEsc=;\r\n[Macros]\r\nDefault\r\n[END]\r\n"));
         QCOMPARE(read("Macros/Default.mco"), QByteArray("[End]\r\n"));
     }
 
