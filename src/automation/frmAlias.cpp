@@ -217,8 +217,8 @@ void frmAlias::cmdNew_Click()
     cmdDone->setEnabled(false);
     cmdCancel->setEnabled(true);
     cmdAdd->setEnabled(true);
-    chkDisable->setEnabled(false);
     EditorMode = New;
+    setCheckFromEntry(-1);  // the alias being typed is not the selected one
     txtAlias->setFocus();
 }
 

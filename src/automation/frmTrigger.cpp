@@ -248,6 +248,8 @@ void frmTrigger::cmdEdit_Click()
     if (selectedEntry() < 0)
         return;
     EditorMode = Edit;
+    // After a cancelled "New Trigger" the boxes still hold what was typed there; edit the entry itself.
+    loadBoxes(selectedEntry());
     setBoxesEnabled(true);
     cmdCancel->setEnabled(true);
     cmdCancel->show();

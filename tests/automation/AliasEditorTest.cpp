@@ -195,6 +195,10 @@ private slots:
         run(d, {"select 1"});
         QVERIFY(d.chkDisable->isChecked());
         QCOMPARE(d.txtAlias->text(), QStringLiteral("b"));
+        run(d, {"new"});
+        QVERIFY(!d.chkDisable->isChecked());
+        run(d, {"cancel"});
+        QVERIFY(d.chkDisable->isChecked());
         d.chkDisable->click();
         run(d, {"select 2"});
         QVERIFY(!d.chkDisable->isChecked());

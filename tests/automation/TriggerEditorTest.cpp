@@ -215,6 +215,12 @@ private slots:
         QCOMPARE(d.txtTrigger->text(), QStringLiteral("weary"));
         QCOMPARE(d.txtAction->toPlainText(), QStringLiteral("rest - now"));
         QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"hungry=eat bread", "weary=rest - now"}));
+
+        // What a cancelled "New Trigger" left in the boxes is not what "Edit Trigger" changes.
+        run(d, {"new", "type zzz=yyy", "cancel", "edit"});
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("weary"));
+        run(d, {"done"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"hungry=eat bread", "weary=rest - now"}));
     }
 
     void deleting_data()
