@@ -146,6 +146,24 @@ private slots:
         QCOMPARE(d.cmdNew->isVisible(), !cancelShown);
     }
 
+    void doneInNewDiscardsAndCloses()
+    {
+        EditorFixture e;
+        App().MacroSets[0].Triggers = triggers({"hungry=eat"});
+        frmMain &m = e.open();
+        m.mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"new", "type tired=sleep", "done"});
+        QVERIFY(d.isHidden());
+        QVERIFY(EditorFixture::frameEnabled(m));
+        QCOMPARE(rows(App().MacroSets[0].Triggers), QStringList{"hungry=eat"});
+        // Opened again, it is back in browse on the first line.
+        m.mnuTriggers_Click();
+        QCOMPARE(int(d.EditorMode), 0);
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("hungry"));
+        QVERIFY(d.cmdNew->isVisible() && d.cmdCancel->isHidden());
+    }
+
     void addRefusals_data()
     {
         QTest::addColumn<QString>("trigger");
