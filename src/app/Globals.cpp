@@ -1,6 +1,8 @@
 #include "app/Globals.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,11 @@ namespace {
 std::function<void(const QString &)> &messageSink()
 {
     static std::function<void(const QString &)> sink;
+    return sink;
+}
+std::function<QString(const QString &)> &inputSink()
+{
+    static std::function<QString(const QString &)> sink;
     return sink;
 }
 std::function<void(int)> &endSink()
@@ -30,6 +37,16 @@ void ShowMessage(const QString &text)
     box.exec();
 }
 
+QString InputBox(const QString &prompt, const QString &defaultText)
+{
+    if (inputSink())
+        return inputSink()(prompt);
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("TWClient"), prompt,
+                                                 QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
 void EndProcess(int exitCode)
 {
     if (endSink()) {
@@ -43,6 +60,11 @@ void EndProcess(int exitCode)
 void SetMessageSink(std::function<void(const QString &)> sink)
 {
     messageSink() = std::move(sink);
+}
+
+void SetInputSink(std::function<QString(const QString &)> sink)
+{
+    inputSink() = std::move(sink);
 }
 
 void SetEndSink(std::function<void(int)> sink)

@@ -11,8 +11,13 @@ void ShowMessage(const QString &text);
 // Callers return straight after it, so that a recording sink (tests) leaves nothing half done.
 void EndProcess(int exitCode = 0);
 
-// Tests replace the message box and the process end with recorders.
+// The one-line input box: title "TWClient", the prompt and a default text. Cancelling gives an empty text.
+QString InputBox(const QString &prompt, const QString &defaultText = QString());
+
+// Tests replace the message box, the input box and the process end with recorders.
 void SetMessageSink(std::function<void(const QString &)> sink);
+// The sink is given the prompt and answers for the user.
+void SetInputSink(std::function<QString(const QString &prompt)> sink);
 void SetEndSink(std::function<void(int)> sink);
 
 }

@@ -8,6 +8,9 @@
 #include "app/StartUp.h"
 #include "app/Twips.h"
 #include "automation/MacroSetFile.h"
+#include "automation/frmAlias.h"
+#include "automation/frmMacros.h"
+#include "automation/frmTrigger.h"
 #include "config/ClientConfig.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
@@ -108,9 +111,9 @@ void frmMain::buildMenus()
     mnuTwWite = item(Windows, QStringLiteral("&Tarnwyck Website"), nullptr);
 
     Conf = bar->addMenu(QStringLiteral("&Configuration"));
-    mnuMacros = item(Conf, QStringLiteral("&Macros"), nullptr);
-    mnuTriggers = item(Conf, QStringLiteral("&Triggers"), nullptr);
-    mnuAlias = item(Conf, QStringLiteral("&Alias's"), nullptr);
+    mnuMacros = item(Conf, QStringLiteral("&Macros"), &frmMain::mnuMacros_Click);
+    mnuTriggers = item(Conf, QStringLiteral("&Triggers"), &frmMain::mnuTriggers_Click);
+    mnuAlias = item(Conf, QStringLiteral("&Alias's"), &frmMain::mnuAlias_Click);
     mnuEcho = item(Conf, QStringLiteral("&Echo"), &frmMain::mnuEcho_Click);
     mnuEcho->setCheckable(true);
     mnuSetUp = item(Conf, QStringLiteral("&Fonts and Colours"), nullptr);
@@ -406,6 +409,23 @@ void frmMain::mnuDisconnect_Click()
 void frmMain::mnuADCmud_Click()
 {
     frmConnect::Instance().Open();
+}
+
+// The macro editor only raises itself; the frame is disabled here, after it is shown.
+void frmMain::mnuMacros_Click()
+{
+    frmMacros::Instance().Open();
+    Globals::DisableMainWindow();
+}
+
+void frmMain::mnuTriggers_Click()
+{
+    frmTrigger::Instance().Open();
+}
+
+void frmMain::mnuAlias_Click()
+{
+    frmAlias::Instance().Open();
 }
 
 void frmMain::mnuExit_Click()

@@ -89,6 +89,9 @@ public:
     void mnuExit_Click();
     void mnuAutoLog_Click();
     void GameW_Click();
+    void mnuMacros_Click();
+    void mnuTriggers_Click();
+    void mnuAlias_Click();
     void mnuEcho_Click();
     void mnuInput_Click();
     void mnutoolbar_Click();

@@ -1,0 +1,68 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// "Alias": lists, adds, changes, disables and deletes the aliases of the current macro set.
+class frmAlias : public QWidget {
+    Q_OBJECT
+public:
+    static frmAlias &Instance();
+    static frmAlias *Existing();
+    ~frmAlias() override;
+
+    enum Mode : qint16 { Browse = 0, New = 1, Edit = 2 };
+
+    // Shows the editor; its load handling runs once per opening.
+    void Open();
+
+    qint16 EditorMode = Browse;
+    // From "New Alias" until the alias is added or the step cancelled; the selection then loads no boxes.
+    static inline bool NewAliasPending = false;
+
+    QListWidget *lstAlias = nullptr;
+    QLineEdit *txtAlias = nullptr;
+    QLineEdit *txtAction = nullptr;
+    QCheckBox *chkDisable = nullptr;
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdNew = nullptr;
+    QPushButton *cmdEdit = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *cmdDone = nullptr;
+
+    void lstAlias_Click();
+    void chkDisable_Click();
+    void cmdAdd_Click();
+    void cmdNew_Click();
+    void cmdEdit_Click();
+    void cmdCancel_Click();
+    void cmdDelete_Click();
+    void cmdDone_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    frmAlias();
+    void Form_Load();
+    void Form_Unload();
+    void fillList();
+    // The entry shown on the selected line, or -1.
+    int selectedEntry() const;
+    // Selects a line as a click on it does.
+    void selectLine(int row);
+    void setBoxesEnabled(bool enabled);
+    void setCheckFromEntry(int entry);
+    // Browse: the buttons that depend on the list.
+    void setBrowseButtons();
+
+    QList<int> m_entryOfLine;  // line i of the list shows this entry
+    bool m_muteCheck = false;
+    bool m_open = false;
+    bool m_placed = false;
+};

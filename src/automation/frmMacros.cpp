@@ -1,0 +1,254 @@
+#include "automation/frmMacros.h"
+
+#include "app/ApplicationState.h"
+#include "app/DialogProtocol.h"
+#include "app/Globals.h"
+#include "app/Twips.h"
+#include "app/WindowsOnTop.h"
+#include "app/frmMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+QPointer<frmMacros> &instance()
+{
+    static QPointer<frmMacros> p;
+    return p;
+}
+
+constexpr int kLetterA = 65;
+constexpr int kF1 = 112;
+constexpr double kPageLeft = 480, kPageTop = 720, kPageWidth = 8175, kPageHeight = 3495;
+
+void place(QWidget *w, double left, double top, double width, double height)
+{
+    w->setGeometry(Twips::ToPixels(left), Twips::ToPixels(top), Twips::ToPixels(width), Twips::ToPixels(height));
+}
+
+// One page of boxes in three columns, each box with its label at its left.
+template <std::size_t N>
+QWidget *buildPage(QWidget *parent, std::array<QLineEdit *, N> &boxes, const QStringList &labels)
+{
+    auto *page = new QWidget(parent);
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    const int rows = int((N + 2) / 3);
+    for (std::size_t j = 0; j < N; ++j) {
+        const int row = int(j) % rows;
+        const int col = int(j) / rows;
+        auto *label = new QLabel(labels[int(j)], page);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        boxes[j] = new QLineEdit(page);
+        label->setBuddy(boxes[j]);
+        grid->addWidget(label, row, col * 2);
+        grid->addWidget(boxes[j], row, col * 2 + 1);
+    }
+    for (int col = 0; col < 3; ++col)
+        grid->setColumnStretch(col * 2 + 1, 1);
+    grid->setRowStretch(rows, 1);
+    place(page, kPageLeft, kPageTop, kPageWidth, kPageHeight);
+    return page;
+}
+}
+
+frmMacros &frmMacros::Instance()
+{
+    if (!instance())
+        new frmMacros;
+    return *instance();
+}
+
+frmMacros *frmMacros::Existing()
+{
+    return instance().data();
+}
+
+frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
+{
+    instance() = this;
+    setWindowTitle(QStringLiteral("Macros"));
+    setFixedSize(Twips::ToPixels(9285), Twips::ToPixels(5535));
+
+    QStringList letters;
+    for (int j = 0; j < 26; ++j)
+        letters << QString(QChar(kLetterA + j));
+    QStringList fKeys;
+    for (int j = 0; j < 12; ++j)
+        fKeys << QStringLiteral("F%1").arg(j + 1);
+
+    tsbMacros = new QTabBar(this);
+    tsbMacros->addTab(QStringLiteral("Alt Keys"));
+    tsbMacros->addTab(QStringLiteral("Ctrl Keys"));
+    tsbMacros->addTab(QStringLiteral("F Keys"));
+    tsbMacros->setDrawBase(true);
+    place(tsbMacros, kPageLeft, 300, kPageWidth, 400);
+    picBoxes[0] = buildPage(this, TxtAlt, letters);
+    picBoxes[1] = buildPage(this, txtCtrl, letters);
+    picBoxes[2] = buildPage(this, txtF, fKeys);
+
+    cboMacro = new QComboBox(this);
+    place(cboMacro, kPageLeft, 4500, 3255, 375);
+    cmdNMacro = new QPushButton(QStringLiteral("New Macro Set"), this);
+    place(cmdNMacro, 3960, 4500, 1815, 375);
+    cmdDone = new QPushButton(QStringLiteral("Done"), this);
+    place(cmdDone, 7200, 4500, 1455, 375);
+
+    connect(tsbMacros, &QTabBar::currentChanged, this, [this](int) { tsbMacros_Click(); });
+    connect(cboMacro, &QComboBox::currentIndexChanged, this, [this](int) { cboMacro_Click(); });
+    connect(cmdNMacro, &QPushButton::clicked, this, &frmMacros::cmdNMacro_Click);
+    connect(cmdDone, &QPushButton::clicked, this, &frmMacros::cmdDone_Click);
+}
+
+frmMacros::~frmMacros()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+bool frmMacros::ValidSetName(const QString &name)
+{
+    if (name.isEmpty() || name == QStringLiteral(" ") || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':');
+}
+
+void frmMacros::Open()
+{
+    if (!m_open) {
+        m_open = true;
+        Form_Load();
+    }
+    if (!m_placed) {
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+}
+
+void frmMacros::Form_Load()
+{
+    FillMacroSetList();
+    ShowMacroBoxes();
+    {
+        const QSignalBlocker block(tsbMacros);
+        tsbMacros->setCurrentIndex(0);
+    }
+    showPage(0);
+}
+
+void frmMacros::FillMacroSetList()
+{
+    const ApplicationState &s = App();
+    const QSignalBlocker block(cboMacro);
+    cboMacro->clear();
+    for (const MacroSet &set : s.MacroSets)
+        cboMacro->addItem(set.Name);
+    cboMacro->setCurrentIndex(s.CurrentMacroSet);
+}
+
+void frmMacros::ShowMacroBoxes()
+{
+    const MacroSet &set = App().CurrentSet();
+    for (int j = 0; j < 26; ++j) {
+        TxtAlt[j]->setText(set.AltKey[kLetterA + j]);
+        txtCtrl[j]->setText(set.CTRLkey[kLetterA + j]);
+    }
+    for (int j = 0; j < 12; ++j)
+        txtF[j]->setText(set.NormKey[kF1 + j]);
+}
+
+void frmMacros::StoreMacroBoxes()
+{
+    MacroSet &set = App().CurrentSet();
+    for (int j = 0; j < 26; ++j) {
+        set.AltKey[kLetterA + j] = TxtAlt[j]->text();
+        set.CTRLkey[kLetterA + j] = txtCtrl[j]->text();
+    }
+    for (int j = 0; j < 12; ++j)
+        set.NormKey[kF1 + j] = txtF[j]->text();
+}
+
+void frmMacros::showPage(int page)
+{
+    for (int i = 0; i < int(picBoxes.size()); ++i) {
+        QWidget *p = picBoxes[i];
+        if (i == page) {
+            place(p, kPageLeft, kPageTop, kPageWidth, kPageHeight);
+            p->setEnabled(true);
+            p->show();
+        } else {
+            place(p, -10000, kPageTop, kPageWidth, kPageHeight);
+            p->setEnabled(false);
+        }
+    }
+}
+
+void frmMacros::tsbMacros_Click()
+{
+    showPage(tsbMacros->currentIndex());
+}
+
+void frmMacros::cboMacro_Click()
+{
+    ApplicationState &s = App();
+    const int i = cboMacro->currentIndex();
+    if (i < 0 || i >= s.MacroSets.size() || i == s.CurrentMacroSet)
+        return;
+    // What was typed for the set being left is kept in it.
+    StoreMacroBoxes();
+    s.CurrentMacroSet = qint16(i);
+    ShowMacroBoxes();
+}
+
+void frmMacros::cmdNMacro_Click()
+{
+    ApplicationState &s = App();
+    if (s.MacroSets.size() >= MaxMacroSets) {
+        Globals::ShowMessage(QStringLiteral("There is a maximum of 20 macrosets"));
+        return;
+    }
+    const QString name = Globals::InputBox(QStringLiteral("Macro set name?"));
+    if (!ValidSetName(name))
+        return;
+    StoreMacroBoxes();
+    MacroSet set;
+    set.Name = name;
+    s.MacroSets.append(set);
+    s.CurrentMacroSet = qint16(s.MacroSets.size() - 1);
+    {
+        const QSignalBlocker block(cboMacro);
+        cboMacro->addItem(name);
+        cboMacro->setCurrentIndex(cboMacro->count() - 1);
+    }
+    ShowMacroBoxes();
+}
+
+void frmMacros::cmdDone_Click()
+{
+    StoreMacroBoxes();
+    Globals::EnableMainWindow();
+    close();
+}
+
+void frmMacros::closeEvent(QCloseEvent *event)
+{
+    if (m_open)
+        Form_Unload();
+    event->accept();
+}
+
+void frmMacros::Form_Unload()
+{
+    m_open = false;
+    Globals::EnableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+
+// "Macros": chooses the current macro set, adds sets, and edits the key texts of the current set:
+// Alt and Ctrl with the letters, and F1 to F12.
+class frmMacros : public QWidget {
+    Q_OBJECT
+public:
+    static frmMacros &Instance();
+    static frmMacros *Existing();
+    ~frmMacros() override;
+
+    static constexpr int MaxMacroSets = 20;
+
+    // Shows the editor; its load handling runs once per opening. The caller disables the main window.
+    void Open();
+
+    // The boxes from and into the current set, and the set selector from the set list.
+    void ShowMacroBoxes();
+    void StoreMacroBoxes();
+    void FillMacroSetList();
+
+    // Whether a set may carry this name: its file is named after it.
+    static bool ValidSetName(const QString &name);
+
+    QComboBox *cboMacro = nullptr;
+    QPushButton *cmdNMacro = nullptr;
+    QPushButton *cmdDone = nullptr;
+    QTabBar *tsbMacros = nullptr;
+    std::array<QWidget *, 3> picBoxes{};
+    std::array<QLineEdit *, 26> TxtAlt{};
+    std::array<QLineEdit *, 26> txtCtrl{};
+    std::array<QLineEdit *, 12> txtF{};
+
+    void cboMacro_Click();
+    void cmdNMacro_Click();
+    void cmdDone_Click();
+    void tsbMacros_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    frmMacros();
+    void Form_Load();
+    void Form_Unload();
+    void showPage(int page);
+
+    bool m_open = false;
+    bool m_placed = false;
+};

@@ -1,0 +1,333 @@
+#include "automation/frmTrigger.h"
+
+#include "app/ApplicationState.h"
+#include "app/DialogProtocol.h"
+#include "app/Globals.h"
+#include "app/Twips.h"
+#include "app/WindowsOnTop.h"
+#include "app/frmMain.h"
+#include "term/frmInput.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<frmTrigger> &instance()
+{
+    static QPointer<frmTrigger> p;
+    return p;
+}
+
+QList<TriggerEntry> &triggers()
+{
+    return App().CurrentSet().Triggers;
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+frmTrigger &frmTrigger::Instance()
+{
+    if (!instance())
+        new frmTrigger;
+    return *instance();
+}
+
+frmTrigger *frmTrigger::Existing()
+{
+    return instance().data();
+}
+
+frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
+{
+    instance() = this;
+    setWindowTitle(QStringLiteral("Triggers"));
+    resize(Twips::ToPixels(7755), Twips::ToPixels(5790));
+
+    lstTrigger = new QListWidget(this);
+    txtTrigger = new QLineEdit(this);
+    txtAction = new QPlainTextEdit(this);
+    txtAction->setTabChangesFocus(true);
+    cmdAdd = new QPushButton(QStringLiteral("Add Trigger"), this);
+    cmdEdit = new QPushButton(QStringLiteral("Edit Trigger"), this);
+    cmdNew = new QPushButton(QStringLiteral("New Trigger"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdDelete = new QPushButton(QStringLiteral("Delete Trigger"), this);
+    cmdDone = new QPushButton(QStringLiteral("Done"), this);
+
+    auto *col = new QVBoxLayout(this);
+    auto labelled = [this, col](const QString &caption, QWidget *w, int stretch) {
+        auto *l = new QLabel(caption, this);
+        l->setBuddy(w);
+        col->addWidget(l);
+        col->addWidget(w, stretch);
+    };
+    labelled(QStringLiteral("Trigger List"), lstTrigger, 3);
+    labelled(QStringLiteral("Trigger"), txtTrigger, 0);
+    labelled(QStringLiteral("Action"), txtAction, 2);
+    // "Cancel" sits where "New Trigger" is; only one of the two is shown.
+    auto *row = new QHBoxLayout;
+    for (QPushButton *b : {cmdAdd, cmdEdit, cmdNew, cmdCancel, cmdDelete, cmdDone})
+        row->addWidget(b);
+    col->addLayout(row);
+
+    connect(lstTrigger, &QListWidget::currentRowChanged, this, [this](int) { lstTrigger_Click(); });
+    connect(cmdAdd, &QPushButton::clicked, this, &frmTrigger::cmdAdd_Click);
+    connect(cmdEdit, &QPushButton::clicked, this, &frmTrigger::cmdEdit_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &frmTrigger::cmdNew_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmTrigger::cmdCancel_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmTrigger::cmdDelete_Click);
+    connect(cmdDone, &QPushButton::clicked, this, &frmTrigger::cmdDone_Click);
+}
+
+frmTrigger::~frmTrigger()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+QString frmTrigger::StoredAction(const QString &typed)
+{
+    QString s = typed;
+    s.replace(kCrLf, QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    s.replace(QStringLiteral("\n"), kCrLf);
+    s.replace(u'~', u'-');
+    return s;
+}
+
+void frmTrigger::Open()
+{
+    if (!m_open) {
+        m_open = true;
+        Globals::DisableMainWindow();
+        Form_Load();
+    }
+    if (!m_placed) {
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+}
+
+void frmTrigger::Form_Load()
+{
+    txtTrigger->clear();
+    txtAction->clear();
+    fillList();
+    if (lstTrigger->count() > 0)
+        selectLine(0);
+    enterBrowse();
+}
+
+// Every entry with a trigger text gets a line; only a file can hold entries without one.
+void frmTrigger::fillList()
+{
+    const QSignalBlocker block(lstTrigger);
+    lstTrigger->clear();
+    m_entryOfLine.clear();
+    const QList<TriggerEntry> &list = triggers();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].Trigger.isEmpty())
+            continue;
+        lstTrigger->addItem(list[i].Trigger);
+        m_entryOfLine.append(i);
+    }
+}
+
+int frmTrigger::selectedEntry() const
+{
+    const int row = lstTrigger->currentRow();
+    return row >= 0 && row < m_entryOfLine.size() ? m_entryOfLine[row] : -1;
+}
+
+void frmTrigger::selectLine(int row)
+{
+    {
+        const QSignalBlocker block(lstTrigger);
+        lstTrigger->setCurrentRow(row);
+    }
+    lstTrigger_Click();
+}
+
+void frmTrigger::loadBoxes(int entry)
+{
+    if (entry < 0 || entry >= triggers().size() || triggers()[entry].Trigger.isEmpty())
+        return;
+    txtTrigger->setText(triggers()[entry].Trigger);
+    txtAction->setPlainText(QString(triggers()[entry].React).replace(kCrLf, QStringLiteral("\n")));
+}
+
+void frmTrigger::setBoxesEnabled(bool enabled)
+{
+    txtTrigger->setEnabled(enabled);
+    txtAction->setEnabled(enabled);
+}
+
+void frmTrigger::enterBrowse()
+{
+    EditorMode = Browse;
+    setBoxesEnabled(false);
+    cmdAdd->setEnabled(false);
+    cmdCancel->setEnabled(false);
+    cmdCancel->hide();
+    cmdNew->setEnabled(true);
+    cmdNew->show();
+    cmdDone->setEnabled(true);
+    lstTrigger->setEnabled(true);
+    const bool any = lstTrigger->count() > 0;
+    cmdDelete->setEnabled(any);
+    cmdEdit->setEnabled(any && selectedEntry() >= 0);
+}
+
+QString frmTrigger::checkBoxes() const
+{
+    if (txtTrigger->text().isEmpty())
+        return QStringLiteral("No trigger entered");
+    if (txtAction->toPlainText().isEmpty())
+        return QStringLiteral("No action entered");
+    return QString();
+}
+
+void frmTrigger::lstTrigger_Click()
+{
+    loadBoxes(selectedEntry());
+    if (EditorMode == Browse)
+        cmdEdit->setEnabled(selectedEntry() >= 0);
+}
+
+void frmTrigger::cmdNew_Click()
+{
+    EditorMode = New;
+    cmdAdd->setEnabled(true);
+    cmdNew->setEnabled(false);
+    cmdNew->hide();
+    cmdCancel->show();
+    cmdCancel->setEnabled(true);
+    cmdEdit->setEnabled(false);
+    setBoxesEnabled(true);
+    txtTrigger->clear();
+    txtAction->clear();
+    lstTrigger->setEnabled(false);
+    txtTrigger->setFocus();
+}
+
+void frmTrigger::cmdAdd_Click()
+{
+    const QString refusal = checkBoxes();
+    if (!refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
+        return;
+    }
+    QList<TriggerEntry> &list = triggers();
+    int n = int(list.size()) - 1;
+    if (!list[n].Trigger.isEmpty()) {
+        ++n;
+        list.append(TriggerEntry{});
+    }
+    list[n].React = StoredAction(txtAction->toPlainText());
+    list[n].Trigger = txtTrigger->text();
+    {
+        const QSignalBlocker block(lstTrigger);
+        lstTrigger->addItem(list[n].Trigger);
+        m_entryOfLine.append(n);
+    }
+    enterBrowse();
+}
+
+void frmTrigger::cmdEdit_Click()
+{
+    if (selectedEntry() < 0)
+        return;
+    EditorMode = Edit;
+    // After a cancelled "New Trigger" the boxes still hold what was typed there; edit the entry itself.
+    loadBoxes(selectedEntry());
+    setBoxesEnabled(true);
+    cmdCancel->setEnabled(true);
+    cmdCancel->show();
+    cmdNew->setEnabled(false);
+    cmdNew->hide();
+    cmdEdit->setEnabled(false);
+    cmdDelete->setEnabled(false);
+    cmdAdd->setEnabled(false);
+    lstTrigger->setEnabled(false);
+    txtTrigger->setFocus();
+}
+
+void frmTrigger::cmdCancel_Click()
+{
+    // From new the boxes keep what was typed; from edit they show the entry again.
+    if (EditorMode == Edit)
+        loadBoxes(selectedEntry());
+    enterBrowse();
+}
+
+void frmTrigger::cmdDone_Click()
+{
+    if (EditorMode != Edit) {
+        close();
+        return;
+    }
+    const int e = selectedEntry();
+    if (e < 0)
+        return;
+    // Refused and stored as "Add Trigger" does, so no entry that the file cannot read back is kept.
+    const QString refusal = checkBoxes();
+    if (!refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
+        return;
+    }
+    TriggerEntry &entry = triggers()[e];
+    entry.Trigger = txtTrigger->text();
+    entry.React = StoredAction(txtAction->toPlainText());
+    lstTrigger->currentItem()->setText(entry.Trigger);
+    loadBoxes(e);
+    enterBrowse();
+}
+
+void frmTrigger::cmdDelete_Click()
+{
+    const int e = selectedEntry();
+    if (e < 0)
+        return;
+    QList<TriggerEntry> &list = triggers();
+    list.removeAt(e);
+    if (list.isEmpty())
+        list = {TriggerEntry{}};
+    fillList();
+    if (lstTrigger->count() > 0) {
+        selectLine(0);
+    } else {
+        txtTrigger->clear();
+        txtAction->clear();
+    }
+    enterBrowse();
+}
+
+void frmTrigger::closeEvent(QCloseEvent *event)
+{
+    if (m_open)
+        Form_Unload();
+    event->accept();
+}
+
+void frmTrigger::Form_Unload()
+{
+    m_open = false;
+    Globals::EnableMainWindow();
+    if (frmMain *m = frmMain::Existing()) {
+        m->setEnabled(true);
+        m->activateWindow();
+        if (frmInput *in = frmInput::Existing())
+            in->FocusInput();
+    }
+    WindowsOnTop::RaiseWindow(this);
+}

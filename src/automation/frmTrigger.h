@@ -1,0 +1,67 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// "Triggers": lists, adds, changes and deletes the triggers of the current macro set.
+class frmTrigger : public QWidget {
+    Q_OBJECT
+public:
+    static frmTrigger &Instance();
+    static frmTrigger *Existing();
+    ~frmTrigger() override;
+
+    enum Mode : qint16 { Browse = 0, Edit = 1, New = 2 };
+
+    // Shows the editor; its load handling runs once per opening.
+    void Open();
+
+    // The action as stored: lines joined by CR LF, every "~" made "-" (a line starting with "~"
+    // ends an action in the set's file).
+    static QString StoredAction(const QString &typed);
+
+    qint16 EditorMode = Browse;
+
+    QListWidget *lstTrigger = nullptr;
+    QLineEdit *txtTrigger = nullptr;
+    QPlainTextEdit *txtAction = nullptr;
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdEdit = nullptr;
+    QPushButton *cmdNew = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *cmdDone = nullptr;
+
+    void lstTrigger_Click();
+    void cmdAdd_Click();
+    void cmdEdit_Click();
+    void cmdNew_Click();
+    void cmdCancel_Click();
+    void cmdDelete_Click();
+    void cmdDone_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    frmTrigger();
+    void Form_Load();
+    void Form_Unload();
+    void fillList();
+    int selectedEntry() const;
+    void selectLine(int row);
+    void loadBoxes(int entry);
+    void setBoxesEnabled(bool enabled);
+    // Back to browse: boxes disabled, "New Trigger" in place of "Cancel", the list usable.
+    void enterBrowse();
+    // The message refusing the boxes, or an empty text.
+    QString checkBoxes() const;
+
+    QList<int> m_entryOfLine;  // line i of the list shows this entry
+    bool m_open = false;
+    bool m_placed = false;
+};

@@ -1,0 +1,283 @@
+#include "EditorFixture.h"
+#include "TestRunner.h"
+
+#include "automation/frmTrigger.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+// "trigger=action"; "\n" in the action stands for CR LF.
+QList<TriggerEntry> triggers(const QStringList &rows)
+{
+    QList<TriggerEntry> out;
+    for (const QString &s : rows)
+        out << TriggerEntry{s.section(u'=', 0, 0), s.section(u'=', 1).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))};
+    return out.isEmpty() ? QList<TriggerEntry>{TriggerEntry{}} : out;
+}
+
+QStringList rows(const QList<TriggerEntry> &list)
+{
+    QStringList out;
+    for (const TriggerEntry &e : list)
+        out << e.Trigger + u'=' + QString(e.React).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return out;
+}
+
+QStringList lines(const QListWidget *l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+QStringList enabledControls(frmTrigger &d)
+{
+    return EditorFixture::enabled({{"list", d.lstTrigger}, {"trigger", d.txtTrigger}, {"action", d.txtAction},
+                                   {"add", d.cmdAdd}, {"edit", d.cmdEdit}, {"new", d.cmdNew},
+                                   {"cancel", d.cmdCancel}, {"delete", d.cmdDelete}, {"done", d.cmdDone}});
+}
+
+// Steps as the user takes them: "new", "edit", "cancel", "add", "done", "delete", "select N",
+// "type TRIGGER=ACTION" ("\n" in the action is a line break).
+void run(frmTrigger &d, const QStringList &steps)
+{
+    for (const QString &s : steps) {
+        if (s == QLatin1String("new"))
+            d.cmdNew->click();
+        else if (s == QLatin1String("edit"))
+            d.cmdEdit->click();
+        else if (s == QLatin1String("cancel"))
+            d.cmdCancel->click();
+        else if (s == QLatin1String("add"))
+            d.cmdAdd->click();
+        else if (s == QLatin1String("done"))
+            d.cmdDone->click();
+        else if (s == QLatin1String("delete"))
+            d.cmdDelete->click();
+        else if (s.startsWith(QLatin1String("select ")))
+            d.lstTrigger->setCurrentRow(s.mid(7).toInt());
+        else if (s.startsWith(QLatin1String("type "))) {
+            d.txtTrigger->setText(s.mid(5).section(u'=', 0, 0));
+            d.txtAction->setPlainText(s.mid(5).section(u'=', 1));
+        } else
+            qFatal("unknown step");
+    }
+}
+}
+
+class TriggerEditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openAndCloseThroughTheMenu()
+    {
+        EditorFixture e;
+        App().MacroSets[0].Triggers = triggers({"hungry=eat bread", "tired=sleep\nwake"});
+        frmMain &m = e.open();
+        m.mnuTriggers->trigger();
+        frmTrigger &d = frmTrigger::Instance();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Triggers"));
+        QVERIFY(EditorFixture::frameDisabled(m));
+        QCOMPARE(lines(d.lstTrigger), (QStringList{"hungry", "tired"}));
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("hungry"));
+        QCOMPARE(d.txtAction->toPlainText(), QStringLiteral("eat bread"));
+        run(d, {"select 1"});
+        QCOMPARE(d.txtAction->toPlainText(), QStringLiteral("sleep\nwake"));
+        QVERIFY(d.cmdNew->isVisible() && d.cmdCancel->isHidden());
+        d.cmdDone->click();
+        QVERIFY(d.isHidden());
+        QVERIFY(EditorFixture::frameEnabled(m));
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("cancelShown");
+        const QStringList two{"hungry=eat", "tired=sleep"};
+        const QStringList browse{"list", "edit", "new", "delete", "done"};
+        const QStringList edit{"trigger", "action", "cancel", "done"};
+        QTest::newRow("browse") << two << QStringList{} << browse << 0 << false;
+        QTest::newRow("browse, no triggers") << QStringList{} << QStringList{} << QStringList{"list", "new", "done"}
+                                             << 0 << false;
+        QTest::newRow("new") << two << QStringList{"new"}
+                             << QStringList{"trigger", "action", "add", "cancel", "delete", "done"} << 2 << true;
+        QTest::newRow("new, no triggers") << QStringList{} << QStringList{"new"}
+                                          << QStringList{"trigger", "action", "add", "cancel", "done"} << 2 << true;
+        QTest::newRow("edit") << two << QStringList{"edit"} << edit << 1 << true;
+        QTest::newRow("cancel new") << two << QStringList{"new", "cancel"} << browse << 0 << false;
+        QTest::newRow("cancel edit") << two << QStringList{"edit", "cancel"} << browse << 0 << false;
+        QTest::newRow("done in edit") << two << QStringList{"edit", "type a=b", "done"} << browse << 0 << false;
+        QTest::newRow("add") << two << QStringList{"new", "type a=b", "add"} << browse << 0 << false;
+        // Nothing is selected after the first trigger went into an empty list: nothing to edit yet.
+        QTest::newRow("add to none") << QStringList{} << QStringList{"new", "type a=b", "add"}
+                                     << QStringList{"list", "new", "delete", "done"} << 0 << false;
+        QTest::newRow("add to none, then select") << QStringList{} << QStringList{"new", "type a=b", "add", "select 0"}
+                                                  << browse << 0 << false;
+        QTest::newRow("add refused") << two << QStringList{"new", "type =b", "add"}
+                                     << QStringList{"trigger", "action", "add", "cancel", "delete", "done"} << 2 << true;
+        QTest::newRow("done refused") << two << QStringList{"edit", "type a=", "done"} << edit << 1 << true;
+        QTest::newRow("delete one") << two << QStringList{"delete"} << browse << 0 << false;
+        QTest::newRow("delete the only") << QStringList{"x=y"} << QStringList{"delete"}
+                                         << QStringList{"list", "new", "done"} << 0 << false;
+    }
+    void states()
+    {
+        QFETCH(QStringList, set);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, enabled);
+        QFETCH(int, mode);
+        QFETCH(bool, cancelShown);
+        EditorFixture e;
+        App().MacroSets[0].Triggers = triggers(set);
+        e.open().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, steps);
+        QCOMPARE(enabledControls(d), enabled);
+        QCOMPARE(int(d.EditorMode), mode);
+        QCOMPARE(d.cmdCancel->isVisible(), cancelShown);
+        QCOMPARE(d.cmdNew->isVisible(), !cancelShown);
+    }
+
+    void doneInNewDiscardsAndCloses()
+    {
+        EditorFixture e;
+        App().MacroSets[0].Triggers = triggers({"hungry=eat"});
+        frmMain &m = e.open();
+        m.mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"new", "type tired=sleep", "done"});
+        QVERIFY(d.isHidden());
+        QVERIFY(EditorFixture::frameEnabled(m));
+        QCOMPARE(rows(App().MacroSets[0].Triggers), QStringList{"hungry=eat"});
+        // Opened again, it is back in browse on the first line.
+        m.mnuTriggers_Click();
+        QCOMPARE(int(d.EditorMode), 0);
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("hungry"));
+        QVERIFY(d.cmdNew->isVisible() && d.cmdCancel->isHidden());
+    }
+
+    void addRefusals_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << "" << "" << "No trigger entered";
+        QTest::newRow("no trigger") << "" << "eat" << "No trigger entered";
+        QTest::newRow("no action") << "hungry" << "" << "No action entered";
+    }
+    void addRefusals()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        EditorFixture e;
+        e.open().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"new"});
+        d.txtTrigger->setText(trigger);
+        d.txtAction->setPlainText(action);
+        run(d, {"add"});
+        QCOMPARE(e.f.app.messages, QStringList{message});
+        QCOMPARE(int(d.EditorMode), 2);
+        QCOMPARE(d.lstTrigger->count(), 0);
+        QCOMPARE(rows(App().MacroSets[0].Triggers), QStringList{"="});
+    }
+
+    void addFiresOnTheNextLine()
+    {
+        EditorFixture e;
+        QVERIFY(e.connect());
+        App().MacroSets[0].Triggers = triggers({"hungry=eat bread"});
+        e.f.load().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"new", "type thirsty=get ~ from bag\ndrink ~", "add"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"hungry=eat bread", "thirsty=get - from bag\ndrink -"}));
+        QCOMPARE(lines(d.lstTrigger), (QStringList{"hungry", "thirsty"}));
+        QCOMPARE(d.lstTrigger->currentRow(), 0);
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("thirsty"));  // the boxes keep what was typed
+        QVERIFY(e.receive(QStringLiteral("You are hungry and thirsty")));
+        QCOMPARE(e.received(), QByteArray("eat bread\rget - from bag\r\ndrink -\r"));
+    }
+
+    void editAndDone()
+    {
+        EditorFixture e;
+        QVERIFY(e.connect());
+        App().MacroSets[0].Triggers = triggers({"hungry=eat bread", "tired=sleep"});
+        e.f.load().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"select 1", "edit", "type weary=rest ~ now", "done"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"hungry=eat bread", "weary=rest - now"}));
+        QCOMPARE(lines(d.lstTrigger), (QStringList{"hungry", "weary"}));
+        QCOMPARE(d.txtAction->toPlainText(), QStringLiteral("rest - now"));
+        QVERIFY(d.isVisible());
+        QVERIFY(e.receive(QStringLiteral("You are tired")));
+        QCOMPARE(e.received(), QByteArray());
+        QVERIFY(e.receive(QStringLiteral("You are weary")));
+        QCOMPARE(e.received(), QByteArray("rest - now\r"));
+
+        // Emptied boxes are refused as "Add Trigger" refuses them; Cancel brings the entry back.
+        run(d, {"edit", "type =x", "done"});
+        run(d, {"type weary=", "done"});
+        QCOMPARE(e.f.app.messages, (QStringList{"No trigger entered", "No action entered"}));
+        QCOMPARE(int(d.EditorMode), 1);
+        run(d, {"cancel"});
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("weary"));
+        QCOMPARE(d.txtAction->toPlainText(), QStringLiteral("rest - now"));
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"hungry=eat bread", "weary=rest - now"}));
+
+        // What a cancelled "New Trigger" left in the boxes is not what "Edit Trigger" changes.
+        run(d, {"new", "type zzz=yyy", "cancel", "edit"});
+        QCOMPARE(d.txtTrigger->text(), QStringLiteral("weary"));
+        run(d, {"done"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"hungry=eat bread", "weary=rest - now"}));
+    }
+
+    void deleting_data()
+    {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QByteArray>("sent");
+        const QStringList three{"hungry=eat", "thirsty=drink", "tired=sleep"};
+        QTest::newRow("middle of three") << three << 1 << QStringList{"hungry=eat", "tired=sleep"} << QByteArray("eat\rsleep\r");
+        QTest::newRow("first of three") << three << 0 << QStringList{"thirsty=drink", "tired=sleep"}
+                                        << QByteArray("drink\rsleep\r");
+        QTest::newRow("last of three") << three << 2 << QStringList{"hungry=eat", "thirsty=drink"} << QByteArray("eat\rdrink\r");
+        QTest::newRow("the only") << QStringList{"hungry=eat"} << 0 << QStringList{"="} << QByteArray();
+    }
+    void deleting()
+    {
+        QFETCH(QStringList, set);
+        QFETCH(int, line);
+        QFETCH(QStringList, left);
+        QFETCH(QByteArray, sent);
+        EditorFixture e;
+        QVERIFY(e.connect());
+        App().MacroSets[0].Triggers = triggers(set);
+        e.f.load().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"select " + QString::number(line), "delete"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), left);
+        QStringList names;
+        for (const QString &r : left)
+            if (r != QLatin1String("="))
+                names << r.section(u'=', 0, 0);
+        QCOMPARE(lines(d.lstTrigger), names);
+        QCOMPARE(d.txtTrigger->text(), names.value(0));
+        QCOMPARE(d.cmdDelete->isEnabled(), !names.isEmpty());
+        QVERIFY(e.receive(QStringLiteral("You are hungry, thirsty and tired")));
+        QCOMPARE(e.received(), sent);
+    }
+};
+
+TW_REGISTER_TEST(TriggerEditorTest)
+#include "TriggerEditorTest.moc"
