@@ -158,12 +158,7 @@ private slots:
     {
         MainFixture f;
         LoopbackMud mud;
-        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
-        frmMain &m = f.open();
-        m.SelectMud(index);
-        Globals::ConnectToMud();
-        QTRY_VERIFY(App().IsConnected);
-        QVERIFY(mud.waitClient());
+        QVERIFY(f.connectTo(mud));
         QByteArray burst;
         for (int i = 0; i < 20000; ++i)
             burst += "\x1b[1;3" + QByteArray::number(i % 7) + "mline " + QByteArray::number(i) + "\x1b[0m\r\n";
@@ -180,12 +175,8 @@ private slots:
     {
         MainFixture f;
         LoopbackMud mud;
-        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
         frmMain &m = f.open();
-        m.SelectMud(index);
-        Globals::ConnectToMud();
-        QTRY_VERIFY(App().IsConnected);
-        QVERIFY(mud.waitClient());
+        QVERIFY(f.connectTo(mud));
         frmOutput::Instance().SubWindow()->close();
         QTRY_VERIFY(!frmOutput::Existing());
         QCOMPARE(MudSocket().State(), 0);

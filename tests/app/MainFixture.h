@@ -6,6 +6,7 @@
 #include "app/HelpViewer.h"
 #include "app/Main.h"
 #include "app/frmMain.h"
+#include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
@@ -52,6 +53,9 @@ public:
         return int(App().MudList.size() - 1);
     }
 
+    // Opens the frame, adds a MUD for the loopback server and connects to it as the user does.
+    bool connectTo(class LoopbackMud &mud);
+
     // The view's text as the widget shows it.
     static QString viewText()
     {
@@ -86,3 +90,14 @@ public:
     QTcpServer server;
     std::unique_ptr<QTcpSocket> client;
 };
+
+inline bool MainFixture::connectTo(LoopbackMud &mud)
+{
+    const int index = addMud(QStringLiteral("Loop"), mud.port());
+    frmMain &m = open();
+    if (m.cboMud->count() <= index)  // the frame was loaded before the MUD was added
+        m.cboMud->addItem(QStringLiteral("Loop"));
+    m.SelectMud(index);
+    Globals::ConnectToMud();
+    return QTest::qWaitFor([] { return App().IsConnected; }, 10000) && mud.waitClient();
+}

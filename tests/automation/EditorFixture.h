@@ -8,6 +8,7 @@
 #include "net/SendCommand.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QMenu>
 
 class EditorFixture {
@@ -25,14 +26,7 @@ public:
     frmMain &open() { return f.open(); }
 
     // Opens the frame and connects to the loopback MUD as the user does.
-    bool connect()
-    {
-        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
-        frmMain &m = f.open();
-        m.SelectMud(index);
-        Globals::ConnectToMud();
-        return QTest::qWaitFor([] { return App().IsConnected; }, 10000) && mud.waitClient();
-    }
+    bool connect() { return f.connectTo(mud); }
 
     // Every byte the MUD got so far: a marker is sent behind them and waited for.
     QByteArray received()
@@ -70,6 +64,33 @@ public:
     static bool frameDisabled(frmMain &m) { return !m.picTool->isEnabled() && !m.Conf->menuAction()->isEnabled(); }
 
     // The names of the enabled widgets among the named ones, in the given order.
+    // Steps as the user takes them in the alias or trigger editor: "new", "edit", "cancel", "add",
+    // "done", "delete", "select N", and "type TEXT=ACTION", which typeIn puts into the two boxes.
+    template <class Editor, class TypeIn>
+    static void run(Editor &d, QListWidget *list, const QStringList &steps, TypeIn typeIn)
+    {
+        for (const QString &s : steps) {
+            if (s == QLatin1String("new"))
+                d.cmdNew->click();
+            else if (s == QLatin1String("edit"))
+                d.cmdEdit->click();
+            else if (s == QLatin1String("cancel"))
+                d.cmdCancel->click();
+            else if (s == QLatin1String("add"))
+                d.cmdAdd->click();
+            else if (s == QLatin1String("done"))
+                d.cmdDone->click();
+            else if (s == QLatin1String("delete"))
+                d.cmdDelete->click();
+            else if (s.startsWith(QLatin1String("select ")))
+                list->setCurrentRow(s.mid(7).toInt());
+            else if (s.startsWith(QLatin1String("type ")))
+                typeIn(s.mid(5).section(u'=', 0, 0), s.mid(5).section(u'=', 1));
+            else
+                qFatal("unknown step");
+        }
+    }
+
     static QStringList enabled(const QList<std::pair<QString, QWidget *>> &named)
     {
         QStringList out;

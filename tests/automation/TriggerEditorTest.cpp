@@ -41,31 +41,13 @@ QStringList enabledControls(frmTrigger &d)
                                    {"cancel", d.cmdCancel}, {"delete", d.cmdDelete}, {"done", d.cmdDone}});
 }
 
-// Steps as the user takes them: "new", "edit", "cancel", "add", "done", "delete", "select N",
-// "type TRIGGER=ACTION" ("\n" in the action is a line break).
+// The editor's steps (see EditorFixture::run).
 void run(frmTrigger &d, const QStringList &steps)
 {
-    for (const QString &s : steps) {
-        if (s == QLatin1String("new"))
-            d.cmdNew->click();
-        else if (s == QLatin1String("edit"))
-            d.cmdEdit->click();
-        else if (s == QLatin1String("cancel"))
-            d.cmdCancel->click();
-        else if (s == QLatin1String("add"))
-            d.cmdAdd->click();
-        else if (s == QLatin1String("done"))
-            d.cmdDone->click();
-        else if (s == QLatin1String("delete"))
-            d.cmdDelete->click();
-        else if (s.startsWith(QLatin1String("select ")))
-            d.lstTrigger->setCurrentRow(s.mid(7).toInt());
-        else if (s.startsWith(QLatin1String("type "))) {
-            d.txtTrigger->setText(s.mid(5).section(u'=', 0, 0));
-            d.txtAction->setPlainText(s.mid(5).section(u'=', 1));
-        } else
-            qFatal("unknown step");
-    }
+    EditorFixture::run(d, d.lstTrigger, steps, [&d](const QString &text, const QString &action) {
+        d.txtTrigger->setText(text);
+        d.txtAction->setPlainText(action);
+    });
 }
 }
 

@@ -126,12 +126,7 @@ private slots:
     {
         MainFixture f;
         LoopbackMud mud;
-        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
-        frmMain &m = f.open();
-        m.SelectMud(index);
-        Globals::ConnectToMud();
-        QTRY_VERIFY(App().IsConnected);
-        QVERIFY(mud.waitClient());
+        QVERIFY(f.connectTo(mud));
         enter(QStringLiteral("look"));
         QByteArray got;
         QTRY_COMPARE(got += mud.client->readAll(), QByteArray("look\r"));

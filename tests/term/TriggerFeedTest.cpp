@@ -29,12 +29,7 @@ private slots:
         App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("alpha"), QStringLiteral("one")},
                                        TriggerEntry{QStringLiteral("beta"), QStringLiteral("two")},
                                        TriggerEntry{QStringLiteral("gamma"), QStringLiteral("three")}};
-        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
-        frmMain &m = f.open();
-        m.SelectMud(index);
-        Globals::ConnectToMud();
-        QTRY_VERIFY(App().IsConnected);
-        QVERIFY(mud.waitClient());
+        QVERIFY(f.connectTo(mud));
         // No line end yet: nothing reaches the triggers.
         Output::DisplayText(QStringLiteral("gam"));
         QCOMPARE(readFor(mud, 300), QByteArray());
