@@ -7,6 +7,7 @@
 #include "app/HelpViewer.h"
 #include "app/StartUp.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "automation/MacroSetFile.h"
 #include "automation/frmAlias.h"
 #include "automation/frmMacros.h"
@@ -39,11 +40,6 @@
 #include <cmath>
 
 namespace {
-QPointer<frmMain> &instance()
-{
-    static QPointer<frmMain> p;
-    return p;
-}
 
 const QString kApp = QStringLiteral("TWClient");
 
@@ -52,16 +48,16 @@ const QString kApp = QStringLiteral("TWClient");
 
 frmMain &frmMain::Instance()
 {
-    if (!instance()) {
+    if (!WindowSlot<frmMain>()) {
         auto *w = new frmMain;
         w->Form_Load();
     }
-    return *instance();
+    return *WindowSlot<frmMain>();
 }
 
 frmMain *frmMain::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmMain>();
 }
 
 QString frmMain::CaptionFor(int major, int minor, int revision)
@@ -71,7 +67,7 @@ QString frmMain::CaptionFor(int major, int minor, int revision)
 
 frmMain::frmMain()
 {
-    instance() = this;
+    WindowSlot<frmMain>() = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
     mdiArea = new QMdiArea(this);
     mdiArea->setFrameShape(QFrame::NoFrame);
@@ -87,8 +83,8 @@ frmMain::frmMain()
 frmMain::~frmMain()
 {
     // The child windows go with the frame; their unload handling has run or does not apply.
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmMain>() == this)
+        WindowSlot<frmMain>() = nullptr;
 }
 
 void frmMain::buildMenus()

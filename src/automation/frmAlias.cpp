@@ -4,6 +4,7 @@
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 
@@ -18,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<frmAlias> &instance()
-{
-    static QPointer<frmAlias> p;
-    return p;
-}
 
 QList<AliasEntry> &aliases()
 {
@@ -32,19 +28,17 @@ QList<AliasEntry> &aliases()
 
 frmAlias &frmAlias::Instance()
 {
-    if (!instance())
-        new frmAlias;
-    return *instance();
+    return WindowInstance<frmAlias>();
 }
 
 frmAlias *frmAlias::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmAlias>();
 }
 
 frmAlias::frmAlias() : QWidget(frmMain::Existing(), Qt::Dialog)
 {
-    instance() = this;
+    WindowSlot<frmAlias>() = this;
     setWindowTitle(QStringLiteral("Alias"));
     resize(Twips::ToPixels(7890), Twips::ToPixels(5700));
 
@@ -87,8 +81,8 @@ frmAlias::frmAlias() : QWidget(frmMain::Existing(), Qt::Dialog)
 
 frmAlias::~frmAlias()
 {
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmAlias>() == this)
+        WindowSlot<frmAlias>() = nullptr;
 }
 
 void frmAlias::Open()

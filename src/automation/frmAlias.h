@@ -48,6 +48,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    template <class W>
+    friend W &WindowInstance();
     frmAlias();
     void Form_Load();
     void Form_Unload();

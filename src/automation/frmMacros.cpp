@@ -4,6 +4,7 @@
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 
@@ -17,11 +18,6 @@
 #include <QTabBar>
 
 namespace {
-QPointer<frmMacros> &instance()
-{
-    static QPointer<frmMacros> p;
-    return p;
-}
 
 constexpr int kLetterA = 65;
 constexpr int kF1 = 112;
@@ -61,19 +57,17 @@ QWidget *buildPage(QWidget *parent, std::array<QLineEdit *, N> &boxes, const QSt
 
 frmMacros &frmMacros::Instance()
 {
-    if (!instance())
-        new frmMacros;
-    return *instance();
+    return WindowInstance<frmMacros>();
 }
 
 frmMacros *frmMacros::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmMacros>();
 }
 
 frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
 {
-    instance() = this;
+    WindowSlot<frmMacros>() = this;
     setWindowTitle(QStringLiteral("Macros"));
     setFixedSize(Twips::ToPixels(9285), Twips::ToPixels(5535));
 
@@ -109,8 +103,8 @@ frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
 
 frmMacros::~frmMacros()
 {
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmMacros>() == this)
+        WindowSlot<frmMacros>() = nullptr;
 }
 
 bool frmMacros::ValidSetName(const QString &name)

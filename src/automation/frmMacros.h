@@ -47,6 +47,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    template <class W>
+    friend W &WindowInstance();
     frmMacros();
     void Form_Load();
     void Form_Unload();

@@ -4,6 +4,7 @@
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "term/frmInput.h"
@@ -19,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<frmTrigger> &instance()
-{
-    static QPointer<frmTrigger> p;
-    return p;
-}
 
 QList<TriggerEntry> &triggers()
 {
@@ -35,19 +31,17 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 frmTrigger &frmTrigger::Instance()
 {
-    if (!instance())
-        new frmTrigger;
-    return *instance();
+    return WindowInstance<frmTrigger>();
 }
 
 frmTrigger *frmTrigger::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmTrigger>();
 }
 
 frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
 {
-    instance() = this;
+    WindowSlot<frmTrigger>() = this;
     setWindowTitle(QStringLiteral("Triggers"));
     resize(Twips::ToPixels(7755), Twips::ToPixels(5790));
 
@@ -89,8 +83,8 @@ frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
 
 frmTrigger::~frmTrigger()
 {
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmTrigger>() == this)
+        WindowSlot<frmTrigger>() = nullptr;
 }
 
 QString frmTrigger::StoredAction(const QString &typed)

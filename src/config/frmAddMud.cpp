@@ -4,6 +4,7 @@
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "config/Convert.h"
@@ -21,11 +22,6 @@
 #include <QPushButton>
 
 namespace {
-QPointer<frmAddMud> &instance()
-{
-    static QPointer<frmAddMud> p;
-    return p;
-}
 
 bool blank(const QString &t)
 {
@@ -43,19 +39,17 @@ bool validFolderName(const QString &name)
 
 frmAddMud &frmAddMud::Instance()
 {
-    if (!instance())
-        new frmAddMud;
-    return *instance();
+    return WindowInstance<frmAddMud>();
 }
 
 frmAddMud *frmAddMud::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmAddMud>();
 }
 
 frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
 {
-    instance() = this;
+    WindowSlot<frmAddMud>() = this;
     setWindowTitle(QStringLiteral("Add Mud"));
     resize(Twips::ToPixels(4725), Twips::ToPixels(2955));
 
@@ -86,8 +80,8 @@ frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
 
 frmAddMud::~frmAddMud()
 {
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmAddMud>() == this)
+        WindowSlot<frmAddMud>() = nullptr;
 }
 
 void frmAddMud::Open()

@@ -32,6 +32,8 @@ protected:
 
 private:
     bool m_placed = false;
+    template <class W>
+    friend W &WindowInstance();
     frmAddMud();
     void Form_Unload();
     bool m_open = false;

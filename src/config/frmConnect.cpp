@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "config/MudListFile.h"
@@ -15,30 +16,19 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace {
-QPointer<frmConnect> &instance()
-{
-    static QPointer<frmConnect> p;
-    return p;
-}
-
-}
-
 frmConnect &frmConnect::Instance()
 {
-    if (!instance())
-        new frmConnect;
-    return *instance();
+    return WindowInstance<frmConnect>();
 }
 
 frmConnect *frmConnect::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmConnect>();
 }
 
 frmConnect::frmConnect() : QWidget(frmMain::Existing(), Qt::Dialog)
 {
-    instance() = this;
+    WindowSlot<frmConnect>() = this;
     setWindowTitle(QStringLiteral("Muds"));
     resize(Twips::ToPixels(7020), Twips::ToPixels(2175));
 
@@ -65,8 +55,8 @@ frmConnect::frmConnect() : QWidget(frmMain::Existing(), Qt::Dialog)
 
 frmConnect::~frmConnect()
 {
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmConnect>() == this)
+        WindowSlot<frmConnect>() = nullptr;
 }
 
 void frmConnect::Open()

@@ -39,6 +39,8 @@ protected:
 
 private:
     bool m_placed = false;
+    template <class W>
+    friend W &WindowInstance();
     frmConnect();
     void Form_Load();
     void Form_Unload();

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
+#include "app/WindowSlot.h"
 #include "app/frmMain.h"
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
@@ -16,20 +17,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-namespace {
-QPointer<frmInput> &instance()
-{
-    static QPointer<frmInput> p;
-    return p;
-}
-}
-
 frmInput &frmInput::Instance()
 {
-    if (!instance()) {
+    if (!WindowSlot<frmInput>()) {
         frmMain &main = frmMain::Instance();
-        if (instance())
-            return *instance();
+        if (WindowSlot<frmInput>())
+            return *WindowSlot<frmInput>();
         auto *w = new frmInput;
         w->m_sub = main.mdiArea->addSubWindow(w, Qt::FramelessWindowHint);
         w->m_sub->setContentsMargins(0, 0, 0, 0);
@@ -39,17 +32,17 @@ frmInput &frmInput::Instance()
         w->m_sub->show();
         w->SetInputForm();
     }
-    return *instance();
+    return *WindowSlot<frmInput>();
 }
 
 frmInput *frmInput::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmInput>();
 }
 
 frmInput::frmInput()
 {
-    instance() = this;
+    WindowSlot<frmInput>() = this;
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
     cboInput->setEditable(true);
@@ -68,8 +61,8 @@ frmInput::frmInput()
 
 frmInput::~frmInput()
 {
-    if (instance() == this) {
-        instance() = nullptr;
+    if (WindowSlot<frmInput>() == this) {
+        WindowSlot<frmInput>() = nullptr;
         Macros::SetInputLineWriter({});
     }
 }

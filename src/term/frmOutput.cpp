@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
+#include "app/WindowSlot.h"
 #include "app/frmMain.h"
 #include "automation/KeyMacros.h"
 #include "config/Convert.h"
@@ -29,11 +30,6 @@
 #include <cmath>
 
 namespace {
-QPointer<frmOutput> &instance()
-{
-    static QPointer<frmOutput> p;
-    return p;
-}
 
 constexpr double kScrollBarTwips = 255;
 constexpr qint64 kWidgetWindow = 32768;  // characters of the model the widget holds at most
@@ -66,10 +62,10 @@ void setupTextView(QTextEdit *view)
 
 frmOutput &frmOutput::Instance()
 {
-    if (!instance()) {
+    if (!WindowSlot<frmOutput>()) {
         frmMain &main = frmMain::Instance();
-        if (instance())  // the frame's load handling created it
-            return *instance();
+        if (WindowSlot<frmOutput>())  // the frame's load handling created it
+            return *WindowSlot<frmOutput>();
         auto *w = new frmOutput;
         w->m_sub = main.mdiArea->addSubWindow(w);
         w->m_sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -80,17 +76,17 @@ frmOutput &frmOutput::Instance()
         w->m_sub->show();
         w->Form_Load();
     }
-    return *instance();
+    return *WindowSlot<frmOutput>();
 }
 
 frmOutput *frmOutput::Existing()
 {
-    return instance().data();
+    return WindowSlot<frmOutput>();
 }
 
 frmOutput::frmOutput()
 {
-    instance() = this;
+    WindowSlot<frmOutput>() = this;
     setAttribute(Qt::WA_DeleteOnClose);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -132,8 +128,8 @@ frmOutput::frmOutput()
 
 frmOutput::~frmOutput()
 {
-    if (instance() == this)
-        instance() = nullptr;
+    if (WindowSlot<frmOutput>() == this)
+        WindowSlot<frmOutput>() = nullptr;
 }
 
 void frmOutput::Form_Load()
