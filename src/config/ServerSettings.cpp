@@ -28,3 +28,23 @@ QString IdentificationAnswer()
 }
 
 }
+
+namespace ModernServer {
+
+bool IsModern(const QString &mudName)
+{
+    if (mudName.trimmed().isEmpty())
+        return false;
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Modern"), mudName, QString()) ==
+           QStringLiteral("True");
+}
+
+void SetModern(const QString &mudName, bool on)
+{
+    if (mudName.trimmed().isEmpty())
+        return;
+    MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Modern"), mudName,
+                           on ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+}

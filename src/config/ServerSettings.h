@@ -16,3 +16,10 @@ QString WebServer();
 // length is cut or padded with spaces to nine.
 QString IdentificationAnswer();
 }
+
+// Per MUD: a server that wants CR LF line ends, reads SGR colour parameters one by one and speaks UTF-8.
+// Section "Modern", the MUD's name as key, "True" or "False"; nothing stored means off.
+namespace ModernServer {
+bool IsModern(const QString &mudName);
+void SetModern(const QString &mudName, bool on);
+}

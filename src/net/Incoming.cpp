@@ -108,10 +108,14 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
 
 void HandleDataArrival(wskTCP &socket)
 {
-    const QByteArray replies = Receive(socket.GetData(), socket.ConnectionNumber());
-    if (!replies.isEmpty())
-        socket.SendData(replies);  // answered before anything of the block is dispatched
-    DispatchIncoming();
+    // The socket does not notify again while its own notification runs, and the dispatch lets events
+    // run: whatever it read meanwhile is taken on here, or it would wait for the server's next packet.
+    do {
+        const QByteArray replies = Receive(socket.GetData(), socket.ConnectionNumber());
+        if (!replies.isEmpty())
+            socket.SendData(replies);  // answered before anything of the block is dispatched
+        DispatchIncoming();
+    } while (!App().Dispatching && socket.BytesReceived() > 0);
 }
 
 void DispatchIncoming()
