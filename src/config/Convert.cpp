@@ -88,6 +88,33 @@ std::optional<qint16> ToInt16(const QString &text)
     return qint16(r);
 }
 
+namespace {
+std::optional<quint16> port(const QString &text, bool negativeAsPattern)
+{
+    const auto v = ToNumber(text);
+    if (!v)
+        return std::nullopt;
+    double r = std::nearbyint(*v);
+    const QString t = text.trimmed();
+    const bool shortHex = t.startsWith(u"&H", Qt::CaseInsensitive) && t.size() <= 6;
+    if (r < 0 && r >= -32768.0 && (negativeAsPattern || shortHex))
+        r += 65536.0;
+    if (r < 1.0 || r > 65535.0)
+        return std::nullopt;
+    return quint16(r);
+}
+}
+
+std::optional<quint16> ToPort(const QString &text)
+{
+    return port(text, false);
+}
+
+std::optional<quint16> ToStoredPort(const QString &text)
+{
+    return port(text, true);
+}
+
 std::optional<quint32> ToColour(const QString &text)
 {
     const QString t = text.trimmed();

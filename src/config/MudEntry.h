@@ -6,7 +6,7 @@
 struct MudEntry {
     QString Name;
     QString Address;
-    qint16 Port = 0;
+    quint16 Port = 0;  // 1 to 65535
     bool Msp = false;   // MUD Sound Protocol handling on
     bool SndW = false;  // WAV sound triggers played
     bool SndM = false;  // MIDI music triggers played

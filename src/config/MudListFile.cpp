@@ -40,7 +40,7 @@ bool readEntry(FileHandler::TextFileReader &in, const QString &header, MudEntry 
         last = in.readLine();
         values << last;
     }
-    const auto port = Convert::ToInt16(ClientConfig::ValueAfterEquals(values[2]));
+    const auto port = Convert::ToStoredPort(ClientConfig::ValueAfterEquals(values[2]));
     if (!port) {
         stop(values[2]);
         return false;

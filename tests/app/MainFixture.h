@@ -48,7 +48,7 @@ public:
         MudEntry e;
         e.Name = name;
         e.Address = host;
-        e.Port = qint16(port);  // the 16-bit field holds the port's bit pattern
+        e.Port = port;
         App().MudList.append(e);
         return int(App().MudList.size() - 1);
     }

@@ -33,6 +33,43 @@ private slots:
         QCOMPARE(v ? int(*v) : 99999, value);
     }
 
+    // Typed in the add dialog, and as a MUD list holds it: negative numbers there are 16-bit patterns.
+    void port_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("typed");  // 0 for "refused"
+        QTest::addColumn<int>("stored");
+        QTest::newRow("lowest") << "1" << 1 << 1;
+        QTest::newRow("classic") << "23" << 23 << 23;
+        QTest::newRow("above 32767") << "40000" << 40000 << 40000;
+        QTest::newRow("highest") << "65535" << 65535 << 65535;
+        QTest::newRow("zero") << "0" << 0 << 0;
+        QTest::newRow("rounds to zero") << "0.4" << 0 << 0;
+        QTest::newRow("above 65535") << "65536" << 0 << 0;
+        QTest::newRow("minus one") << "-1" << 0 << 65535;
+        QTest::newRow("40000 as signed 16-bit") << "-25536" << 0 << 40000;
+        QTest::newRow("lowest 16-bit") << "-32768" << 0 << 32768;
+        QTest::newRow("below 16 bits") << "-32769" << 0 << 0;
+        QTest::newRow("fraction to nearest") << "4000.6" << 4001 << 4001;
+        QTest::newRow("spaces around") << " 23 " << 23 << 23;
+        QTest::newRow("hex is the pattern") << "&H9C40" << 40000 << 40000;
+        QTest::newRow("hex all ones") << "&HFFFF" << 65535 << 65535;
+        QTest::newRow("hex above 16 bits") << "&H10000" << 0 << 0;
+        QTest::newRow("hex 32-bit minus one") << "&HFFFFFFFF" << 0 << 65535;
+        QTest::newRow("letters") << "abc" << 0 << 0;
+        QTest::newRow("empty") << "" << 0 << 0;
+    }
+    void port()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, typed);
+        QFETCH(int, stored);
+        const auto t = Convert::ToPort(text);
+        const auto s = Convert::ToStoredPort(text);
+        QCOMPARE(t ? int(*t) : 0, typed);
+        QCOMPARE(s ? int(*s) : 0, stored);
+    }
+
     void colour_data()
     {
         QTest::addColumn<QString>("text");

@@ -76,7 +76,7 @@ private slots:
         const ApplicationState &s = App();
         QCOMPARE(s.MudList.size(), 1);
         QCOMPARE(s.MudList[0], MudListFile::DefaultMud());
-        QCOMPARE(s.MudList[0].Port, qint16(1234));
+        QCOMPARE(s.MudList[0].Port, quint16(1234));
         QCOMPARE(s.MacroSets.size(), 1);
         QCOMPARE(s.MacroSets[0].Triggers.size(), 1);
         QCOMPARE(s.MacroSets[0].Aliases.size(), 1);

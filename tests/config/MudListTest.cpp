@@ -81,7 +81,7 @@ private slots:
         LoadMudList();
         QVERIFY(app.messages.isEmpty());
         QCOMPARE(names(), expected);
-        QCOMPARE(App().MudList.last().Port, qint16(23));
+        QCOMPARE(App().MudList.last().Port, quint16(23));
     }
 
     void everyFlagSurvivesASaveAndALoad()
@@ -101,6 +101,24 @@ private slots:
         QCOMPARE(App().MudList, saved);
     }
 
+    void highPortsAreWrittenInPlainDecimal()
+    {
+        TempApp app;
+        PrepareApplication();
+        App().MudList << mud("A", false, false, false, false) << mud("B", false, false, false, false);
+        App().MudList[1].Port = 40000;
+        App().MudList[2].Port = 65535;
+        const QList<MudEntry> saved = App().MudList;
+        SaveMudList();
+        const QByteArray file = app.read("Data/muds.lst");
+        QVERIFY(file.contains("\r\nPort=40000\r\n"));
+        QVERIFY(file.contains("\r\nPort=65535\r\n"));
+        PrepareApplication();
+        LoadMudList();
+        QVERIFY(app.messages.isEmpty());
+        QCOMPARE(App().MudList, saved);
+    }
+
     void valueConversions_data()
     {
         QTest::addColumn<QString>("port");
@@ -109,7 +127,9 @@ private slots:
         QTest::addColumn<bool>("expectedFlag");
         QTest::newRow("decimal, True") << "23" << "True" << 23 << true;
         QTest::newRow("hexadecimal, any case") << "&H17" << "tRUE" << 23 << true;
-        QTest::newRow("negative, FALSE") << "-1" << "FALSE" << -1 << false;
+        QTest::newRow("negative is a 16-bit pattern, FALSE") << "-1" << "FALSE" << 65535 << false;
+        QTest::newRow("port 40000 as a 16-bit field held it") << "-25536" << "True" << 40000 << true;
+        QTest::newRow("above 32767") << "40000" << "False" << 40000 << false;
         QTest::newRow("leading space, number 0") << " 23" << "0" << 23 << false;
         QTest::newRow("fraction to nearest, number") << "22.6" << "-1" << 23 << true;
     }
@@ -157,7 +177,9 @@ private slots:
         QTest::addColumn<QString>("offending");
         QTest::newRow("neither [Mud] nor [End]") << crlf(entryLines("A") + QStringList{"[mud]", "x"}) << "[mud]";
         QTest::newRow("port not a number") << crlf(entryLines("A", "abc") + QStringList{"[End]"}) << "Port=abc";
-        QTest::newRow("port out of range") << crlf(entryLines("A", "40000") + QStringList{"[End]"}) << "Port=40000";
+        QTest::newRow("port above 65535") << crlf(entryLines("A", "65536") + QStringList{"[End]"}) << "Port=65536";
+        QTest::newRow("port 0") << crlf(entryLines("A", "0") + QStringList{"[End]"}) << "Port=0";
+        QTest::newRow("port below 16 bits") << crlf(entryLines("A", "-32769") + QStringList{"[End]"}) << "Port=-32769";
         QTest::newRow("flag neither number nor boolean") << crlf(entryLines("A", "23", "yes") + QStringList{"[End]"})
                                                          << "SndD=yes";
         QTest::newRow("file ends inside an entry") << crlf(entryLines("A").mid(0, 5)) << "SndD=False";
