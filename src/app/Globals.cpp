@@ -1,5 +1,7 @@
 #include "app/Globals.h"
 
+#include "app/frmMain.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -18,6 +20,17 @@ std::function<QString(const QString &)> &inputSink()
     static std::function<QString(const QString &)> sink;
     return sink;
 }
+// The window the user acted in; the frame when the program is not the active one.
+QWidget *messageOwner()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    frmMain *main = frmMain::Existing();
+    return main && main->isVisible() ? main : nullptr;
+}
+
 std::function<void(int)> &endSink()
 {
     static std::function<void(int)> sink;
@@ -33,7 +46,7 @@ void ShowMessage(const QString &text)
         messageSink()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TWClient"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TWClient"), text, QMessageBox::Ok, messageOwner());
     box.exec();
 }
 

@@ -18,6 +18,7 @@
 #include "config/MRegistry.h"
 #include "config/MudListFile.h"
 #include "config/MudSelector.h"
+#include "config/ServerSettings.h"
 #include "config/frmAddMud.h"
 #include "config/frmConnect.h"
 #include "net/Connection.h"
@@ -34,10 +35,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <cmath>
 
 namespace {
 
@@ -77,6 +78,12 @@ frmMain::frmMain()
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    // Text selected in the game output is copied wherever the focus went, as the view hands it on.
+    auto *copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [] {
+        if (frmOutput *out = frmOutput::Existing())
+            out->CopySelection();
+    });
     resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
 }
 
@@ -118,6 +125,9 @@ void frmMain::buildMenus()
     mnuSound = item(Conf, QStringLiteral("&Sound"), nullptr);
     mnutoolbar = item(Conf, QStringLiteral("&Enable Toolbar"), &frmMain::mnutoolbar_Click);
     mnutoolbar->setCheckable(true);
+    mnuModern = item(Conf, QStringLiteral("Modern Server"), &frmMain::mnuModern_Click);
+    mnuModern->setCheckable(true);
+    connect(Conf, &QMenu::aboutToShow, this, &frmMain::ShowModernChoice);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuGHlp = item(mnuHelp, QStringLiteral("&General Help"), &frmMain::mnuGHlp_Click);
@@ -174,11 +184,15 @@ void frmMain::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("stsBar"));
     bar->setSizeGripEnabled(true);
+    // The panels share the room beside the size grip in 5, 3, 2 and 2 parts, whatever their texts.
+    const int shares[4] = {5, 3, 2, 2};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(bar);
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(m_panels[i], i == 0 ? 0 : 0);
+        m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_panels[i]->setMinimumWidth(1);
+        bar->addWidget(m_panels[i], shares[i]);
     }
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
@@ -286,7 +300,7 @@ void frmMain::Form_Load()
     s.OutputFontName = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Name"), QStringLiteral("Courier"));
     s.OutputFontSize = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Font"), QStringLiteral("10"));
 
-    cmdDisco->setEnabled(false);
+    ShowConnectionState();
     SelectMud(0);
 
     const auto tbar = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("0")));
@@ -343,10 +357,7 @@ void frmMain::ArrangeWindows()
         out->SetOutPutForm();
     if (frmInput *in = frmInput::Existing())
         in->SetInputForm();
-    const double unit = std::nearbyint(Twips::FromPixels(ScaleWidth()) / 12.0);
-    const int shares[4] = {5, 3, 2, 2};
-    for (int i = 0; i < 4; ++i)
-        m_panels[i]->setFixedWidth(qMax(0, Twips::ToPixels(unit * shares[i])));
+    // The status panels follow the frame's width through the status bar's own layout.
     if (!isMinimized()) {
         if (frmInput *in = frmInput::Existing())
             in->FocusInput();
@@ -363,6 +374,43 @@ void frmMain::resizeEvent(QResizeEvent *event)
 void frmMain::cboMud_Click()
 {
     MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
+    ShowModernChoice();
+}
+
+void frmMain::ShowConnectionState()
+{
+    const bool idle = !Connection::InUse();
+    cmdConn->setEnabled(idle);
+    cmdDisco->setEnabled(!idle);
+    cmdNew->setEnabled(idle);
+    cmdDel->setEnabled(idle);
+    cboMud->setEnabled(idle);
+    mnuConnect->setEnabled(idle);
+    mnuDisconnect->setEnabled(!idle);
+    mnuADCmud->setEnabled(idle);
+}
+
+namespace {
+QString currentMudName()
+{
+    const ApplicationState &s = App();
+    return s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
+}
+}
+
+void frmMain::ShowModernChoice()
+{
+    const QString name = currentMudName();
+    mnuModern->setEnabled(!name.isEmpty());
+    mnuModern->setChecked(ModernServer::IsModern(name));
+}
+
+void frmMain::mnuModern_Click()
+{
+    const QString name = currentMudName();
+    if (!m_loading && !name.isEmpty())
+        ModernServer::SetModern(name, !ModernServer::IsModern(name));
+    ShowModernChoice();
 }
 
 void frmMain::cmdNew_Click()
@@ -476,9 +524,6 @@ void frmMain::mnutoolbar_Click()
     if (s.ToolbarEnabled) {
         showToolStrip(false);
         showMudMenu(true);
-        mnuConnect->setEnabled(!s.IsConnected);
-        mnuDisconnect->setEnabled(s.IsConnected);
-        mnuADCmud->setEnabled(!s.IsConnected);
         s.ToolbarEnabled = false;
     } else {
         showToolStrip(true);
@@ -486,6 +531,7 @@ void frmMain::mnutoolbar_Click()
         s.ToolbarEnabled = true;
         fillMudSelector();
     }
+    ShowConnectionState();
     if (QLayout *l = layout())
         l->activate();
     frmInput &in = frmInput::Instance();

@@ -38,6 +38,13 @@ public:
     QString PanelText(int panel) const;
     QLabel *Panel(int panel) const;
 
+    // Puts the controls of both layouts (toolbar and Mud menu) in the state of the connection: Connect,
+    // New, Delete and the selectors while there is none, Disconnect while one is being made or is open.
+    // Every path that changes the connection or the layout calls it.
+    void ShowConnectionState();
+    // The check of "Modern Server" shows the current MUD's choice.
+    void ShowModernChoice();
+
     // The index of the selector's item matching its text, or -1 when the typed text names no item.
     static int SelectedIndex(const QComboBox *selector);
     // Selects an item and runs the click handling, as a click on it does.
@@ -72,6 +79,7 @@ public:
     QAction *mnuInput = nullptr;
     QAction *mnuSound = nullptr;
     QAction *mnutoolbar = nullptr;
+    QAction *mnuModern = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuGHlp = nullptr;
     QAction *mnuAbout = nullptr;
@@ -95,6 +103,7 @@ public:
     void mnuEcho_Click();
     void mnuInput_Click();
     void mnutoolbar_Click();
+    void mnuModern_Click();
     void mnuGHlp_Click();
     void mnuConnect_Click();
     void mnuDisconnect_Click();

@@ -10,8 +10,10 @@
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"
+#include "config/ServerSettings.h"
 #include "config/frmConnect.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -56,6 +58,7 @@ frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
     txtName = new QLineEdit(this);
     txtAddress = new QLineEdit(this);
     txtPort = new QLineEdit(this);
+    chkModern = new QCheckBox(QStringLiteral("Modern server (CR LF, ANSI colours, UTF-8)"), this);
     cmdAdd = new QPushButton(QStringLiteral("Add"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdAdd->setDefault(true);
@@ -67,11 +70,12 @@ frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
     grid->addWidget(txtAddress, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Port"), this), 2, 0);
     grid->addWidget(txtPort, 2, 1);
+    grid->addWidget(chkModern, 3, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdAdd);
     buttons->addWidget(cmdCancel);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmAddMud::cmdAdd_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddMud::cmdCancel_Click);
@@ -91,6 +95,7 @@ void frmAddMud::Open()
         txtName->clear();
         txtAddress->clear();
         txtPort->clear();
+        chkModern->setChecked(false);
         Globals::DisableMainWindow();
     }
     if (!m_placed) {  // over the main window the first time; later where the user left it
@@ -110,7 +115,7 @@ QString frmAddMud::CheckNewMud(const QString &name, const QString &address, cons
         return QStringLiteral("Mud Address Invalid");
     if (blank(port))
         return QStringLiteral("Mud Port Invalid");
-    if (!Convert::ToNumber(port) || !Convert::ToInt16(port))
+    if (!Convert::ToPort(port))
         return QStringLiteral("Port Not Valid");
     return QString();
 }
@@ -129,7 +134,7 @@ void frmAddMud::cmdAdd_Click()
     MudEntry e;
     e.Name = name;
     e.Address = address;
-    e.Port = *Convert::ToInt16(port);
+    e.Port = *Convert::ToPort(port);
     s.MudList.append(e);
     if (s.ToolbarEnabled) {
         frmMain &m = frmMain::Instance();
@@ -145,6 +150,8 @@ void frmAddMud::cmdAdd_Click()
         c.cboMud_Click();
     }
     MudListFile::SaveMudList();
+    // Stored either way, so that a MUD once kept under the same name passes nothing on.
+    ModernServer::SetModern(name, chkModern->isChecked());
     if (!FileHandler::AppFileExists(name, QString())) {
         FileHandler::MakeAppFolder(name);
         FileHandler::MakeAppFolder(name + QStringLiteral("/sounds"));

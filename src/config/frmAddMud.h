@@ -1,10 +1,11 @@
 #pragma once
 #include <QWidget>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-// "Add Mud": name, address and port of a new MUD.
+// "Add Mud": name, address and port of a new MUD, and whether it is a modern server.
 class frmAddMud : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
     QLineEdit *txtName = nullptr;
     QLineEdit *txtAddress = nullptr;
     QLineEdit *txtPort = nullptr;
+    QCheckBox *chkModern = nullptr;  // off for every new MUD
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdCancel = nullptr;
 

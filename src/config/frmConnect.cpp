@@ -105,6 +105,8 @@ void frmConnect::SelectMud(int index)
 void frmConnect::cboMud_Click()
 {
     MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
+    if (frmMain *m = frmMain::Existing())
+        m->ShowModernChoice();
 }
 
 void frmConnect::cmdNew_Click()

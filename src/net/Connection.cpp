@@ -8,9 +8,6 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
-#include <QAction>
-#include <QComboBox>
-#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -28,37 +25,11 @@ void setPanel(int panel, const QString &text)
         m->SetPanelText(panel, text);
 }
 
-// The toolbar's controls for "not connected" (idle) or "connecting or connected".
-void setToolbarControls(bool idle, bool selectorToo)
+// The controls of the toolbar and of the Mud menu follow the connection; the main window sets them.
+void showConnectionState()
 {
-    frmMain *m = frmMain::Existing();
-    if (!m)
-        return;
-    m->cmdConn->setEnabled(idle);
-    m->cmdDisco->setEnabled(!idle);
-    m->cmdNew->setEnabled(idle);
-    m->cmdDel->setEnabled(idle);
-    if (selectorToo)
-        m->cboMud->setEnabled(idle);
-}
-
-void setMenuControls(bool idle)
-{
-    frmMain *m = frmMain::Existing();
-    if (!m)
-        return;
-    m->mnuConnect->setEnabled(idle);
-    m->mnuDisconnect->setEnabled(!idle);
-    m->mnuADCmud->setEnabled(idle);
-}
-
-// After the connection ended by itself: the toolbar as it always was, and the Mud menu too while it
-// stands in for the toolbar, so that "Connect" is offered again.
-void restoreAfterEnd()
-{
-    setToolbarControls(true, true);
-    if (!App().ToolbarEnabled)
-        setMenuControls(true);
+    if (frmMain *m = frmMain::Existing())
+        m->ShowConnectionState();
 }
 
 void stopTimer(QTimer *frmOutput::*timer)
@@ -89,6 +60,12 @@ QString StatusTextFor(int state, const QString &name)
     }
 }
 
+bool InUse()
+{
+    const int state = MudSocket().State();
+    return App().IsConnected || (state >= 3 && state <= 7);
+}
+
 QString ConnectedTimeText(int hours, int minutes, int seconds)
 {
     return QStringLiteral("Connected %1:%2:%3")
@@ -102,8 +79,7 @@ void wskTCP_Connect()
     ApplicationState &s = App();
     stopTimer(&frmOutput::tmrConnect);
     s.IsConnected = true;
-    if (frmMain *m = frmMain::Existing())
-        m->SetPanelText(1, QStringLiteral("Connected to: ") + m->cboMud->currentText());
+    setPanel(1, QStringLiteral("Connected to: ") + currentMudName());
     s.ConnectedSeconds = 0;
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
@@ -137,7 +113,7 @@ void finishClose()
         Incoming::DispatchIncoming();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
     App().IsConnected = false;
-    restoreAfterEnd();
+    showConnectionState();
     setPanel(1, QString());
     stopTimer(&frmOutput::tmrLog);
     MudSocket().Close();
@@ -149,7 +125,7 @@ void wskTCP_Error(int number, const QString &description)
     MudSocket().Close();
     App().IsConnected = false;
     stopTimer(&frmOutput::tmrConnect);
-    restoreAfterEnd();
+    showConnectionState();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
     stopTimer(&frmOutput::tmrLog);
 }
@@ -187,16 +163,13 @@ void ConnectToMud()
     if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
         return;
     const MudEntry mud = s.MudList[s.CurrentMud];
-    if (s.ToolbarEnabled)
-        setToolbarControls(false, true);
-    else
-        setMenuControls(false);
     if (!FileHandler::AppFileExists(mud.Name, QString())) {
         FileHandler::MakeAppFolder(mud.Name);
         FileHandler::MakeAppFolder(mud.Name + QStringLiteral("/sounds"));
     }
     frmOutput &out = frmOutput::Instance();
-    MudSocket().Connect(mud.Address, quint16(mud.Port));
+    MudSocket().Connect(mud.Address, mud.Port);
+    showConnectionState();
     out.tmrConnect->start();
     out.WriteDirect(QStringLiteral("\r\nAttempting connection to: ") + mud.Name);
     setPanel(1, QStringLiteral("Attempting connection to ") + mud.Name);
@@ -210,10 +183,7 @@ void DisconnectFromMud()
     MudSocket().Close();
     s.IsConnected = false;
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
-    if (s.ToolbarEnabled)
-        setToolbarControls(true, true);
-    else
-        setMenuControls(true);
+    showConnectionState();
     setPanel(1, QString());
     stopTimer(&frmOutput::tmrLog);
 }

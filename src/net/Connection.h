@@ -13,6 +13,9 @@ QString StatusText();
 namespace Connection {
 // The text for a socket state (0 to 9) with the MUD's name; empty for any other state.
 QString StatusTextFor(int state, const QString &mudName);
+// True from the start of a connection until it has ended: connecting, connected, or closed by the
+// peer with its last text still being shown.
+bool InUse();
 // "Connected h:mm:ss".
 QString ConnectedTimeText(int hours, int minutes, int seconds);
 

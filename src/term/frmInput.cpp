@@ -9,6 +9,7 @@
 #include "net/SendCommand.h"
 #include "term/DisplayText.h"
 #include "term/VirtualKey.h"
+#include "term/frmOutput.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
 
 frmInput &frmInput::Instance()
 {
@@ -167,6 +169,40 @@ void frmInput::cboInput_KeyUp(int keyCode)
     VirtualKey::TrackModifier(keyCode, false);
 }
 
+bool frmInput::browseOrPage(const QKeyEvent *k)
+{
+    const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    switch (k->key()) {
+    case Qt::Key_Up: {
+        // The combo box steps from its selected entry, which after sending is the newest command
+        // already: the first Up shows that entry, the next ones go back from it.
+        const int i = cboInput->currentIndex();
+        if (!plain || cboInput->count() == 0 || (i >= 0 && Text() == cboInput->itemText(i)))
+            return false;
+        if (i < 0)
+            cboInput->setCurrentIndex(cboInput->count() - 1);
+        cboInput->setEditText(cboInput->itemText(cboInput->currentIndex()));
+        return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Paging is for the game output, as the wheel scrolls it; the arrows browse the history.
+        if (frmOutput *out = frmOutput::Existing()) {
+            out->FlushView();
+            out->vslRTF->triggerAction(k->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
+                                                                  : QAbstractSlider::SliderPageStepAdd);
+        }
+        return true;
+    default: break;
+    }
+    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output.
+    if (k->matches(QKeySequence::Copy) && !cboInput->lineEdit()->hasSelectedText()) {
+        if (frmOutput *out = frmOutput::Existing())
+            return out->CopySelection();
+    }
+    return false;
+}
+
 bool frmInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != cboInput)
@@ -176,7 +212,7 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;
-        if (consumed)
+        if (consumed || browseOrPage(k))
             return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);

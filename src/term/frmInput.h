@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QKeyEvent;
 class QMdiSubWindow;
 
 // The command line along the bottom of the main window: an editable combo box whose list is the
@@ -42,6 +43,8 @@ protected:
 private:
     frmInput();
     void sendLine();
+    // History recall, paging of the output and copying from it; true when the key is used up.
+    bool browseOrPage(const QKeyEvent *k);
 
     QMdiSubWindow *m_sub = nullptr;
 };

@@ -75,6 +75,12 @@ frmOutput &frmOutput::Instance()
         w->m_sub->setWindowIcon(QIcon(blank));
         w->m_sub->show();
         w->Form_Load();
+        // Made again later (by new text or the Game Window item): the place the frame's layout gives
+        // it. At the frame's load the stored placement is applied instead.
+        if (!main.Loading() && !main.isMinimized()) {
+            const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
+            w->m_sub->setGeometry(0, 0, main.ScaleWidth(), qMax(0, main.ScaleHeight() - inputHeight));
+        }
     }
     return *WindowSlot<frmOutput>();
 }
@@ -176,10 +182,23 @@ void frmOutput::Form_Unload()
     if (m)
         m->GameW->setEnabled(true);
     OutPutScroll::HookScrollPane(rtfScroll, false);
-    // The socket goes with its window: the connection ends here.
+    // The socket goes with its window: a connection ends as the user's Disconnect ends it, so the
+    // panels, the menu and the toolbar say so.
     tmrConnect->stop();
     tmrLog->stop();
-    MudSocket().Close();
+    if (Connection::InUse())
+        Globals::DisconnectFromMud();
+    else
+        MudSocket().Close();
+}
+
+bool frmOutput::CopySelection()
+{
+    QTextEdit *from = rtfScroll->isVisibleTo(this) && rtfScroll->textCursor().hasSelection() ? rtfScroll : rtfOutPut;
+    if (!from->textCursor().hasSelection())
+        return false;
+    from->copy();
+    return true;
 }
 
 double frmOutput::Top() const { return Twips::FromPixels(m_sub->y()); }

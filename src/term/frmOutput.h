@@ -64,6 +64,9 @@ public:
     QTimer *tmrConnect = nullptr;
     QTimer *tmrLog = nullptr;
 
+    // Copies the text selected in the scroll-back pane or the view; false when nothing is selected.
+    bool CopySelection();
+
     void vslRTF_Change();
     // Key handling shared by the window and the view; true when the key is consumed.
     bool Form_KeyDown(int keyCode);

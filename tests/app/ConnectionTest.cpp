@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "config/MRegistry.h"
+#include "config/frmConnect.h"
 #include "net/Connection.h"
 
 #include <QAction>
@@ -14,6 +15,13 @@
 
 class ConnectionTest : public QObject {
     Q_OBJECT
+
+    // Both layouts' controls, whichever is shown.
+    static void checkBoth(frmMain &m, bool idle)
+    {
+        checkControls(m, true, idle);
+        checkControls(m, false, idle);
+    }
 
     // The controls' own state: a hidden toolbar strip is disabled as a whole.
     static void checkControls(frmMain &m, bool toolbar, bool idle)
@@ -170,21 +178,106 @@ private slots:
         QCOMPARE(MudSocket().State(), 0);
     }
 
-    // The socket goes with the output window; reopening it says so.
+    // Closing the output window ends the connection as Disconnect does; reopening it says so.
+    void closingTheOutputWindowEndsTheConnection_data() { connectAndPeerCloses_data(); }
     void closingTheOutputWindowEndsTheConnection()
     {
+        QFETCH(bool, toolbar);
         MainFixture f;
         LoopbackMud mud;
+        if (!toolbar)
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("1"));
         frmMain &m = f.open();
         QVERIFY(f.connectTo(mud));
         frmOutput::Instance().SubWindow()->close();
         QTRY_VERIFY(!frmOutput::Existing());
         QCOMPARE(MudSocket().State(), 0);
+        QVERIFY(!App().IsConnected);
+        QCOMPARE(m.PanelText(1), QString());
+        checkBoth(m, true);
         QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
         m.GameW->trigger();
         QCOMPARE(MainFixture::viewText(), QStringLiteral("You will have to Reconnect to a Mud"));
-        Globals::DisconnectFromMud();
-        QVERIFY(m.cmdConn->isEnabled());
+        QVERIFY(!frmOutput::Instance().tmrLog->isActive());
+    }
+
+    // Whatever path starts or ends the connection, the controls of both layouts follow it, so the
+    // layout shown next offers what the connection allows.
+    void controlsFollowTheConnection_data()
+    {
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("connect from the Mud menu, show the toolbar, disconnect there")
+            << false << QStringList{"connect menu", "show", "disconnect toolbar"};
+        QTest::newRow("connect from the toolbar, disconnect from the Mud menu, show the toolbar")
+            << true << QStringList{"connect toolbar", "hide", "disconnect menu", "show", "connect toolbar"};
+        QTest::newRow("peer closes while the Mud menu is shown")
+            << false << QStringList{"connect menu", "peer closes", "show"};
+        QTest::newRow("peer closes while the toolbar is shown")
+            << true << QStringList{"connect toolbar", "peer closes", "hide", "connect menu"};
+    }
+    void controlsFollowTheConnection()
+    {
+        QFETCH(bool, toolbar);
+        QFETCH(QStringList, steps);
+        MainFixture f;
+        auto mud = std::make_unique<LoopbackMud>();
+        if (!toolbar)
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("1"));
+        const int index = f.addMud(QStringLiteral("Loop"), mud->port());
+        frmMain &m = f.open();
+        if (toolbar)
+            m.SelectMud(index);
+        else
+            App().CurrentMud = qint16(index);
+        checkBoth(m, true);
+        for (const QString &step : steps) {
+            bool idle = true;
+            if (step.startsWith(u"connect")) {
+                if (step.endsWith(u"menu"))
+                    m.mnuConnect->trigger();
+                else
+                    m.cmdConn->click();
+                QTRY_VERIFY(App().IsConnected);
+                QVERIFY(mud->waitClient());
+                idle = false;
+            } else if (step.startsWith(u"disconnect")) {
+                if (step.endsWith(u"menu"))
+                    m.mnuDisconnect->trigger();
+                else
+                    m.cmdDisco->click();
+                QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Connection Closed\n")));
+                mud = std::make_unique<LoopbackMud>();  // a new one for the next connection
+                App().MudList[index].Port = mud->port();
+            } else if (step == u"peer closes") {
+                mud->client->disconnectFromHost();
+                QTRY_VERIFY(!App().IsConnected);
+                mud = std::make_unique<LoopbackMud>();
+                App().MudList[index].Port = mud->port();
+            } else {
+                QVERIFY(m.mnutoolbar->isChecked() == (step == u"hide"));
+                m.mnutoolbar->trigger();
+                idle = !App().IsConnected;
+            }
+            QVERIFY2(App().IsConnected == !idle, qPrintable(step));
+            checkBoth(m, idle);
+        }
+    }
+
+    // With the toolbar hidden the MUD is chosen in the "Muds" dialog; panel 1 names that one.
+    void connectedPanelNamesTheConnectedMud()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("1"));
+        f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        m.mnuADCmud->trigger();
+        frmConnect::Instance().SelectMud(1);
+        frmConnect::Instance().cmdDone->click();
+        m.mnuConnect->trigger();
+        QTRY_VERIFY(App().IsConnected);
+        QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop"));
     }
 
     void disconnect_data() { connectAndPeerCloses_data(); }

@@ -7,6 +7,7 @@
 #include "app/WindowsOnTop.h"
 #include "app/Twips.h"
 #include "config/MRegistry.h"
+#include "term/DisplayText.h"
 
 #include <QApplication>
 #include <QDate>
@@ -19,6 +20,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSizeGrip>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
 
@@ -118,10 +121,11 @@ private slots:
         QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "Autolog Each Session"}));
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
-                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar"}));
+                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "Modern Server"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
-        QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable());
+        QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
+                m.mnuModern->isCheckable());
         QVERIFY(!m.mnuDisconnect->isEnabled());
     }
 
@@ -369,41 +373,70 @@ private slots:
         QCOMPARE(other.geometry(), before);
     }
 
+    // The four panels share the room beside the size grip in 5, 3, 2 and 2 parts, a long text included.
+    void statusBar_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 640;
+    }
     void statusBar()
     {
+        QFETCH(int, width);
         MainFixture f;
         frmMain &m = f.open();
         QCOMPARE(m.PanelText(3), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
         QVERIFY(!m.PanelText(4).isEmpty());
-        m.resize(1200, 700);
+        m.resize(width, 700);
         QTRY_COMPARE(m.ScaleWidth(), m.mdiArea->width());
-        const double unit = std::nearbyint(Twips::FromPixels(m.ScaleWidth()) / 12.0);
-        QCOMPARE(m.Panel(1)->width(), Twips::ToPixels(unit * 5));
-        QCOMPARE(m.Panel(2)->width(), Twips::ToPixels(unit * 3));
-        QCOMPARE(m.Panel(3)->width(), Twips::ToPixels(unit * 2));
-        QCOMPARE(m.Panel(4)->width(), Twips::ToPixels(unit * 2));
+        m.SetPanelText(1, QStringLiteral("Connection Closed by a MUD with a rather long name indeed"));
+        const QSizeGrip *grip = m.statusBar()->findChild<QSizeGrip *>();
+        QVERIFY(grip && grip->isVisible());
+        QTRY_VERIFY(m.Panel(4)->geometry().right() < grip->x());
+        QVERIFY(m.Panel(4)->geometry().right() > grip->x() - 12);  // the room is used
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(m.Panel(i)->geometry().right() < m.Panel(i + 1)->x());
+        const double unit = (m.Panel(4)->geometry().right() - m.Panel(1)->x()) / 12.0;
+        const int shares[4] = {5, 3, 2, 2};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(qAbs(m.Panel(i + 1)->width() - unit * shares[i]) <= 8, qPrintable(QString::number(i + 1)));
         // Each resize lays the children out again and leaves LayoutReady clear.
         QVERIFY(!App().LayoutReady);
         QCOMPARE(frmOutput::Instance().SubWindow()->width(), m.ScaleWidth());
     }
 
+    // Made again by the Game Window item or by new text, the output window takes its arranged place.
+    void gameWindow_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Game Window item") << true;
+        QTest::newRow("new text") << false;
+    }
     void gameWindow()
     {
+        QFETCH(bool, byMenu);
         MainFixture f;
         frmMain &m = f.open();
         frmOutput::Instance().SubWindow()->close();
         QTRY_VERIFY(!frmOutput::Existing());
         QVERIFY(m.GameW->isEnabled());
-        m.GameW->trigger();
+        if (byMenu)
+            m.GameW->trigger();
+        else
+            Output::DisplayText(QStringLiteral("A new day dawns."));
         QVERIFY(frmOutput::Existing());
         QVERIFY(!m.GameW->isEnabled());
-        QCOMPARE(MainFixture::viewText(), QStringLiteral("You will have to Reconnect to a Mud"));
+        QCOMPARE(MainFixture::viewText(),
+                 byMenu ? QStringLiteral("You will have to Reconnect to a Mud") : QStringLiteral("A new day dawns."));
         frmOutput &out = frmOutput::Instance();
-        QCOMPARE(out.SubWindow()->pos(), QPoint(0, 0));
-        QCOMPARE(out.SubWindow()->width(), m.ScaleWidth());
-        QTextCursor c(out.rtfOutPut->document());
-        c.setPosition(1);
-        QCOMPARE(c.charFormat().foreground().color(), QColor(255, 255, 255));
+        QCOMPARE(out.SubWindow()->geometry(),
+                 QRect(0, 0, m.ScaleWidth(), m.ScaleHeight() - frmInput::Instance().HeightPx()));
+        QVERIFY(!out.SubWindow()->isMinimized() && !out.SubWindow()->isShaded());
+        if (byMenu) {
+            QTextCursor c(out.rtfOutPut->document());
+            c.setPosition(1);
+            QCOMPARE(c.charFormat().foreground().color(), QColor(255, 255, 255));
+        }
     }
 
     void generalHelp_data()

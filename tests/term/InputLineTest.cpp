@@ -7,7 +7,12 @@
 
 #include "net/Connection.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QMdiSubWindow>
 
 class InputLineTest : public QObject {
@@ -130,6 +135,119 @@ private slots:
         enter(QStringLiteral("look"));
         QByteArray got;
         QTRY_COMPARE(got += mud.client->readAll(), QByteArray("look\r"));
+    }
+
+    // Up right after sending shows the command just sent, then goes back from it; with the sent text
+    // kept in the line, that one is already shown and Up goes to the one before.
+    void firstUpRecallsTheNewest_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("recalled");
+        QTest::newRow("line emptied") << false << "" << QStringList{"three", "two", "one", "one"};
+        QTest::newRow("text typed since") << false << "loo" << QStringList{"three", "two", "one"};
+        QTest::newRow("sent text kept") << true << "" << QStringList{"two", "one"};
+    }
+    void firstUpRecallsTheNewest()
+    {
+        QFETCH(bool, keep);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, recalled);
+        MainFixture f;
+        f.open();
+        App().IsConnected = true;
+        App().KeepSentText = keep;
+        for (const char *c : {"one", "two", "three"})
+            enter(QString::fromLatin1(c));
+        QComboBox *box = frmInput::Instance().cboInput;
+        if (!typed.isEmpty())
+            QTest::keyClicks(box, typed);
+        for (const QString &expected : recalled) {
+            QTest::keyClick(box, Qt::Key_Up);
+            QCOMPARE(frmInput::Instance().Text(), expected);
+        }
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("two"));
+        QCOMPARE(history(), (QStringList{"one", "two", "three"}));
+    }
+
+    // Page Up and Page Down page the game output as the wheel scrolls it; the line and its history stay.
+    void pageKeysPageTheOutput()
+    {
+        MainFixture f;
+        f.open();
+        App().IsConnected = true;
+        enter(QStringLiteral("look"));
+        for (int i = 0; i < 300; ++i)
+            Output::DisplayText(QStringLiteral("Line %1 of the game\r\n").arg(i));
+        frmOutput &out = frmOutput::Instance();
+        QComboBox *box = frmInput::Instance().cboInput;
+        QTest::keyClicks(box, QStringLiteral("say hi"));
+
+        QTest::keyClick(box, Qt::Key_PageUp);
+        QVERIFY(App().ScrolledBack);
+        QVERIFY(out.rtfScroll->isVisible());
+        const int length = int(out.ViewLength());
+        QCOMPARE(out.vslRTF->maximum(), length);
+        QCOMPARE(out.vslRTF->value(), length - frmOutput::LargeStep(length));
+        QTest::keyClick(box, Qt::Key_PageUp);
+        QCOMPARE(out.vslRTF->value(), length - 2 * frmOutput::LargeStep(length));
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("say hi"));
+        QCOMPARE(box->currentIndex(), 0);
+
+        QTest::keyClick(box, Qt::Key_PageDown);
+        QVERIFY(App().ScrolledBack);
+        QTest::keyClick(box, Qt::Key_PageDown);
+        QCOMPARE(out.vslRTF->value(), out.vslRTF->maximum());
+        QVERIFY(!App().ScrolledBack);
+        QVERIFY(!out.rtfScroll->isVisible());
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("say hi"));
+    }
+
+    // Ctrl+C copies what is selected in the output, wherever the focus went; a selection in the line
+    // itself comes first there.
+    void ctrlCCopiesTheOutputSelection_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("input line") << "input" << "troll";
+        QTest::newRow("input line with its own selection") << "input selection" << "typed";
+        QTest::newRow("a toolbar button") << "button" << "troll";
+        QTest::newRow("scroll-back pane selection") << "pane" << "Line 3";
+    }
+    void ctrlCCopiesTheOutputSelection()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, copied);
+        MainFixture f;
+        frmMain &m = f.open();
+        for (int i = 0; i < 200; ++i)
+            Output::DisplayText(QStringLiteral("Line %1\r\n").arg(i));
+        Output::DisplayText(QStringLiteral("A troll hits you.\r\n"));
+        frmOutput &out = frmOutput::Instance();
+        out.FlushView();
+        QTextCursor c = out.rtfOutPut->document()->find(QStringLiteral("troll"));
+        QVERIFY(c.hasSelection());
+        out.rtfOutPut->setTextCursor(c);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QComboBox *box = frmInput::Instance().cboInput;
+        QWidget *target = box;
+        if (focus == u"input selection") {
+            frmInput::Instance().SetText(QStringLiteral("typed"));
+            box->lineEdit()->selectAll();
+        } else if (focus == u"button") {
+            target = m.cmdConn;
+        } else if (focus == u"pane") {
+            out.vslRTF->setValue(0);
+            QVERIFY(out.rtfScroll->isVisible());
+            QTextCursor p = out.rtfScroll->document()->find(QStringLiteral("Line 3"));
+            out.rtfScroll->setTextCursor(p);
+        }
+        m.activateWindow();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     }
 
     void swallowedKeyPressLeavesNoCharacter()

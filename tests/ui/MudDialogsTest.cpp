@@ -1,11 +1,19 @@
 #include "../app/MainFixture.h"
 #include "TestRunner.h"
 
+#include "app/Globals.h"
 #include "config/MRegistry.h"
+#include "config/MudListFile.h"
+#include "config/ServerSettings.h"
 #include "config/frmAddMud.h"
 #include "config/frmConnect.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,23 +41,27 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << "" << "h" << "23" << "Mud name invalid";
-        QTest::newRow("space as name") << " " << "h" << "23" << "Mud name invalid";
-        QTest::newRow("name with /") << "a/b" << "h" << "23" << "Mud name invalid";
-        QTest::newRow("name with \\") << "a\\b" << "h" << "23" << "Mud name invalid";
-        QTest::newRow("name with :") << "c:x" << "h" << "23" << "Mud name invalid";
-        QTest::newRow("name ..") << ".." << "h" << "23" << "Mud name invalid";
-        QTest::newRow("name first") << "" << "" << "" << "Mud name invalid";
-        QTest::newRow("empty address") << "x" << "" << "23" << "Mud Address Invalid";
-        QTest::newRow("space as address") << "x" << " " << "" << "Mud Address Invalid";
-        QTest::newRow("empty port") << "x" << "h" << "" << "Mud Port Invalid";
-        QTest::newRow("space as port") << "x" << "h" << " " << "Mud Port Invalid";
-        QTest::newRow("port abc") << "x" << "h" << "abc" << "Port Not Valid";
-        QTest::newRow("port too big") << "x" << "h" << "32768" << "Port Not Valid";
-        QTest::newRow("port too small") << "x" << "h" << "-32769" << "Port Not Valid";
-        QTest::newRow("port with space") << "x" << "h" << " 23" << "";
-        QTest::newRow("two spaces pass") << "  " << "  " << "23" << "";
-        QTest::newRow("hex port") << "x" << "h" << "&H17" << "";
+        QTest::addColumn<int>("stored");
+        QTest::newRow("empty name") << "" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("space as name") << " " << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name with /") << "a/b" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name with \\") << "a\\b" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name with :") << "c:x" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name ..") << ".." << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name first") << "" << "" << "" << "Mud name invalid" << 0;
+        QTest::newRow("empty address") << "x" << "" << "23" << "Mud Address Invalid" << 0;
+        QTest::newRow("space as address") << "x" << " " << "" << "Mud Address Invalid" << 0;
+        QTest::newRow("empty port") << "x" << "h" << "" << "Mud Port Invalid" << 0;
+        QTest::newRow("space as port") << "x" << "h" << " " << "Mud Port Invalid" << 0;
+        QTest::newRow("port abc") << "x" << "h" << "abc" << "Port Not Valid" << 0;
+        QTest::newRow("port 0") << "x" << "h" << "0" << "Port Not Valid" << 0;
+        QTest::newRow("negative port") << "x" << "h" << "-1" << "Port Not Valid" << 0;
+        QTest::newRow("port above 65535") << "x" << "h" << "65536" << "Port Not Valid" << 0;
+        QTest::newRow("port above 32767") << "x" << "h" << "32768" << "" << 32768;
+        QTest::newRow("highest port") << "x" << "h" << "65535" << "" << 65535;
+        QTest::newRow("port with space") << "x" << "h" << " 23" << "" << 23;
+        QTest::newRow("two spaces pass") << "  " << "  " << "23" << "" << 23;
+        QTest::newRow("hex port") << "x" << "h" << "&H17" << "" << 23;
     }
     void addChecks()
     {
@@ -57,6 +69,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, port);
         QFETCH(QString, message);
+        QFETCH(int, stored);
         MainFixture f;
         f.open();
         frmAddMud &d = frmAddMud::Instance();
@@ -66,13 +79,126 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY(f.app.messages.isEmpty());
             QCOMPARE(App().MudList.size(), 2);
-            QCOMPARE(App().MudList[1].Port, qint16(23));
+            QCOMPARE(int(App().MudList[1].Port), stored);
             QVERIFY(d.isHidden());
         } else {
             QCOMPARE(f.app.messages, QStringList{message});
             QCOMPARE(App().MudList.size(), 1);
             QVERIFY(d.isVisible());
         }
+    }
+
+    // A MUD on a port above 32767 goes through the dialog, the file and a restart, and is played.
+    void highPortAddedSavedLoadedAndConnected()
+    {
+        MainFixture f;
+        QTcpServer server;
+        for (quint16 p = 40000; p < 40100 && !server.isListening(); ++p)
+            server.listen(QHostAddress::LocalHost, p);
+        QVERIFY(server.isListening());
+        const QString port = QString::number(server.serverPort());
+        frmMain &m = f.open();
+        m.cmdNew->click();
+        fill(frmAddMud::Instance(), QStringLiteral("High"), QStringLiteral("127.0.0.1"), port);
+        frmAddMud::Instance().cmdAdd->click();
+        QVERIFY(f.app.messages.isEmpty());
+        QVERIFY(f.app.read(QStringLiteral("Data/muds.lst")).contains(("\r\nPort=" + port + "\r\n").toLatin1()));
+        QCOMPARE(m.lblPort->text(), port);
+
+        PrepareApplication();
+        MudListFile::LoadMudList();
+        QVERIFY(f.app.messages.isEmpty());
+        QCOMPARE(App().MudList.size(), 2);
+        QCOMPARE(App().MudList[1].Port, server.serverPort());
+        App().CurrentMud = 1;
+        m.cmdConn->click();
+        QVERIFY(server.waitForNewConnection(5000));
+        QTRY_VERIFY(App().IsConnected);
+        QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: High"));
+    }
+
+    // "Modern server" starts unchecked for every new MUD and is kept per MUD; the Configuration
+    // menu's "Modern Server" shows the current MUD's choice and changes it.
+    void modernServerChoice()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        auto add = [&](const QString &name, bool modern) {
+            m.cmdNew->click();
+            frmAddMud &d = frmAddMud::Instance();
+            QVERIFY(!d.chkModern->isChecked());
+            QCOMPARE(d.chkModern->text(), QStringLiteral("Modern server (CR LF, ANSI colours, UTF-8)"));
+            fill(d, name, QStringLiteral("h"), QStringLiteral("23"));
+            d.chkModern->setChecked(modern);
+            d.cmdAdd->click();
+            QVERIFY(d.isHidden());
+        };
+        add(QStringLiteral("Mux"), true);
+        add(QStringLiteral("Diku"), false);
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Mux", "<none>"), QStringLiteral("True"));
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Diku", "<none>"), QStringLiteral("False"));
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Tarnwyck", "<none>"), QStringLiteral("<none>"));
+
+        QCOMPARE(m.mnuModern->text(), QStringLiteral("Modern Server"));
+        QVERIFY(m.mnuModern->isCheckable());
+        QVERIFY(!m.mnuModern->isChecked());  // Diku, the MUD just added
+        m.SelectMud(1);
+        QVERIFY(m.mnuModern->isChecked());
+        m.mnuModern->trigger();
+        QVERIFY(!m.mnuModern->isChecked());
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Mux", "<none>"), QStringLiteral("False"));
+        m.SelectMud(0);
+        QVERIFY(!m.mnuModern->isChecked());
+        m.mnuModern->trigger();
+        QVERIFY(m.mnuModern->isChecked());
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Tarnwyck", "<none>"), QStringLiteral("True"));
+        m.SelectMud(2);
+        QVERIFY(!m.mnuModern->isChecked());
+    }
+
+    // With the toolbar hidden the current MUD comes from the "Muds" dialog.
+    void modernServerFollowsTheMudsDialog()
+    {
+        MainFixture f;
+        hideToolbar();
+        App().MudList.append(MudEntry{QStringLiteral("Mux"), QStringLiteral("h"), 23});
+        ModernServer::SetModern(QStringLiteral("Mux"), true);
+        frmMain &m = f.open();
+        QVERIFY(!m.mnuModern->isChecked());
+        m.mnuADCmud->trigger();
+        frmConnect::Instance().SelectMud(1);
+        frmConnect::Instance().cmdDone->click();
+        QVERIFY(m.mnuModern->isChecked());
+    }
+
+    // A message box opens over the dialog whose check raised it.
+    void messageBoxOverTheDialog()
+    {
+        MainFixture f;
+        Globals::SetMessageSink({});
+        frmMain &m = f.open();
+        m.move(0, 0);
+        m.cmdNew->click();
+        frmAddMud &d = frmAddMud::Instance();
+        d.move(m.geometry().right() - d.width(), m.geometry().bottom() - d.height());
+        d.activateWindow();  // the user works in the dialog
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&d));
+        fill(d, QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("0"));
+        QPointer<QWidget> owner;
+        QString text;
+        bool centred = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            owner = box->parentWidget();
+            text = box->text();
+            centred = (box->frameGeometry().center() - d.frameGeometry().center()).manhattanLength() < 40;
+            box->button(QMessageBox::Ok)->click();
+        });
+        d.cmdAdd->click();
+        QCOMPARE(text, QStringLiteral("Port Not Valid"));
+        QCOMPARE(owner.data(), static_cast<QWidget *>(&d));
+        QVERIFY(centred);
     }
 
     void addFromTheToolbar()
@@ -92,7 +218,7 @@ private slots:
         const MudEntry &e = App().MudList[1];
         QCOMPARE(e.Name, QStringLiteral("Dragon Realm"));
         QCOMPARE(e.Address, QStringLiteral("dragon.example"));
-        QCOMPARE(e.Port, qint16(4001));
+        QCOMPARE(e.Port, quint16(4001));
         QVERIFY(!e.Msp && !e.SndW && !e.SndM && !e.SndD);
         QCOMPARE(m.cboMud->count(), 2);
         QCOMPARE(m.cboMud->currentIndex(), 1);
