@@ -136,6 +136,8 @@ void frmAddMud::cmdAdd_Click()
     e.Address = address;
     e.Port = *Convert::ToPort(port);
     s.MudList.append(e);
+    // Stored either way, so that a MUD once kept under the same name passes nothing on.
+    ModernServer::SetModern(name, chkModern->isChecked());
     if (s.ToolbarEnabled) {
         frmMain &m = frmMain::Instance();
         const QSignalBlocker block(m.cboMud);
@@ -150,8 +152,6 @@ void frmAddMud::cmdAdd_Click()
         c.cboMud_Click();
     }
     MudListFile::SaveMudList();
-    // Stored either way, so that a MUD once kept under the same name passes nothing on.
-    ModernServer::SetModern(name, chkModern->isChecked());
     if (!FileHandler::AppFileExists(name, QString())) {
         FileHandler::MakeAppFolder(name);
         FileHandler::MakeAppFolder(name + QStringLiteral("/sounds"));

@@ -134,6 +134,7 @@ private slots:
             QVERIFY(d.isHidden());
         };
         add(QStringLiteral("Mux"), true);
+        QVERIFY(m.mnuModern->isChecked());  // the MUD just added
         add(QStringLiteral("Diku"), false);
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Mux", "<none>"), QStringLiteral("True"));
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Diku", "<none>"), QStringLiteral("False"));
@@ -141,7 +142,7 @@ private slots:
 
         QCOMPARE(m.mnuModern->text(), QStringLiteral("Modern Server"));
         QVERIFY(m.mnuModern->isCheckable());
-        QVERIFY(!m.mnuModern->isChecked());  // Diku, the MUD just added
+        QVERIFY(!m.mnuModern->isChecked());
         m.SelectMud(1);
         QVERIFY(m.mnuModern->isChecked());
         m.mnuModern->trigger();
