@@ -8,6 +8,8 @@
 #include <algorithm>
 
 namespace {
+constexpr int kMaxRedirects = 5;
+
 int &idleTimeout()
 {
     static int ms = 30000;
@@ -73,39 +75,72 @@ void Inet::Execute(const QString &operation, const QString &extraHeaders)
         if (colon > 0)
             request.setRawHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    // The bytes as stored, so that Content-Length counts what arrives.
+    if (!request.hasRawHeader("Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", "identity");
+    // Redirects are followed here, where their target can be checked before anything is sent.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    m_request = request;
+    m_operation = operation.toLatin1();
+    m_redirects = 0;
+    send();
+}
 
-    QNetworkReply *reply = m_manager->sendCustomRequest(request, operation.toLatin1());
+namespace {
+// The address a redirect answer sends to, or an empty one when the answer is no redirect.
+QUrl redirectTarget(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return QUrl();
+    const QByteArray location = reply->rawHeader("Location");
+    if (location.isEmpty())
+        return QUrl();
+    return reply->url().resolved(QUrl::fromEncoded(location));
+}
+}
+
+void Inet::send()
+{
+    QNetworkReply *reply = m_manager->sendCustomRequest(m_request, m_operation);
     m_reply = reply;
     auto activity = [this] {
         m_idle.start();
         if (m_wait)
             m_wait->quit();
     };
-    connect(reply, &QNetworkReply::redirected, this, [reply, activity](const QUrl &to) {
-        // Only to web addresses: never to a local file or another scheme.
+    // Followed only to web addresses (never to a local file or another scheme), five at most;
+    // a redirect not followed is the answer.
+    auto follows = [this](QNetworkReply *r) {
+        const QUrl to = redirectTarget(r);
         const QString scheme = to.scheme().toLower();
-        if (scheme == u"http" || scheme == u"https")
-            emit reply->redirectAllowed();
-        else
-            reply->abort();
-        activity();
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, activity] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply == m_reply && (status < 300 || status > 399))
+        return to.isValid() && (scheme == u"http" || scheme == u"https") && m_redirects < kMaxRedirects;
+    };
+    auto answered = [this, reply, follows] {
+        if (reply == m_reply && !follows(reply) &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 200)
             m_headerDone = true;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [answered, activity] {
+        answered();
         activity();
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, activity] {
-        if (reply == m_reply)
-            m_headerDone = true;
+    connect(reply, &QNetworkReply::readyRead, this, [answered, activity] {
+        answered();
         activity();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, activity] {
-        if (reply == m_reply)
-            finishReply();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, activity, follows] {
+        if (reply == m_reply) {
+            if (follows(reply)) {
+                ++m_redirects;
+                m_request.setUrl(redirectTarget(reply));
+                m_reply = nullptr;
+                reply->deleteLater();
+                send();
+            } else {
+                finishReply();
+            }
+        }
         activity();
     });
 }
@@ -175,7 +210,7 @@ QByteArray Inet::GetChunk(int size)
 {
     while (m_reply && m_reply->bytesAvailable() < size && !m_ended)
         WaitForProgress();
-    if (!m_reply)
+    if (!m_reply || !m_reply->isOpen())
         return QByteArray();
     return m_reply->read(size);
 }
@@ -190,6 +225,7 @@ void Inet::Cancel()
     m_reply = nullptr;
     m_ended = true;
     reply->disconnect(this);
-    reply->abort();
+    if (!reply->isFinished())
+        reply->abort();
     reply->deleteLater();
 }

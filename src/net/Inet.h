@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,11 +53,15 @@ public:
     static void SetIdleTimeoutMs(int ms);
 
 private:
+    void send();
     void finishReply();
     bool idleExpired();
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
+    QNetworkRequest m_request;
+    QByteArray m_operation;
+    int m_redirects = 0;
     QEventLoop *m_wait = nullptr;  // the wait running now, ended early by news of the request
     QElapsedTimer m_idle;          // since the request last showed any activity
     bool m_headerDone = false;
