@@ -139,6 +139,8 @@ void MediaPlayer::CloseAudio()
 // Both run on the audio thread (or inside a halt call): they only post to the UI thread.
 void MediaPlayer::channelDone(int channel)
 {
+    if (!QCoreApplication::instance())
+        return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [channel] {
@@ -152,6 +154,8 @@ void MediaPlayer::channelDone(int channel)
 
 void MediaPlayer::musicDone()
 {
+    if (!QCoreApplication::instance())
+        return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {

@@ -184,6 +184,11 @@ private slots:
                                             << QStringList{reset} << QStringList{"20", "41", "41"} << false << false
                                             << QByteArray();
         // Like every failure before the body: nothing announced, nothing received, so the counts agree.
+        // Far more than any disk holds: refused before anything is written.
+        QTest::newRow("not enough free space")
+            << answer("HTTP/1.1 200 OK", length(Q_INT64_C(4000000000000000000)), body) << false
+            << QStringList{"There is not enough free space on disk for this file."} << QStringList() << false << false
+            << QByteArray();
         QTest::newRow("stalls before the headers") << QByteArray("") << true << QStringList{reset} << QStringList()
                                                    << false << true << QByteArray();
     }
@@ -223,6 +228,32 @@ private slots:
         if (!raw.isNull())
             QVERIFY(server.requests.value(0).contains("\r\nRange: bytes=0-\r\n"));
         QCOMPARE(got, result);
+    }
+
+    void writeFailures_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("only the last folder level is made") << "Nowhere/sounds/rain.wav"
+                                                          << "Cannot write file to disk.\r\rError 76: Path not found";
+        QTest::newRow("a folder in the file's place") << "Quiet Hills/sounds/taken.wav"
+                                                      << "Cannot write file to disk.\r\rError 75: Path/File access error";
+    }
+    void writeFailures()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, error);
+        QDir().mkpath(app->path(QStringLiteral("Quiet Hills/sounds/taken.wav")));
+        HttpServer server;
+        server.body = pattern(2000);
+        FileDownloader d;
+        QStringList gotErrors;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { gotErrors << e; });
+        QVERIFY(!d.DownloadFile(QStringLiteral("http://%1/rain.wav").arg(server.hostAndPort()), app->path(destination),
+                                QString(), QString()));
+        QCOMPARE(gotErrors, QStringList{error});
+        QVERIFY(d.CancelRequested);
+        QVERIFY(!QFileInfo::exists(app->path(QStringLiteral("Nowhere"))));
     }
 
     // Redirects go on to web addresses only, five at most.

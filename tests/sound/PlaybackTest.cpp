@@ -98,6 +98,24 @@ private slots:
         QCOMPARE(frmSound::Instance().wavPlayer->PlayState(), 1);
     }
 
+    // No audio device: silence, and the program goes on.
+    void noDeviceStaysSilent()
+    {
+        addMud(true, true);
+        addSound(QStringLiteral("tone.wav"), SineWav(0.1, 441, 12000));
+        addSound(QStringLiteral("tune.mid"), MidiTune());
+        MediaPlayer::CloseAudio();
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        effect(QStringLiteral("tone.wav"));
+        effect(QStringLiteral("tone.wav"));
+        music(QStringLiteral("tune.mid"), 0);
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        QVERIFY(!MediaPlayer::AudioOpen());
+        QCOMPARE(frmSound::Instance().wavPlayer->PlayState(), 1);
+        QCOMPARE(frmSound::Instance().midiPlayer->PlayState(), 1);
+        QVERIFY(frmSound::Instance().cboWavPlayer.isEmpty());
+    }
+
     // Three effects arriving while one plays come out after it, in arrival order, each at its volume.
     void queuedEffectsPlayInArrivalOrder()
     {
