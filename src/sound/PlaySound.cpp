@@ -7,6 +7,9 @@
 #include "sound/SoundTrigger.h"
 #include "sound/frmSound.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace PlaySound {
 
 bool ParseSoundTrigger()
@@ -27,39 +30,49 @@ bool ParseSoundTrigger()
 
 namespace {
 
+const MudEntry *currentMud()
+{
+    const ApplicationState &a = App();
+    if (a.CurrentMud < 0 || a.CurrentMud >= a.MudList.size())
+        return nullptr;
+    return &a.MudList[a.CurrentMud];
+}
+
+QString soundFolder(const MudEntry &m)
+{
+    return m.Name + QStringLiteral("/sounds");
+}
+
 // Defaults, the plain-name check and the download of a missing file, shared by both kinds. The full
 // path of the file when it should play, empty otherwise.
-QString prepare(bool allowed, const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
+QString prepare(bool MudEntry::*allowed, const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
 {
-    ApplicationState &a = App();
-    if (!allowed || !frmSound::Existing())
+    const MudEntry *m = currentMud();
+    if (!m || !(m->*allowed) || !frmSound::Existing())
         return QString();
     // Sound files are plain names inside the MUD's sounds folder.
-    if (fileName.contains(u'\\') || fileName.contains(u'/') || fileName.contains(u':') || fileName.isEmpty())
+    if (fileName.contains(u'\\') || fileName.contains(u'/') || fileName.contains(u':'))
         return QString();
     if (volume == 0)
         volume = 100;
     if (priority == 0)
         priority = 50;
-    // Read again after a download: the MUD list may change while the transfer lets events run.
-    auto folder = [&a] { return a.CurrentMudEntry().Name + QStringLiteral("/sounds"); };
-    if (!FileHandler::AppFileExists(fileName, folder())) {
-        if (url.isEmpty() || !a.CurrentMudEntry().SndD)
+    if (!FileHandler::AppFileExists(fileName, soundFolder(*m))) {
+        if (url.isEmpty() || !m->SndD)
             return QString();
         DownLoad::StartSoundDownload(url);
-        if (a.MudList.isEmpty() || !FileHandler::AppFileExists(fileName, folder()))
+        // Looked up again: the transfer lets events run, and the MUD list may have changed meanwhile.
+        m = currentMud();
+        if (!m || !FileHandler::AppFileExists(fileName, soundFolder(*m)))
             return QString();
     }
-    return FileHandler::AppPath(fileName, folder());
+    return FileHandler::AppPath(fileName, soundFolder(*m));
 }
 }
 
 void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
 {
-    ApplicationState &a = App();
-    if (a.MudList.isEmpty())
-        return;
-    const QString path = prepare(a.CurrentMudEntry().SndW, fileName, url, volume, priority);
+    const QString path = prepare(&MudEntry::SndW, fileName, url, volume, priority);
     frmSound *host = frmSound::Existing();
     if (path.isEmpty() || !host)
         return;
@@ -75,16 +88,15 @@ void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume,
 
 void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
 {
-    ApplicationState &a = App();
-    if (a.MudList.isEmpty())
-        return;
-    const QString path = prepare(a.CurrentMudEntry().SndM, fileName, url, volume, priority);
+    const QString path = prepare(&MudEntry::SndM, fileName, url, volume, priority);
     frmSound *host = frmSound::Existing();
     if (path.isEmpty() || !host)
         return;
     host->midiPlayer->Stop();
     host->midiPlayer->Load(path);
-    host->midiPlayer->SetVolume(volume * 100 - 10000);
+    // 100 is full (0), 50 is -5000; a volume far out of range must not overflow on the way.
+    const qint64 attenuation = qint64(volume) * 100 - 10000;
+    host->midiPlayer->SetVolume(int(std::clamp<qint64>(attenuation, INT_MIN, INT_MAX)));
     host->midiPlayer->Play();
 }
 

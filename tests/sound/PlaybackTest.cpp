@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("100") << 100 << 12000;
         QTest::newRow("50") << 50 << 6000;
         QTest::newRow("25") << 25 << 3000;
+        QTest::newRow("above 100: full") << 1000 << 12000;
     }
     void effectLevelFollowsTheVolume()
     {
@@ -201,7 +202,7 @@ private slots:
         addSound(QStringLiteral("tune.mid"), MidiTune());
         DiskAudio out(app->path(QStringLiteral("out.raw")));
         frmSound &host = frmSound::Instance();
-        music(QStringLiteral("tune.mid"), 0);
+        music(QStringLiteral("tune.mid"), 2000000000);  // far out of range: full, and no overflow
         QCOMPARE(host.midiPlayer->PlayState(), 3);
         PlaySound::StopMusic();
         QCOMPARE(host.midiPlayer->PlayState(), 1);
