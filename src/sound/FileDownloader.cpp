@@ -43,11 +43,6 @@ QString FileDownloader::GetFilePart(const QString &path, bool nameWanted, bool i
     return nameWanted ? path.mid(at + 1) : path.left(at + 1);
 }
 
-QString FileDownloader::AddSlash(const QString &path)
-{
-    return path.endsWith(u'\\') || path.endsWith(u'/') ? path : path + QDir::separator();
-}
-
 double FileDownloader::GetFreeSpace(const QString &path)
 {
     QFileInfo at(path);

@@ -24,7 +24,6 @@ public:
     // separator when the name is wanted, else the part up to and including it; the whole path when
     // there is no separator.
     static QString GetFilePart(const QString &path, bool nameWanted, bool isUrl);
-    static QString AddSlash(const QString &path);
     // Free bytes of the file system that holds the path (or its nearest existing parent).
     static double GetFreeSpace(const QString &path);
 
