@@ -53,8 +53,8 @@ struct ApplicationState {
     QString RemoteVersion = QStringLiteral("0");
 
     // Download windows by slot; a slot is busy while its marker is 1.
-    QList<QPointer<QWidget>> DownloadWindows;
-    QList<qint16> DownloadSlotUsed;
+    QList<QPointer<QWidget>> DownloadWindows{QPointer<QWidget>()};
+    QList<qint16> DownloadSlotUsed{0};
     qint16 DownloadSlotMax = 0;
 
     MacroSet &CurrentSet() { return MacroSets[CurrentMacroSet]; }

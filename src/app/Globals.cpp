@@ -50,6 +50,16 @@ void ShowMessage(const QString &text)
     box.exec();
 }
 
+void ShowError(const QString &text, const QString &title)
+{
+    if (messageSink()) {
+        messageSink()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
 QString InputBox(const QString &prompt, const QString &defaultText)
 {
     if (inputSink())

@@ -6,6 +6,8 @@ namespace Globals {
 
 // Every message box of the program goes through here: title "TWClient", one OK button.
 void ShowMessage(const QString &text);
+// The same with a critical-error icon and its own title; recorded by the same sink.
+void ShowError(const QString &text, const QString &title);
 
 // Ends the process at once: no window handler and no saving runs afterwards.
 // Callers return straight after it, so that a recording sink (tests) leaves nothing half done.

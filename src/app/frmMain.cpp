@@ -22,6 +22,8 @@
 #include "config/frmAddMud.h"
 #include "config/frmConnect.h"
 #include "net/Connection.h"
+#include "sound/frmSndSetup.h"
+#include "sound/frmSound.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
@@ -123,6 +125,7 @@ void frmMain::buildMenus()
     mnuInput = item(Conf, QStringLiteral("&Keep Sent Text"), &frmMain::mnuInput_Click);
     mnuInput->setCheckable(true);
     mnuSound = item(Conf, QStringLiteral("&Sound"), nullptr);
+    connect(mnuSound, &QAction::triggered, this, [] { frmSndSetup::Instance().Open(); });
     mnutoolbar = item(Conf, QStringLiteral("&Enable Toolbar"), &frmMain::mnutoolbar_Click);
     mnutoolbar->setCheckable(true);
     mnuModern = item(Conf, QStringLiteral("Modern Server"), &frmMain::mnuModern_Click);
@@ -281,6 +284,7 @@ void frmMain::showMudMenu(bool shown)
 
 void frmMain::Form_Load()
 {
+    frmSound::Instance();  // hidden; it holds the players from now on
     ApplicationState &s = App();
     s.LayoutReady = false;
     setWindowTitle(CaptionFor(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));

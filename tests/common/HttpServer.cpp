@@ -27,6 +27,12 @@ void HttpServer::answer(QTcpSocket *s)
     requests << data.left(data.indexOf("\r\n\r\n") + 4);
     if (silent)
         return;
+    if (!raw.isEmpty()) {
+        s->write(raw);
+        if (!holdOpen)
+            s->disconnectFromHost();
+        return;
+    }
     const QByteArray reason = status == 200 ? "OK" : "Status";
     s->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: " +
              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);

@@ -15,6 +15,10 @@ public:
     QByteArray body;
     bool silent = false;
     QList<QByteArray> requests;  // the request header blocks, in order
+    // When set, sent as the whole answer (status line, headers and body) instead of the above.
+    QByteArray raw;
+    // The connection stays open after the answer, as a server that stalls in the middle of a body.
+    bool holdOpen = false;
 
 private:
     void answer(QTcpSocket *socket);

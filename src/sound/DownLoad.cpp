@@ -1,0 +1,105 @@
+#include "sound/DownLoad.h"
+
+#include "app/ApplicationState.h"
+#include "config/FileHandler.h"
+#include "sound/frmDownload.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <algorithm>
+
+namespace DownLoad {
+
+QString FileNameFromUrl(const QString &url)
+{
+    const qsizetype n = url.size() - 1;
+    if (n < 1)
+        return QString();
+    if (!url.startsWith(u"http://") || url == u"http://")
+        return QString();
+    // The last character is never taken as the separator.
+    qsizetype slash = -1;
+    for (qsizetype i = n - 1; i >= 1; --i) {
+        if (url[i] == u'/') {
+            slash = i;
+            break;
+        }
+    }
+    if (slash < 0)
+        return QString();
+    const QString name = url.mid(slash + 1);
+    for (qsizetype i = name.size() - 2; i >= 0; --i) {
+        if (name[i] == u'.')
+            return name;
+    }
+    return QString();
+}
+
+QString SoundDestination(const QString &name)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'\\') || name.contains(u'/') ||
+        name.contains(u':') || QDir::isAbsolutePath(name))
+        return QString();
+    ApplicationState &a = App();
+    if (a.CurrentMud < 0 || a.CurrentMud >= a.MudList.size())
+        return QString();
+    const QString folder = QDir::cleanPath(FileHandler::AppPath(QString(), a.CurrentMudEntry().Name + QStringLiteral("/sounds")));
+    const QString path = QDir::cleanPath(folder + u'/' + name);
+    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        return QString();
+    // A link in the folder's place may not lead the file somewhere else.
+    const QFileInfo existing(path);
+    if (existing.isSymLink())
+        return QString();
+    return QDir::toNativeSeparators(path);
+}
+
+int TakeDownloadSlot()
+{
+    ApplicationState &a = App();
+    if (a.DownloadSlotUsed.isEmpty()) {
+        a.DownloadSlotUsed.append(0);
+        a.DownloadWindows.append(nullptr);
+    }
+    a.DownloadWindows.resize(a.DownloadSlotUsed.size());
+    a.DownloadSlotMax = qint16(std::clamp<qsizetype>(a.DownloadSlotMax, 0, a.DownloadSlotUsed.size() - 1));
+    qint16 top = a.DownloadSlotMax;
+    while (top > 0 && a.DownloadSlotUsed[top] != 1)
+        --top;
+    if (top < a.DownloadSlotMax) {
+        a.DownloadSlotUsed.resize(top + 1);
+        a.DownloadWindows.resize(top + 1);
+        a.DownloadSlotMax = top;
+    }
+    for (qint16 i = 0; i <= a.DownloadSlotMax; ++i) {
+        if (a.DownloadSlotUsed[i] == 0)
+            return i;
+    }
+    a.DownloadSlotUsed.append(0);
+    a.DownloadWindows.append(nullptr);
+    a.DownloadSlotMax = qint16(a.DownloadSlotUsed.size() - 1);
+    return a.DownloadSlotMax;
+}
+
+void StartSoundDownload(const QString &url)
+{
+    const QString name = FileNameFromUrl(url);
+    if (name.isEmpty() || name.contains(u'\\') || name.contains(u'/') || name.contains(u':') || name == u"..")
+        return;
+    const QString destination = SoundDestination(name);
+    if (destination.isEmpty())
+        return;
+
+    ApplicationState &a = App();
+    const int slot = TakeDownloadSlot();
+    QPointer<frmDownload> window = new frmDownload;
+    a.DownloadWindows[slot] = window.data();
+    window->Label1->setText(QString::number(slot));
+    a.DownloadSlotUsed[slot] = 1;
+    window->show();
+    window->Transfer(url, destination);
+}
+
+}

@@ -1,0 +1,87 @@
+#include "sound/frmDownload.h"
+
+#include "app/ApplicationState.h"
+#include "app/Globals.h"
+#include "app/Twips.h"
+#include "sound/FileDownloader.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+frmDownload::frmDownload() : QWidget(nullptr, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Downloader"));
+    resize(Twips::ToPixels(5025), Twips::ToPixels(1515));
+    Frame1 = new QGroupBox(QStringLiteral("Progress"), this);
+    ProgressBar = new QProgressBar(Frame1);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    Label1 = new QLabel(this);
+    Label1->hide();
+    auto *inner = new QVBoxLayout(Frame1);
+    inner->addWidget(ProgressBar);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(Frame1);
+
+    FileDownloader1 = new FileDownloader(this);
+    connect(FileDownloader1, &FileDownloader::DownloadErrors, this, &frmDownload::FileDownloader1_DownloadErrors);
+    connect(FileDownloader1, &FileDownloader::DowloadComplete, this, &frmDownload::FileDownloader1_DowloadComplete);
+    connect(FileDownloader1, &FileDownloader::DownloadProgress, this, &frmDownload::FileDownloader1_DownloadProgress);
+}
+
+bool frmDownload::Transfer(const QString &url, const QString &destination)
+{
+    FileDownloader1->Cancel();
+    ProgressBar->setValue(0);
+    m_running = true;
+    const bool result = FileDownloader1->DownloadFile(url, destination, QString(), QString());
+    m_running = false;
+    // Closed during the transfer: nothing of the window is in use any more.
+    if (m_closed)
+        deleteLater();
+    return result;
+}
+
+void frmDownload::FileDownloader1_DownloadErrors(const QString &strError)
+{
+    Globals::ShowError(strError, QStringLiteral("Error"));
+    ProgressBar->setValue(0);
+    FileDownloader1->Cancel();
+}
+
+void frmDownload::FileDownloader1_DowloadComplete()
+{
+    close();
+}
+
+void frmDownload::FileDownloader1_DownloadProgress(const QString &intPercent)
+{
+    ProgressBar->setValue(intPercent.toInt());
+}
+
+void frmDownload::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed)
+        Form_Unload();
+    event->accept();
+}
+
+void frmDownload::Form_Unload()
+{
+    m_closed = true;
+    ApplicationState &a = App();
+    bool ok = false;
+    const int slot = Label1->text().toInt(&ok);
+    if (ok && slot >= 0 && slot < a.DownloadSlotUsed.size()) {
+        a.DownloadSlotUsed[slot] = 0;
+        a.DownloadWindows[slot] = nullptr;
+    }
+    // Closing the window gives the transfer up; its partial file goes.
+    if (m_running)
+        FileDownloader1->Cancel();
+    else
+        deleteLater();
+}

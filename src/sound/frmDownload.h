@@ -1,0 +1,36 @@
+#pragma once
+#include <QWidget>
+
+class FileDownloader;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+
+// "Downloader": one per running transfer, with its progress; reports the transfer's errors. Not modal.
+class frmDownload : public QWidget {
+    Q_OBJECT
+public:
+    frmDownload();
+
+    QGroupBox *Frame1 = nullptr;  // "Progress"
+    QProgressBar *ProgressBar = nullptr;
+    QLabel *Label1 = nullptr;  // the window's slot number, as decimal text
+    FileDownloader *FileDownloader1 = nullptr;
+
+    // Runs the transfer to its end; the window stays open after an error until the user closes it.
+    bool Transfer(const QString &url, const QString &destination);
+    bool Closed() const { return m_closed; }
+
+    void FileDownloader1_DownloadErrors(const QString &strError);
+    void FileDownloader1_DowloadComplete();
+    void FileDownloader1_DownloadProgress(const QString &intPercent);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Unload();
+
+    bool m_running = false;
+    bool m_closed = false;
+};

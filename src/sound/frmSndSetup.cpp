@@ -1,0 +1,161 @@
+#include "sound/frmSndSetup.h"
+
+#include "app/ApplicationState.h"
+#include "app/DialogProtocol.h"
+#include "app/Twips.h"
+#include "app/WindowSlot.h"
+#include "app/WindowsOnTop.h"
+#include "app/frmMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+MudEntry *currentMud()
+{
+    ApplicationState &a = App();
+    if (a.CurrentMud < 0 || a.CurrentMud >= a.MudList.size())
+        return nullptr;
+    return &a.CurrentMudEntry();
+}
+}
+
+frmSndSetup &frmSndSetup::Instance()
+{
+    return WindowInstance<frmSndSetup>();
+}
+
+frmSndSetup *frmSndSetup::Existing()
+{
+    return WindowSlot<frmSndSetup>();
+}
+
+frmSndSetup::frmSndSetup() : QWidget(frmMain::Existing(), Qt::Dialog)
+{
+    WindowSlot<frmSndSetup>() = this;
+    setWindowTitle(QStringLiteral("Sound Configuration"));
+    chkMSP = new QCheckBox(QStringLiteral("Enable MSP"), this);
+    chkWave = new QCheckBox(QStringLiteral("Allow Wav Files"), this);
+    chkMidi = new QCheckBox(QStringLiteral("Allow Midi Files"), this);
+    chkDownloads = new QCheckBox(QStringLiteral("Allow Download"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Done"), this);
+
+    auto *col = new QVBoxLayout(this);
+    col->addWidget(chkMSP);
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(Twips::ToPixels(240), 0, 0, 0);
+    for (QCheckBox *c : {chkWave, chkMidi, chkDownloads})
+        inner->addWidget(c);
+    col->addLayout(inner);
+    col->addStretch();
+    col->addWidget(cmdCancel, 0, Qt::AlignHCenter);
+
+    // Clicks only: filling the boxes in code must not write back.
+    connect(chkMSP, &QCheckBox::clicked, this, [this] { chkMSP_Click(); });
+    connect(chkWave, &QCheckBox::clicked, this, [this] { chkWave_Click(); });
+    connect(chkMidi, &QCheckBox::clicked, this, [this] { chkMidi_Click(); });
+    connect(chkDownloads, &QCheckBox::clicked, this, [this] { chkDownloads_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSndSetup::cmdCancel_Click);
+}
+
+frmSndSetup::~frmSndSetup()
+{
+    if (WindowSlot<frmSndSetup>() == this)
+        WindowSlot<frmSndSetup>() = nullptr;
+}
+
+void frmSndSetup::Open()
+{
+    if (!m_open) {
+        m_open = true;
+        Form_Load();
+    }
+    if (!m_placed) {
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+}
+
+void frmSndSetup::Form_Load()
+{
+    resize(Twips::ToPixels(3405), Twips::ToPixels(2520));
+    Globals::DisableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+    m_filling = true;
+    const MudEntry *m = currentMud();
+    const bool msp = m && m->Msp;
+    chkMSP->setChecked(msp);
+    chkMSP->setEnabled(m != nullptr);
+    if (msp) {
+        chkWave->setChecked(m->SndW);
+        chkMidi->setChecked(m->SndM);
+        chkDownloads->setChecked(m->SndD);
+        for (QCheckBox *c : {chkWave, chkMidi, chkDownloads})
+            c->setEnabled(true);
+    } else {
+        setOthers(false, false);
+    }
+    m_filling = false;
+}
+
+void frmSndSetup::setOthers(bool checked, bool enabled)
+{
+    for (QCheckBox *c : {chkWave, chkMidi, chkDownloads}) {
+        c->setChecked(checked);
+        c->setEnabled(enabled);
+    }
+}
+
+void frmSndSetup::chkMSP_Click()
+{
+    MudEntry *m = currentMud();
+    if (m_filling || !m)
+        return;
+    const bool on = chkMSP->isChecked();
+    m->Msp = on;
+    m->SndM = on;
+    m->SndW = on;
+    m->SndD = on;
+    setOthers(on, on);
+}
+
+void frmSndSetup::chkWave_Click()
+{
+    if (MudEntry *m = currentMud(); m && !m_filling)
+        m->SndW = chkWave->isChecked();
+}
+
+void frmSndSetup::chkMidi_Click()
+{
+    if (MudEntry *m = currentMud(); m && !m_filling)
+        m->SndM = chkMidi->isChecked();
+}
+
+void frmSndSetup::chkDownloads_Click()
+{
+    if (MudEntry *m = currentMud(); m && !m_filling)
+        m->SndD = chkDownloads->isChecked();
+}
+
+void frmSndSetup::cmdCancel_Click()
+{
+    close();
+}
+
+void frmSndSetup::closeEvent(QCloseEvent *event)
+{
+    if (m_open)
+        Form_Unload();
+    event->accept();
+}
+
+void frmSndSetup::Form_Unload()
+{
+    m_open = false;
+    Globals::EnableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+}

@@ -1,0 +1,300 @@
+#include "Fixtures.h"
+#include "HttpServer.h"
+#include "TestRunner.h"
+
+#include "app/ApplicationState.h"
+#include "net/Inet.h"
+#include "sound/DownLoad.h"
+#include "sound/FileDownloader.h"
+#include "sound/frmDownload.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QByteArray pattern(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + i / 251) & 0xff);
+    return b;
+}
+
+QByteArray answer(const QByteArray &statusLine, const QByteArray &headers, const QByteArray &body)
+{
+    return statusLine + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
+QByteArray length(qsizetype n)
+{
+    return "Content-Length: " + QByteArray::number(n) + "\r\n";
+}
+
+// A port nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// Every file under the folder, relative to it.
+[[maybe_unused]] QStringList allFiles(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+}
+
+class DownloadTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<TempApp>();
+        App().MudList = {MudEntry{QStringLiteral("Quiet Hills"), QStringLiteral("127.0.0.1"), 4000, true, true, true, true}};
+        App().CurrentMud = 0;
+        QDir().mkpath(app->path(QStringLiteral("Quiet Hills")));
+    }
+    void cleanup()
+    {
+        Inet::SetIdleTimeoutMs(30000);
+        for (const QPointer<QWidget> &w : App().DownloadWindows)
+            delete w.data();
+        app.reset();
+    }
+
+    void fileNameFromUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "http://h/sounds/rain.wav" << "rain.wav";
+        QTest::newRow("port") << "http://127.0.0.1:80/a.b" << "a.b";
+        QTest::newRow("http:// alone") << "http://" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one character") << "h" << "";
+        QTest::newRow("uppercase scheme") << "HTTP://h/rain.wav" << "";
+        QTest::newRow("https") << "https://h/rain.wav" << "";
+        QTest::newRow("no dot") << "http://h/rain" << "";
+        QTest::newRow("dot only last") << "http://h/rain." << "";
+        QTest::newRow("ends in /") << "http://h/dir/" << "";
+        QTest::newRow("last part ..") << "http://h/a/.." << "..";
+        QTest::newRow("host only") << "http://rain.wav" << "rain.wav";
+        QTest::newRow("dot first") << "http://h/.x" << ".x";
+    }
+    void fileNameFromUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        QCOMPARE(DownLoad::FileNameFromUrl(url), name);
+    }
+
+    // Markers before, the slot taken, markers and highest index after.
+    void takeSlot_data()
+    {
+        QTest::addColumn<QList<qint16>>("before");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QList<qint16>>("after");
+        using L = QList<qint16>;
+        QTest::newRow("fresh") << L{0} << 0 << L{0};
+        QTest::newRow("0 busy") << L{1} << 1 << L{1, 0};
+        QTest::newRow("lowest free") << L{1, 0, 1} << 1 << L{1, 0, 1};
+        QTest::newRow("shrinks to the highest busy") << L{1, 0, 0, 0} << 1 << L{1, 0};
+        QTest::newRow("all free shrinks to 0") << L{0, 0, 0} << 0 << L{0};
+        QTest::newRow("all busy grows") << L{1, 1, 1} << 3 << L{1, 1, 1, 0};
+    }
+    void takeSlot()
+    {
+        QFETCH(QList<qint16>, before);
+        QFETCH(int, slot);
+        QFETCH(QList<qint16>, after);
+        ApplicationState &a = App();
+        a.DownloadSlotUsed = before;
+        a.DownloadWindows.resize(before.size());
+        a.DownloadSlotMax = qint16(before.size() - 1);
+        QCOMPARE(DownLoad::TakeDownloadSlot(), slot);
+        QCOMPARE(a.DownloadSlotUsed, after);
+        QCOMPARE(a.DownloadWindows.size(), after.size());
+        QCOMPARE(int(a.DownloadSlotMax), int(after.size() - 1));
+    }
+
+    // One transfer against a loopback server: what the component reports and what it leaves on disk.
+    void transfer_data()
+    {
+        QTest::addColumn<QByteArray>("raw");  // the server's whole answer; empty: nothing listens
+        QTest::addColumn<bool>("holdOpen");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("progress");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QByteArray>("file");  // empty: no file left
+        const QByteArray body = pattern(5000);
+        const QStringList fiveChunks{"20", "41", "61", "82", "100", "100"};
+        const QString reset = QStringLiteral("The connection with the server was reset.");
+        QTest::newRow("200") << answer("HTTP/1.1 200 OK", length(5000), body) << false << QStringList()
+                             << fiveChunks << true << true << body;
+        QTest::newRow("206") << answer("HTTP/1.1 206 Partial Content", length(5000) + "Content-Range: bytes 0-4999/5000\r\n", body)
+                             << false << QStringList() << fiveChunks << true << true << body;
+        QTest::newRow("exactly one chunk") << answer("HTTP/1.1 200 OK", length(1024), body.left(1024)) << false
+                                           << QStringList() << QStringList{"100", "100"} << true << true
+                                           << body.left(1024);
+        QTest::newRow("204") << answer("HTTP/1.1 204 No Content", "", "") << false
+                             << QStringList{"Nothing to download!"} << QStringList() << false << true << QByteArray();
+        QTest::newRow("401") << answer("HTTP/1.1 401 Unauthorized", length(0), "") << false
+                             << QStringList{"Authorization failed!"} << QStringList() << false << true << QByteArray();
+        QTest::newRow("404") << answer("HTTP/1.1 404 Not Found", length(9), "not found") << false
+                             << QStringList{"The file, \"%URL%\" was not found!"} << QStringList() << false << true
+                             << QByteArray();
+        QTest::newRow("other status") << answer("HTTP/1.1 503 Service Unavailable", length(0), "") << false
+                                      << QStringList{"The server returned the following response:\r\rHTTP/1.1 503 Service Unavailable\r"}
+                                      << QStringList() << false << true << QByteArray();
+        QTest::newRow("no connection") << QByteArray() << false << QStringList{"Cannot establish connection."}
+                                       << QStringList() << false << true << QByteArray();
+        QTest::newRow("no Content-Length") << answer("HTTP/1.1 200 OK", "", body) << false << QStringList()
+                                           << QStringList() << true << true << QByteArray();
+        QTest::newRow("body shorter") << answer("HTTP/1.1 200 OK", length(5000), body.left(3000)) << false
+                                      << QStringList{reset} << QStringList{"20", "41", "60", "60"} << false << false
+                                      << QByteArray();
+        // Bytes past the announced length are not part of the answer: the file stops at the announced size.
+        QTest::newRow("bytes after the body") << answer("HTTP/1.1 200 OK", length(3000), body) << false
+                                              << QStringList() << QStringList{"34", "68", "100", "100"} << true
+                                              << true << body.left(3000);
+        // A chunked body carries on past the length it announced: cut there, and counted as broken.
+        QByteArray chunked;
+        for (qsizetype at = 0; at < body.size(); at += 1000)
+            chunked += QByteArray::number(1000, 16) + "\r\n" + body.mid(at, 1000) + "\r\n";
+        chunked += "0\r\n\r\n";
+        QTest::newRow("body longer than announced")
+            << answer("HTTP/1.1 200 OK", length(3000) + "Transfer-Encoding: chunked\r\n", chunked) << false
+            << QStringList{reset} << QStringList{"34", "68"} << false << false << QByteArray();
+        QTest::newRow("stalls in the body") << answer("HTTP/1.1 200 OK", length(5000), body.left(2048)) << true
+                                            << QStringList{reset} << QStringList{"20", "41", "41"} << false << false
+                                            << QByteArray();
+        // Like every failure before the body: nothing announced, nothing received, so the counts agree.
+        // Far more than any disk holds: refused before anything is written.
+        QTest::newRow("not enough free space")
+            << answer("HTTP/1.1 200 OK", length(Q_INT64_C(4000000000000000000)), body) << false
+            << QStringList{"There is not enough free space on disk for this file."} << QStringList() << false << false
+            << QByteArray();
+        QTest::newRow("stalls before the headers") << QByteArray("") << true << QStringList{reset} << QStringList()
+                                                   << false << true << QByteArray();
+    }
+    void transfer()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(bool, holdOpen);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, progress);
+        QFETCH(bool, complete);
+        QFETCH(bool, result);
+        QFETCH(QByteArray, file);
+        Inet::SetIdleTimeoutMs(400);
+        HttpServer server;
+        server.raw = raw;
+        server.holdOpen = holdOpen;
+        server.silent = raw.isNull() ? false : raw.isEmpty();
+        const QString host = raw.isNull() ? QStringLiteral("127.0.0.1:%1").arg(closedPort()) : server.hostAndPort();
+        const QString url = QStringLiteral("http://") + host + QStringLiteral("/sounds/rain.wav");
+        const QString destination = app->path(QStringLiteral("Quiet Hills/sounds/rain.wav"));
+
+        FileDownloader d;
+        QStringList gotErrors, gotProgress;
+        int completions = 0;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { gotErrors << e; });
+        connect(&d, &FileDownloader::DownloadProgress, this, [&](const QString &p) { gotProgress << p; });
+        connect(&d, &FileDownloader::DowloadComplete, this, [&] { ++completions; });
+        const bool got = d.DownloadFile(url, destination, QString(), QString());
+
+        errors.replaceInStrings(QStringLiteral("%URL%"), url);
+        QCOMPARE(gotErrors, errors);
+        QCOMPARE(gotProgress, progress);
+        QCOMPARE(completions, complete ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(destination), !file.isEmpty());
+        if (!file.isEmpty())
+            QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/rain.wav")), file);
+        if (!raw.isNull())
+            QVERIFY(server.requests.value(0).contains("\r\nRange: bytes=0-\r\n"));
+        QCOMPARE(got, result);
+    }
+
+    void writeFailures_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("only the last folder level is made") << "Nowhere/sounds/rain.wav"
+                                                          << "Cannot write file to disk.\r\rError 76: Path not found";
+        QTest::newRow("a folder in the file's place") << "Quiet Hills/sounds/taken.wav"
+                                                      << "Cannot write file to disk.\r\rError 75: Path/File access error";
+    }
+    void writeFailures()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, error);
+        QDir().mkpath(app->path(QStringLiteral("Quiet Hills/sounds/taken.wav")));
+        HttpServer server;
+        server.body = pattern(2000);
+        FileDownloader d;
+        QStringList gotErrors;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { gotErrors << e; });
+        QVERIFY(!d.DownloadFile(QStringLiteral("http://%1/rain.wav").arg(server.hostAndPort()), app->path(destination),
+                                QString(), QString()));
+        QCOMPARE(gotErrors, QStringList{error});
+        QVERIFY(d.CancelRequested);
+        QVERIFY(!QFileInfo::exists(app->path(QStringLiteral("Nowhere"))));
+    }
+
+    // Redirects go on to web addresses only, five at most.
+    void redirects_data()
+    {
+        QTest::addColumn<int>("hops");          // servers that redirect, one to the next
+        QTest::addColumn<QString>("location");  // where the last one sends; %B% is the server with the file
+        QTest::addColumn<QStringList>("errors");
+        const QStringList refused{"The server returned the following response:\r\rHTTP/1.1 302 Found\r"};
+        QTest::newRow("to another web server") << 1 << "http://%B%/x/rain.wav" << QStringList();
+        QTest::newRow("five") << 5 << "http://%B%/x/rain.wav" << QStringList();
+        QTest::newRow("six") << 6 << "http://%B%/x/rain.wav" << refused;
+        QTest::newRow("to a local file") << 1 << "file:///etc/hostname" << refused;
+        QTest::newRow("to another scheme") << 1 << "ftp://%B%/rain.wav" << refused;
+    }
+    void redirects()
+    {
+        QFETCH(int, hops);
+        QFETCH(QString, location);
+        QFETCH(QStringList, errors);
+        HttpServer target;
+        target.body = pattern(3000);
+        location.replace(QStringLiteral("%B%"), target.hostAndPort());
+        std::vector<std::unique_ptr<HttpServer>> chain(hops);
+        for (int i = hops - 1; i >= 0; --i) {
+            chain[i] = std::make_unique<HttpServer>();
+            const QString to = i == hops - 1 ? location : QStringLiteral("http://%1/hop/rain.wav").arg(chain[i + 1]->hostAndPort());
+            chain[i]->raw = answer("HTTP/1.1 302 Found", "Location: " + to.toLatin1() + "\r\n" + length(0), "");
+        }
+        const QString destination = app->path(QStringLiteral("Quiet Hills/sounds/rain.wav"));
+        FileDownloader d;
+        QStringList gotErrors;
+        int completions = 0;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { gotErrors << e; });
+        connect(&d, &FileDownloader::DowloadComplete, this, [&] { ++completions; });
+        d.DownloadFile(QStringLiteral("http://%1/rain.wav").arg(chain[0]->hostAndPort()), destination, QString(), QString());
+        QCOMPARE(gotErrors, errors);
+        QCOMPARE(completions, errors.isEmpty() ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(destination), errors.isEmpty());
+        QCOMPARE(target.requests.size(), errors.isEmpty() ? 1 : 0);
+    }
+};
+TW_REGISTER_TEST(DownloadTest)
+#include "DownloadTest.moc"

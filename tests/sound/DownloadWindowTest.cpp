@@ -1,0 +1,274 @@
+#include "Fixtures.h"
+#include "HttpServer.h"
+#include "SoundFiles.h"
+#include "TestRunner.h"
+
+#include "app/ApplicationState.h"
+#include "net/Inet.h"
+#include "sound/DownLoad.h"
+#include "sound/FileDownloader.h"
+#include "sound/MediaPlayer.h"
+#include "sound/PlaySound.h"
+#include "sound/frmDownload.h"
+#include "sound/frmSound.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+QByteArray wavFile()
+{
+    return SoundFiles::SineWav(0.05, 441, 500);
+}
+
+// Every file under the folder, relative to it.
+QStringList allFiles(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+frmDownload *windowInSlot(int slot)
+{
+    const auto &w = App().DownloadWindows;
+    return slot < w.size() ? qobject_cast<frmDownload *>(w[slot].data()) : nullptr;
+}
+}
+
+// The download starter and its windows, and the play routines that fetch what is missing.
+class DownloadWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+    std::unique_ptr<HttpServer> server;
+
+    QString url(const QString &path) const { return QStringLiteral("http://") + server->hostAndPort() + path; }
+    QString sounds(const QString &name = QString()) const
+    {
+        return app->path(QStringLiteral("Quiet Hills/sounds") + (name.isEmpty() ? QString() : u'/' + name));
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<TempApp>();
+        server = std::make_unique<HttpServer>();
+        App().MudList = {MudEntry{QStringLiteral("Quiet Hills"), QStringLiteral("127.0.0.1"), 4000, true, true, true, true}};
+        App().CurrentMud = 0;
+        QDir().mkpath(sounds());
+        frmSound::Instance();
+    }
+    void cleanup()
+    {
+        Inet::SetIdleTimeoutMs(30000);
+        for (const QPointer<QWidget> &w : App().DownloadWindows)
+            delete w.data();
+        MediaPlayer::CloseAudio();
+        server.reset();
+        app.reset();
+    }
+
+    void windowOfACompleteTransfer()
+    {
+        server->body = QByteArray(5000, 'x');
+        QList<int> shown;
+        QPointer<frmDownload> seen;
+        bool looked = false;
+        // Runs at the transfer's first pass of the event loop, before any answer is read.
+        QTimer::singleShot(0, this, [&] {
+            seen = windowInSlot(0);
+            if (!seen)
+                return;
+            looked = seen->isVisible() && seen->windowTitle() == u"Downloader" && seen->Label1->text() == u"0" &&
+                     seen->Frame1->title() == u"Progress" && seen->ProgressBar->value() == 0 &&
+                     App().DownloadSlotUsed.value(0) == 1;
+            connect(seen->FileDownloader1, &FileDownloader::DownloadProgress, this,
+                    [&] { shown << seen->ProgressBar->value(); });
+        });
+        DownLoad::StartSoundDownload(url(QStringLiteral("/rain.wav")));
+        QVERIFY(looked);
+        QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/rain.wav")), server->body);
+        QCOMPARE(shown, QList<int>({20, 41, 61, 82, 100, 100}));
+        QVERIFY(app->messages.isEmpty());
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));  // closed itself
+        QVERIFY(!windowInSlot(0));
+        QTRY_VERIFY(!seen);  // and went
+    }
+
+    void errorStaysOpenUntilClosed()
+    {
+        server->status = 404;
+        server->body = "gone";
+        const QString u = url(QStringLiteral("/sounds/boom.wav"));
+        DownLoad::StartSoundDownload(u);
+        QCOMPARE(app->messages, QStringList{QStringLiteral("The file, \"%1\" was not found!").arg(u)});
+        frmDownload *w = windowInSlot(0);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ProgressBar->value(), 0);
+        QVERIFY(!QFileInfo::exists(sounds(QStringLiteral("boom.wav"))));
+        QPointer<frmDownload> gone = w;
+        w->close();
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
+        QTRY_VERIFY(!gone);
+    }
+
+    // Closing a window gives its transfer up: the partial file goes, nothing is reported.
+    void closingCancels()
+    {
+        server->raw = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + QByteArray(3000, 'y');
+        server->holdOpen = true;
+        bool partial = false;
+        QTimer::singleShot(0, this, [&] {
+            frmDownload *w = windowInSlot(0);
+            if (!w)
+                return;
+            connect(w->FileDownloader1, &FileDownloader::DownloadProgress, w, [&, w] {
+                partial = QFileInfo::exists(sounds(QStringLiteral("long.wav")));
+                w->close();
+            });
+        });
+        DownLoad::StartSoundDownload(url(QStringLiteral("/long.wav")));
+        QVERIFY(partial);
+        QVERIFY(app->messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(sounds(QStringLiteral("long.wav"))));
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
+    }
+
+    // Downloads started while others wait take the lowest free slots; a closed one's slot is taken again.
+    void slotsOfNestedDownloads()
+    {
+        server->silent = true;
+        QStringList captions;
+        QList<qint16> markers;
+        std::function<void(int)> step = [&](int n) {
+            QTimer::singleShot(20, this, [&, n] {
+                if (n < 3) {
+                    step(n + 1);
+                    DownLoad::StartSoundDownload(url(QStringLiteral("/%1.wav").arg(n)));
+                    return;
+                }
+                for (int i = 0; i < 3; ++i)
+                    captions << (windowInSlot(i) ? windowInSlot(i)->Label1->text() : QStringLiteral("-"));
+                windowInSlot(1)->close();
+                markers = App().DownloadSlotUsed;
+                QTimer::singleShot(20, this, [&] {
+                    captions << windowInSlot(1)->Label1->text();
+                    markers = App().DownloadSlotUsed;
+                    for (int i : {1, 2, 0})
+                        windowInSlot(i)->close();
+                });
+                DownLoad::StartSoundDownload(url(QStringLiteral("/again.wav")));
+            });
+        };
+        step(1);
+        DownLoad::StartSoundDownload(url(QStringLiteral("/0.wav")));
+        QCOMPARE(captions, QStringList({"0", "1", "2", "1"}));
+        QCOMPARE(markers, QList<qint16>({1, 1, 1}));
+        QCOMPARE(App().DownloadSlotUsed, QList<qint16>({0, 0, 0}));
+        QVERIFY(app->messages.isEmpty());
+        QCOMPARE(server->requests.size(), 4);
+        // The next start shrinks the lists back to slot 0.
+        QCOMPARE(DownLoad::TakeDownloadSlot(), 0);
+        QCOMPARE(App().DownloadSlotUsed.size(), 1);
+    }
+
+    // A trigger's missing file is fetched only with a URL and with downloads allowed, then played.
+    void playFetchesWhatIsMissing_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("fetched and played") << true << "!!SOUND(boom.wav U=%URL%/s/boom.wav)\r\n" << 1 << true;
+        QTest::newRow("name completed on both") << true << "!!SOUND(boom U=%URL%/s/boom)\r\n" << 1 << true;
+        QTest::newRow("downloads not allowed") << false << "!!SOUND(boom.wav U=%URL%/s/boom.wav)\r\n" << 0 << false;
+        QTest::newRow("no URL") << true << "!!SOUND(boom.wav)\r\n" << 0 << false;
+        QTest::newRow("other name fetched, not played") << true << "!!SOUND(bang.wav U=%URL%/s/boom.wav)\r\n" << 1
+                                                        << false;
+    }
+    void playFetchesWhatIsMissing()
+    {
+        QFETCH(bool, allowed);
+        QFETCH(QString, trigger);
+        QFETCH(int, requests);
+        QFETCH(bool, plays);
+        App().MudList[0].SndD = allowed;
+        server->body = wavFile();
+        App().IncomingText = trigger.replace(QStringLiteral("%URL%"), url(QString()));
+        App().IncomingRead = 0;
+        QSignalSpy played(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
+        QVERIFY(PlaySound::ParseSoundTrigger());
+        QCOMPARE(server->requests.size(), requests);
+        QCOMPARE(QFileInfo::exists(sounds(QStringLiteral("boom.wav"))), requests == 1);
+        QCOMPARE(frmSound::Instance().wavPlayer->PlayState() == 3 || played.count() > 0, plays);
+    }
+
+    // Names that leave the sounds folder fetch nothing, write nothing and play nothing.
+    void traversal_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("parent") << "!!SOUND(../x.wav U=%URL%/x.wav)\r\n";
+        QTest::newRow("sub folder") << "!!SOUND(a/b.wav U=%URL%/b.wav)\r\n";
+        QTest::newRow("back slash") << "!!SOUND(..\\x.wav U=%URL%/x.wav)\r\n";
+        QTest::newRow("drive") << "!!SOUND(C:x U=%URL%/x.wav)\r\n";
+        QTest::newRow("absolute") << "!!SOUND(%ABS% U=%URL%/x.wav)\r\n";
+        QTest::newRow("music parent") << "!!MUSIC(../../t U=%URL%/t.mid)\r\n";
+        QTest::newRow("url ends in ..") << "!!SOUND(x.wav U=%URL%/x.wav/..)\r\n";
+        QTest::newRow("url ends in ./..") << "!!SOUND(x.wav U=%URL%/x.wav/./..)\r\n";
+    }
+    void traversal()
+    {
+        QFETCH(QString, trigger);
+        server->body = wavFile();
+        const QString outside = app->path(QStringLiteral("x.wav"));
+        trigger.replace(QStringLiteral("%URL%"), url(QString())).replace(QStringLiteral("%ABS%"), outside);
+        const QStringList before = allFiles(app->path());
+        App().IncomingText = trigger;
+        App().IncomingRead = 0;
+        QVERIFY(PlaySound::ParseSoundTrigger());
+        QCOMPARE(App().IncomingRead, trigger.size());
+        QCOMPARE(server->requests.size(), 0);
+        QCOMPARE(allFiles(app->path()), before);
+        QVERIFY(App().DownloadWindows.value(0).isNull());
+        QCOMPARE(frmSound::Instance().wavPlayer->PlayState(), 1);
+        QVERIFY(!MediaPlayer::AudioOpen());
+    }
+
+    void startRefusesNamesOutsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("..") << "/a/..";
+        QTest::newRow(".. at the top") << "/..";
+        QTest::newRow("encoded separator stays in the name") << "/a%2F..%2Fx.wav";
+        QTest::newRow("drive in the name") << "/C:x.wav";
+        QTest::newRow("back slash in the name") << "/..\\x.wav";
+    }
+    void startRefusesNamesOutsideTheFolder()
+    {
+        QFETCH(QString, path);
+        server->body = "data";
+        const QStringList before = allFiles(app->path());
+        DownLoad::StartSoundDownload(url(path));
+        const QStringList after = allFiles(app->path());
+        for (const QString &f : after) {
+            if (!before.contains(f))
+                QVERIFY2(f.startsWith(QStringLiteral("Quiet Hills/sounds/")) && !f.mid(19).contains(u'/'), qPrintable(f));
+        }
+        if (path.contains(u':') || path.contains(u'\\') || path.endsWith(QStringLiteral("..")))
+            QCOMPARE(server->requests.size(), 0);
+    }
+};
+TW_REGISTER_TEST(DownloadWindowTest)
+#include "DownloadWindowTest.moc"

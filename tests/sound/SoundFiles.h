@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Sound files made by the tests, and the reading of what the disk audio driver wrote.
+namespace SoundFiles {
+
+// A 16-bit mono PCM WAV file holding a sine tone.
+QByteArray SineWav(double seconds, double frequency, int amplitude, int rate = 44100);
+
+// A standard MIDI file (format 0) playing one piano note for about half a second.
+QByteArray MidiTune();
+
+// Sends the audio of the next opening of the device to a file, as fast as it can be mixed, and
+// back to the null driver afterwards.
+class DiskAudio {
+public:
+    explicit DiskAudio(const QString &file);
+    ~DiskAudio();
+    // The 16-bit samples written so far (both channels interleaved); closes the device first.
+    QList<qint16> Samples();
+
+private:
+    QString m_file;
+};
+
+// A run of sound between silences: its start, length and peak (in samples of the interleaved stream).
+struct Segment {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    int peak = 0;
+};
+// Runs of samples above the noise level, split by silences of at least gap samples.
+QList<Segment> Segments(const QList<qint16> &samples, int gap = 2000, int noise = 8);
+// The square root of the summed squares: silence adds nothing, so runs of silence of any length compare.
+double Level(const QList<qint16> &samples);
+int Peak(const QList<qint16> &samples);
+
+}
