@@ -94,6 +94,9 @@ public:
     void mnuAlias_Click();
     void mnuEcho_Click();
     void mnuInput_Click();
+    void mnuSetUp_Click();
+    void mnuTwWite_Click();
+    void mnuAbout_Click();
     void mnutoolbar_Click();
     void mnuGHlp_Click();
     void mnuConnect_Click();
