@@ -111,6 +111,11 @@ frmBrowser::frmBrowser() : QMainWindow(frmMain::Existing(), Qt::Window)
 
 frmBrowser::~frmBrowser()
 {
+    // The children report to their handlers while they go; by then this window is only half there.
+    cboAdd->disconnect(this);
+    cboAdd->lineEdit()->removeEventFilter(this);
+    wbrScreen->disconnect(this);
+    delete wbrScreen;
     if (WindowSlot<frmBrowser>() == this)
         WindowSlot<frmBrowser>() = nullptr;
 }
