@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,7 +144,22 @@ frmSetup::frmSetup() : QWidget(frmMain::Existing(), Qt::Dialog)
         s.pic->installEventFilter(this);
         Twips::Place(s.pic, p.right ? 1950 : 120, p.top, kSwatchSize, kSwatchSize);
         s.caption = new QLabel(QLatin1String(p.caption), frmColour);
-        Twips::Place(s.caption, p.right ? 2400 : 600, p.top + 120);
+    }
+    // The captions stand where the frame leaves them; a wide system font is made smaller to fit.
+    QFont captionFont = frmColour->font();
+    auto fits = [](const QFont &f) {
+        for (const SwatchPlace &p : kSwatches) {
+            const int room = Twips::ToPixels(p.right ? 3495 - 2400 : 1950 - 600) - 4;
+            if (QFontMetrics(f).horizontalAdvance(QLatin1String(p.caption)) > room)
+                return false;
+        }
+        return true;
+    };
+    while (captionFont.pointSizeF() > 6 && !fits(captionFont))
+        captionFont.setPointSizeF(captionFont.pointSizeF() - 0.5);
+    for (int i = 0; i < 15; ++i) {
+        Swatches[size_t(i)].caption->setFont(captionFont);
+        Twips::Place(Swatches[size_t(i)].caption, kSwatches[i].right ? 2400 : 600, kSwatches[i].top + 120);
     }
 
     auto *fontNameCaption = new QLabel(QStringLiteral("Font Name"), this);
