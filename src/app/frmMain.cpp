@@ -533,6 +533,8 @@ void frmMain::Form_Unload()
 {
     m_unloaded = true;
     HelpViewer::CloseHelp();
+    if (frmBrowser *b = frmBrowser::Existing())
+        b->close();
     App().ShuttingDown = true;
     MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"),
                            mnuMud->menuAction()->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -80,11 +80,12 @@ QFont pickerFont(const QString &name, double size)
 
 std::optional<QColor> CommonDialog::ShowColor(QWidget *parent)
 {
-    if (answers().colour)
-        return answers().colour();
-    const QColor c = QColorDialog::getColor(Qt::black, parent);
-    if (!c.isValid())
-        return std::nullopt;
+    const std::optional<QColor> c = answers().colour ? answers().colour() : [&]() -> std::optional<QColor> {
+        const QColor picked = QColorDialog::getColor(Color, parent);
+        return picked.isValid() ? std::optional<QColor>(picked) : std::nullopt;
+    }();
+    if (c)
+        Color = *c;
     return c;
 }
 

@@ -21,6 +21,8 @@ public:
     QString FontName;
     double FontSize = 0;
 
+    // The colour picker opens at the last colour chosen with it, black at first.
+    QColor Color = Qt::black;
     // The colour chosen, or nothing after a cancel.
     std::optional<QColor> ShowColor(QWidget *parent);
     // After a cancel FontName and FontSize keep what they were.
