@@ -1,10 +1,14 @@
 #include "app/CloseSignals.h"
 #include "app/Main.h"
+#include "extras/SanitizerDefaults.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // The web engine shares the application's OpenGL context, which is made only when this is set first.
+    // The engine itself starts when the browser window first opens.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TWClient"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

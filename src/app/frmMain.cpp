@@ -21,6 +21,9 @@
 #include "config/ServerSettings.h"
 #include "config/frmAddMud.h"
 #include "config/frmConnect.h"
+#include "config/frmSetup.h"
+#include "extras/frmAbout.h"
+#include "extras/frmBrowser.h"
 #include "net/Connection.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
@@ -112,8 +115,7 @@ void frmMain::buildMenus()
 
     Windows = bar->addMenu(QStringLiteral("&Windows"));
     GameW = item(Windows, QStringLiteral("&Game Window"), &frmMain::GameW_Click);
-    // The browser, the editors, the fonts, sound and about windows hook in here as they arrive.
-    mnuTwWite = item(Windows, QStringLiteral("&Tarnwyck Website"), nullptr);
+    mnuTwWite = item(Windows, QStringLiteral("&Tarnwyck Website"), &frmMain::mnuTwWite_Click);
 
     Conf = bar->addMenu(QStringLiteral("&Configuration"));
     mnuMacros = item(Conf, QStringLiteral("&Macros"), &frmMain::mnuMacros_Click);
@@ -121,7 +123,7 @@ void frmMain::buildMenus()
     mnuAlias = item(Conf, QStringLiteral("&Alias's"), &frmMain::mnuAlias_Click);
     mnuEcho = item(Conf, QStringLiteral("&Echo"), &frmMain::mnuEcho_Click);
     mnuEcho->setCheckable(true);
-    mnuSetUp = item(Conf, QStringLiteral("&Fonts and Colours"), nullptr);
+    mnuSetUp = item(Conf, QStringLiteral("&Fonts and Colours"), &frmMain::mnuSetUp_Click);
     mnuInput = item(Conf, QStringLiteral("&Keep Sent Text"), &frmMain::mnuInput_Click);
     mnuInput->setCheckable(true);
     mnuSound = item(Conf, QStringLiteral("&Sound"), nullptr);
@@ -134,7 +136,7 @@ void frmMain::buildMenus()
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuGHlp = item(mnuHelp, QStringLiteral("&General Help"), &frmMain::mnuGHlp_Click);
-    mnuAbout = item(mnuHelp, QStringLiteral("About"), nullptr);
+    mnuAbout = item(mnuHelp, QStringLiteral("About"), &frmMain::mnuAbout_Click);
 
     mnuMud = bar->addMenu(QStringLiteral("&Mud"));
     mnuConnect = item(mnuMud, QStringLiteral("&Connect"), &frmMain::mnuConnect_Click);
@@ -476,6 +478,21 @@ void frmMain::mnuAlias_Click()
     frmAlias::Instance().Open();
 }
 
+void frmMain::mnuSetUp_Click()
+{
+    frmSetup::Instance().Open();
+}
+
+void frmMain::mnuTwWite_Click()
+{
+    frmBrowser::Instance().Open();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout::Instance().Open();
+}
+
 void frmMain::mnuExit_Click()
 {
     Globals::EndProcess(0);
@@ -566,6 +583,8 @@ void frmMain::Form_Unload()
 {
     m_unloaded = true;
     HelpViewer::CloseHelp();
+    if (frmBrowser *b = frmBrowser::Existing())
+        b->close();
     App().ShuttingDown = true;
     MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"),
                            mnuMud->menuAction()->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -102,6 +102,9 @@ public:
     void mnuAlias_Click();
     void mnuEcho_Click();
     void mnuInput_Click();
+    void mnuSetUp_Click();
+    void mnuTwWite_Click();
+    void mnuAbout_Click();
     void mnutoolbar_Click();
     void mnuModern_Click();
     void mnuGHlp_Click();

@@ -27,6 +27,11 @@ QString IdentificationAnswer()
     return server("Identification", QStringLiteral("TWClient2")).leftJustified(9, u' ', true);
 }
 
+QString HomePage()
+{
+    return server("HomePage", QStringLiteral("http://localhost:1235/"));
+}
+
 }
 
 namespace ModernServer {

@@ -15,6 +15,10 @@ QString WebServer();
 // server asks with ESC [2K. Key "Identification", default "TWClient2". A stored value of another
 // length is cut or padded with spaces to nine.
 QString IdentificationAnswer();
+
+// The browser window's home page: the web pages of the built-in default MUD's host.
+// Key "HomePage", default "http://localhost:1235/".
+QString HomePage();
 }
 
 // Per MUD: a server that wants CR LF line ends, reads SGR colour parameters one by one and speaks UTF-8.

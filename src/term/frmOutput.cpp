@@ -7,6 +7,7 @@
 #include "automation/KeyMacros.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"
+#include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/OutPutScroll.h"
@@ -142,7 +143,7 @@ void frmOutput::Form_Load()
 {
     ApplicationState &s = App();
     QFont f = rtfOutPut->font();
-    f.setFamilies({s.OutputFontName});
+    f.setFamilies({OutputFont::Family(s.OutputFontName)});
     f.setPointSizeF(fontSize());
     rtfOutPut->setFont(f);
     rtfOutPut->setTextCursor(QTextCursor(rtfOutPut->document()));
@@ -296,7 +297,7 @@ void frmOutput::fillDocument(QTextDocument *doc, qint64 from)
         }
         if (first || r.FontName != fontName) {
             fontName = r.FontName;
-            fmt.setFontFamilies({fontName});
+            fmt.setFontFamilies({OutputFont::Family(fontName)});
         }
         if (first || r.FontSize != size) {
             size = r.FontSize;

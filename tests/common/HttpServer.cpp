@@ -1,6 +1,8 @@
 #include "HttpServer.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 HttpServer::HttpServer()
 {
@@ -33,8 +35,21 @@ void HttpServer::answer(QTcpSocket *s)
             s->disconnectFromHost();
         return;
     }
+    const QList<QByteArray> requestLine = data.left(data.indexOf("\r\n")).split(' ');
+    const QByteArray path = requestLine.size() > 1 ? requestLine[1] : QByteArray();
+    const QByteArray content = pages.value(path, body);
     const QByteArray reason = status == 200 ? "OK" : "Status";
-    s->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: " +
-             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    s->disconnectFromHost();
+    const QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: " +
+                             QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" + content;
+    QPointer<QTcpSocket> socket(s);
+    auto send = [socket, reply] {
+        if (!socket)
+            return;
+        socket->write(reply);
+        socket->disconnectFromHost();
+    };
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, this, send);
+    else
+        send();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QTcpServer>
 
 // A small HTTP server on 127.0.0.1 for tests: answers every request with the set status and body,
@@ -14,6 +15,8 @@ public:
     int status = 200;
     QByteArray body;
     bool silent = false;
+    int delayMs = 0;  // the answer waits this long
+    QMap<QByteArray, QByteArray> pages;  // bodies by request path; others get body
     QList<QByteArray> requests;  // the request header blocks, in order
     // When set, sent as the whole answer (status line, headers and body) instead of the above.
     QByteArray raw;

@@ -1,5 +1,7 @@
 #include "TestRunner.h"
 
+#include "extras/SanitizerDefaults.h"
+
 #include <QApplication>
 #include <QTest>
 #include <memory>
@@ -14,6 +16,8 @@ std::vector<std::function<QObject *()>> &Factories()
 
 int main(int argc, char *argv[])
 {
+    // As the program does: tests that open the browser need the shared context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     int failed = 0;
     for (auto &make : TestRunner::Factories()) {

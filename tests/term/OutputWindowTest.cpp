@@ -7,6 +7,8 @@
 #include "term/OutPutScroll.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
@@ -93,7 +95,13 @@ private slots:
             return c.charFormat();
         };
         QCOMPARE(formatAt(2).foreground().color(), QColor(255, 0, 0));
-        QCOMPARE(formatAt(2).fontFamilies().toStringList(), QStringList{QStringLiteral("Courier")});
+        // Courier where it is installed, else the system's fixed-width face.
+        const QStringList first = formatAt(2).fontFamilies().toStringList();
+        QCOMPARE(first.size(), 1);
+        if (QFontDatabase::hasFamily(QStringLiteral("Courier")))
+            QCOMPARE(first[0], QStringLiteral("Courier"));
+        else
+            QVERIFY2(QFontInfo(QFont(first[0])).fixedPitch(), qPrintable(first[0]));
         QCOMPARE(formatAt(2).fontPointSize(), 10.0);
         QCOMPARE(formatAt(6).foreground().color(), QColor(0, 0, 255));
         QCOMPARE(formatAt(6).fontFamilies().toStringList(), QStringList{QStringLiteral("DejaVu Sans")});

@@ -1,0 +1,21 @@
+#pragma once
+// Included once by each program's entry. The web engine's own code (not built by us) mixes sized
+// deletes and keeps allocations until exit; under the sanitizers that is not ours to report.
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef TW_ADDRESS_SANITIZER
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
+}
+#endif

@@ -1,0 +1,122 @@
+#include "extras/frmAbout.h"
+
+#include "app/DialogProtocol.h"
+#include "app/Twips.h"
+#include "app/WindowSlot.h"
+#include "app/WindowsOnTop.h"
+#include "app/frmMain.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+frmAbout &frmAbout::Instance()
+{
+    return WindowInstance<frmAbout>();
+}
+
+frmAbout *frmAbout::Existing()
+{
+    return WindowSlot<frmAbout>();
+}
+
+QString frmAbout::VersionLine(int major, int minor, int revision)
+{
+    return QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision);
+}
+
+QString frmAbout::ProductName()
+{
+    return QStringLiteral("Tarnwyck Mud Client");
+}
+
+QString frmAbout::Comments()
+{
+    return QStringLiteral("A client for text games played over telnet: coloured output, aliases, triggers, "
+                          "key macros and MUD Sound Protocol sounds. Free to use and to pass on.");
+}
+
+frmAbout::frmAbout() : QWidget(frmMain::Existing(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    WindowSlot<frmAbout>() = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(Twips::ToPixels(5400), Twips::ToPixels(2520));
+
+    picLogo = new QLabel(this);
+    picLogo->setObjectName(QStringLiteral("picLogo"));
+    picLogo->setPixmap(QPixmap(QStringLiteral(":/images/logo48.png")));
+    Twips::Place(picLogo, 240, 240, 720, 720);
+
+    lblName = new QLabel(this);
+    lblName->setObjectName(QStringLiteral("lblName"));
+    QFont big = lblName->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.25);
+    lblName->setFont(big);
+    Twips::Place(lblName, 1200, 240, 3960, 375);
+
+    lblVer = new QLabel(this);
+    lblVer->setObjectName(QStringLiteral("lblVer"));
+    Twips::Place(lblVer, 1200, 660, 3960, 300);
+
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setWordWrap(true);
+    lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Twips::Place(lblNotice, 1200, 1020, 3960, 840);
+
+    cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    cmdOk->setDefault(true);
+    Twips::Place(cmdOk, 4065, 1980, 1095, 375);
+    connect(cmdOk, &QPushButton::clicked, this, &frmAbout::cmdOk_Click);
+}
+
+frmAbout::~frmAbout()
+{
+    if (WindowSlot<frmAbout>() == this)
+        WindowSlot<frmAbout>() = nullptr;
+}
+
+void frmAbout::Open()
+{
+    if (!m_open) {
+        m_open = true;
+        Form_Load();
+    }
+    if (!m_placed) {
+        m_placed = true;
+        WindowsOnTop::PlaceOverOwner(this);
+    }
+    show();
+    WindowsOnTop::RaiseWindow(this);
+    cmdOk->setFocus();
+}
+
+void frmAbout::Form_Load()
+{
+    Globals::DisableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+    lblName->setText(ProductName());
+    lblVer->setText(VersionLine(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));
+    lblNotice->setText(Comments());
+}
+
+void frmAbout::cmdOk_Click()
+{
+    close();
+}
+
+void frmAbout::closeEvent(QCloseEvent *event)
+{
+    if (m_open)
+        Form_Unload();
+    event->accept();
+}
+
+void frmAbout::Form_Unload()
+{
+    m_open = false;
+    Globals::EnableMainWindow();
+    WindowsOnTop::RaiseWindow(this);
+}

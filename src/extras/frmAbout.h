@@ -1,0 +1,42 @@
+#pragma once
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The about window: the logo, the product name, the version and a short notice.
+class frmAbout : public QWidget {
+    Q_OBJECT
+public:
+    static frmAbout &Instance();
+    static frmAbout *Existing();
+    ~frmAbout() override;
+
+    // Shows the window; its load handling runs once per opening.
+    void Open();
+
+    // "Version " and the three numbers with dots between them.
+    static QString VersionLine(int major, int minor, int revision);
+    static QString ProductName();
+    static QString Comments();
+
+    QLabel *picLogo = nullptr;
+    QLabel *lblName = nullptr;
+    QLabel *lblVer = nullptr;
+    QLabel *lblNotice = nullptr;
+    QPushButton *cmdOk = nullptr;
+
+    void cmdOk_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    template <class W>
+    friend W &WindowInstance();
+    frmAbout();
+    void Form_Load();
+    void Form_Unload();
+    bool m_open = false;
+    bool m_placed = false;
+};
