@@ -219,7 +219,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("middle of three") << QStringList{"a=1", "!b=2", "!c=3"} << 1 << QStringList{"a=1", "!c=3"} << "a";
+        QTest::newRow("middle of three") << QStringList{"a=1", "b=2", "!c=3"} << 1 << QStringList{"a=1", "!c=3"} << "a";
         QTest::newRow("first of three") << QStringList{"a=1", "!b=2", "c=3"} << 0 << QStringList{"!b=2", "c=3"} << "b";
         QTest::newRow("last of three") << QStringList{"!a=1", "b=2", "c=3"} << 2 << QStringList{"!a=1", "b=2"} << "a";
         QTest::newRow("the only") << QStringList{"a=1"} << 0 << QStringList{"!="} << "";

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -55,7 +56,10 @@ private slots:
         QFile::setPermissions(app.path("ro.txt"), QFile::ReadOwner);
         DeleteAppFile("ro.txt", "");
         QVERIFY(!QFile::exists(app.path("ro.txt")));
-        DeleteAppFile("missing.txt", "Nowhere");  // nothing to delete: no failure shows
+        // Nothing to delete: no failure shows and nothing is made in its place.
+        DeleteAppFile("missing.txt", "Nowhere");
+        QVERIFY(app.messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(app.path("Nowhere")));
         QDir().mkpath(app.path("adir"));
         DeleteAppFile("adir", "");
         QVERIFY(QDir(app.path("adir")).exists());
