@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
 #include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
@@ -52,6 +53,8 @@ frmAlias::frmAlias() : QWidget(frmMain::Existing(), Qt::Dialog)
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdDelete = new QPushButton(QStringLiteral("Delete Alias"), this);
     cmdDone = new QPushButton(QStringLiteral("Done"), this);
+    OneLineBox::Keep(txtAlias);
+    OneLineBox::Keep(txtAction);
 
     auto *col = new QVBoxLayout(this);
     auto labelled = [this, col](const QString &caption, QWidget *w) {
@@ -222,12 +225,14 @@ void frmAlias::cmdAdd_Click()
         Globals::ShowMessage(QStringLiteral("There is no alias"));
         return;
     }
+    // The first empty entry is filled before the list grows: an empty first entry would hide the
+    // whole list.
     QList<AliasEntry> &list = aliases();
-    int n = int(list.size()) - 1;
-    if (!list[n].Alias.isEmpty()) {
+    int n = 0;
+    while (n < list.size() && !list[n].Alias.isEmpty())
         ++n;
+    if (n == list.size())
         list.append(AliasEntry{});
-    }
     list[n] = AliasEntry{txtAlias->text(), txtAction->text(), true};
     {
         // Still pending: selecting the new line loads nothing into the boxes.

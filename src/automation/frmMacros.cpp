@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
 #include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
@@ -87,6 +88,14 @@ frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
     picBoxes[0] = buildPage(this, TxtAlt, letters);
     picBoxes[1] = buildPage(this, txtCtrl, letters);
     picBoxes[2] = buildPage(this, txtF, fKeys);
+    // A pasted list of commands stays a list: its line breaks become the escape character.
+    const auto separator = [] { return App().EscChar.isEmpty() ? QStringLiteral(" ") : App().EscChar; };
+    for (QLineEdit *box : TxtAlt)
+        OneLineBox::Keep(box, separator);
+    for (QLineEdit *box : txtCtrl)
+        OneLineBox::Keep(box, separator);
+    for (QLineEdit *box : txtF)
+        OneLineBox::Keep(box, separator);
 
     cboMacro = new QComboBox(this);
     place(cboMacro, kPageLeft, 4500, 3255, 375);
@@ -111,7 +120,17 @@ bool frmMacros::ValidSetName(const QString &name)
 {
     if (name.isEmpty() || name == QStringLiteral(" ") || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':');
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || OneLineBox::HasControl(name))
+        return false;
+    // client.cfg lists the names one a line: "=" would cut the name, "[" would end the list.
+    if (name.contains(u'=') || name.startsWith(u'['))
+        return false;
+    // Two sets of one name would share one file, and one of them would be lost at the next start.
+    for (const MacroSet &set : App().MacroSets) {
+        if (set.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
 }
 
 void frmMacros::Open()
@@ -210,7 +229,7 @@ void frmMacros::cmdNMacro_Click()
         Globals::ShowMessage(QStringLiteral("There is a maximum of 20 macrosets"));
         return;
     }
-    const QString name = Globals::InputBox(QStringLiteral("Macro set name?"));
+    const QString name = OneLineBox::Flatten(Globals::InputBox(QStringLiteral("Macro set name?")), QStringLiteral(" "));
     if (!ValidSetName(name))
         return;
     StoreMacroBoxes();

@@ -26,7 +26,8 @@ public:
     void StoreMacroBoxes();
     void FillMacroSetList();
 
-    // Whether a set may carry this name: its file is named after it.
+    // Whether a new set may carry this name: its file is named after it, client.cfg lists it, and
+    // no other set has it (in any letter case).
     static bool ValidSetName(const QString &name);
 
     QComboBox *cboMacro = nullptr;

@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
 #include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
@@ -47,6 +48,7 @@ frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
 
     lstTrigger = new QListWidget(this);
     txtTrigger = new QLineEdit(this);
+    OneLineBox::Keep(txtTrigger);
     txtAction = new QPlainTextEdit(this);
     txtAction->setTabChangesFocus(true);
     cmdAdd = new QPushButton(QStringLiteral("Add Trigger"), this);
@@ -222,17 +224,16 @@ void frmTrigger::cmdAdd_Click()
         return;
     }
     QList<TriggerEntry> &list = triggers();
-    int n = int(list.size()) - 1;
-    if (!list[n].Trigger.isEmpty()) {
-        ++n;
-        list.append(TriggerEntry{});
-    }
-    list[n].React = StoredAction(txtAction->toPlainText());
-    list[n].Trigger = txtTrigger->text();
+    // Entries without a trigger (a file can leave them between its blocks) go first: while entry 0
+    // is empty no trigger fires, and once it is filled each of them would fire on every line.
+    // They have no line in the list, so the lines stay as they are.
+    list.removeIf([](const TriggerEntry &t) { return t.Trigger.isEmpty(); });
+    list.append(TriggerEntry{txtTrigger->text(), StoredAction(txtAction->toPlainText())});
     {
         const QSignalBlocker block(lstTrigger);
-        lstTrigger->addItem(list[n].Trigger);
-        m_entryOfLine.append(n);
+        const int row = lstTrigger->currentRow();
+        fillList();
+        lstTrigger->setCurrentRow(row);
     }
     enterBrowse();
 }

@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
 #include "app/WindowSlot.h"
 #include "app/WindowsOnTop.h"
@@ -104,9 +105,10 @@ void frmAddMud::Open()
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
 {
-    if (blank(name) || !validFolderName(name))
+    // muds.lst holds one value a line; a line break in a name would stop every later start.
+    if (blank(name) || !validFolderName(name) || OneLineBox::HasControl(name))
         return QStringLiteral("Mud name invalid");
-    if (blank(address))
+    if (blank(address) || OneLineBox::HasControl(address))
         return QStringLiteral("Mud Address Invalid");
     if (blank(port))
         return QStringLiteral("Mud Port Invalid");
