@@ -5,16 +5,11 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -66,9 +61,8 @@ frmMacros *frmMacros::Existing()
     return WindowSlot<frmMacros>();
 }
 
-frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmMacros::frmMacros() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmMacros>() = this;
     setWindowTitle(QStringLiteral("Macros"));
     setFixedSize(Twips::ToPixels(9285), Twips::ToPixels(5535));
 
@@ -110,12 +104,6 @@ frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdDone, &QPushButton::clicked, this, &frmMacros::cmdDone_Click);
 }
 
-frmMacros::~frmMacros()
-{
-    if (WindowSlot<frmMacros>() == this)
-        WindowSlot<frmMacros>() = nullptr;
-}
-
 bool frmMacros::ValidSetName(const QString &name)
 {
     if (name.isEmpty() || name == QStringLiteral(" ") || name == QStringLiteral(".") || name == QStringLiteral(".."))
@@ -131,20 +119,6 @@ bool frmMacros::ValidSetName(const QString &name)
             return false;
     }
     return true;
-}
-
-void frmMacros::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
 }
 
 void frmMacros::Form_Load()
@@ -245,6 +219,7 @@ void frmMacros::cmdNMacro_Click()
     ShowMacroBoxes();
 }
 
+// The main window comes back here and once more as the editor unloads.
 void frmMacros::cmdDone_Click()
 {
     StoreMacroBoxes();
@@ -252,16 +227,3 @@ void frmMacros::cmdDone_Click()
     close();
 }
 
-void frmMacros::closeEvent(QCloseEvent *event)
-{
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmMacros::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
-}

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QWidget>
 #include <array>
 
@@ -14,12 +16,12 @@ class frmMacros : public QWidget {
 public:
     static frmMacros &Instance();
     static frmMacros *Existing();
-    ~frmMacros() override;
 
     static constexpr int MaxMacroSets = 20;
 
-    // Shows the editor; its load handling runs once per opening. The caller disables the main window.
-    void Open();
+    // Shows the editor and raises it; its load handling runs once per opening. The caller disables
+    // the main window after it.
+    void Open() { m_frame.Open(); }
 
     // The boxes from and into the current set, and the set selector from the set list.
     void ShowMacroBoxes();
@@ -44,17 +46,12 @@ public:
     void cmdDone_Click();
     void tsbMacros_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     template <class W>
     friend W &WindowInstance();
     frmMacros();
     void Form_Load();
-    void Form_Unload();
     void showPage(int page);
 
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.protocol = DialogFrame::Protocol::OpenerDisables, .load = [this] { Form_Load(); }}};
 };

@@ -1,22 +1,17 @@
 #include "automation/frmTrigger.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "term/frmInput.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -40,9 +35,8 @@ frmTrigger *frmTrigger::Existing()
     return WindowSlot<frmTrigger>();
 }
 
-frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmTrigger>() = this;
     setWindowTitle(QStringLiteral("Triggers"));
     resize(Twips::ToPixels(7755), Twips::ToPixels(5790));
 
@@ -83,12 +77,6 @@ frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdDone, &QPushButton::clicked, this, &frmTrigger::cmdDone_Click);
 }
 
-frmTrigger::~frmTrigger()
-{
-    if (WindowSlot<frmTrigger>() == this)
-        WindowSlot<frmTrigger>() = nullptr;
-}
-
 QString frmTrigger::StoredAction(const QString &typed)
 {
     QString s = typed;
@@ -97,21 +85,6 @@ QString frmTrigger::StoredAction(const QString &typed)
     s.replace(QStringLiteral("\n"), kCrLf);
     s.replace(u'~', u'-');
     return s;
-}
-
-void frmTrigger::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Globals::DisableMainWindow();
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
 }
 
 void frmTrigger::Form_Load()
@@ -307,22 +280,12 @@ void frmTrigger::cmdDelete_Click()
     enterBrowse();
 }
 
-void frmTrigger::closeEvent(QCloseEvent *event)
+void frmTrigger::focusMainWindow()
 {
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmTrigger::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
     if (frmMain *m = frmMain::Existing()) {
         m->setEnabled(true);
         m->activateWindow();
         if (frmInput *in = frmInput::Existing())
             in->FocusInput();
     }
-    WindowsOnTop::RaiseWindow(this);
 }

@@ -1,25 +1,20 @@
 #include "config/frmAddMud.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"
 #include "config/frmConnect.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -48,9 +43,8 @@ frmAddMud *frmAddMud::Existing()
     return WindowSlot<frmAddMud>();
 }
 
-frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmAddMud>() = this;
     setWindowTitle(QStringLiteral("Add Mud"));
     resize(Twips::ToPixels(4725), Twips::ToPixels(2955));
 
@@ -79,28 +73,17 @@ frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(txtPort, &QLineEdit::returnPressed, this, &frmAddMud::cmdAdd_Click);
 }
 
-frmAddMud::~frmAddMud()
-{
-    if (WindowSlot<frmAddMud>() == this)
-        WindowSlot<frmAddMud>() = nullptr;
-}
-
 void frmAddMud::Open()
 {
-    if (!m_open) {
-        m_open = true;
-        txtName->clear();
-        txtAddress->clear();
-        txtPort->clear();
-        Globals::DisableMainWindow();
-    }
-    if (!m_placed) {  // over the main window the first time; later where the user left it
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
+    m_frame.Open();
     txtName->setFocus();
+}
+
+void frmAddMud::Form_Load()
+{
+    txtName->clear();
+    txtAddress->clear();
+    txtPort->clear();
 }
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
@@ -159,20 +142,10 @@ void frmAddMud::cmdCancel_Click()
     close();
 }
 
-void frmAddMud::closeEvent(QCloseEvent *event)
+bool frmAddMud::handOn()
 {
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmAddMud::Form_Unload()
-{
-    m_open = false;
-    if (!App().ToolbarEnabled) {
-        frmConnect::Instance().ShowAgain();
-    } else {
-        Globals::EnableMainWindow();
-        WindowsOnTop::RaiseWindow(this);
-    }
+    if (App().ToolbarEnabled)
+        return false;
+    frmConnect::Instance().ShowAgain();
+    return true;
 }
