@@ -1,20 +1,15 @@
 #include "automation/frmAlias.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,9 +31,8 @@ frmAlias *frmAlias::Existing()
     return WindowSlot<frmAlias>();
 }
 
-frmAlias::frmAlias() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmAlias>() = this;
     setWindowTitle(QStringLiteral("Alias"));
     resize(Twips::ToPixels(7890), Twips::ToPixels(5700));
 
@@ -52,6 +46,8 @@ frmAlias::frmAlias() : QWidget(frmMain::Existing(), Qt::Dialog)
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdDelete = new QPushButton(QStringLiteral("Delete Alias"), this);
     cmdDone = new QPushButton(QStringLiteral("Done"), this);
+    OneLineBox::Keep(txtAlias);
+    OneLineBox::Keep(txtAction);
 
     auto *col = new QVBoxLayout(this);
     auto labelled = [this, col](const QString &caption, QWidget *w) {
@@ -77,27 +73,6 @@ frmAlias::frmAlias() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdCancel, &QPushButton::clicked, this, &frmAlias::cmdCancel_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmAlias::cmdDelete_Click);
     connect(cmdDone, &QPushButton::clicked, this, &frmAlias::cmdDone_Click);
-}
-
-frmAlias::~frmAlias()
-{
-    if (WindowSlot<frmAlias>() == this)
-        WindowSlot<frmAlias>() = nullptr;
-}
-
-void frmAlias::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Globals::DisableMainWindow();
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
 }
 
 void frmAlias::Form_Load()
@@ -222,12 +197,14 @@ void frmAlias::cmdAdd_Click()
         Globals::ShowMessage(QStringLiteral("There is no alias"));
         return;
     }
+    // The first empty entry is filled before the list grows: an empty first entry would hide the
+    // whole list.
     QList<AliasEntry> &list = aliases();
-    int n = int(list.size()) - 1;
-    if (!list[n].Alias.isEmpty()) {
+    int n = 0;
+    while (n < list.size() && !list[n].Alias.isEmpty())
         ++n;
+    if (n == list.size())
         list.append(AliasEntry{});
-    }
     list[n] = AliasEntry{txtAlias->text(), txtAction->text(), true};
     {
         // Still pending: selecting the new line loads nothing into the boxes.
@@ -335,17 +312,7 @@ void frmAlias::cmdDelete_Click()
     setBrowseButtons();
 }
 
-void frmAlias::closeEvent(QCloseEvent *event)
-{
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
 void frmAlias::Form_Unload()
 {
-    m_open = false;
     NewAliasPending = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
 }

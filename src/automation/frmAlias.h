@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -13,12 +15,11 @@ class frmAlias : public QWidget {
 public:
     static frmAlias &Instance();
     static frmAlias *Existing();
-    ~frmAlias() override;
 
     enum Mode : qint16 { Browse = 0, New = 1, Edit = 2 };
 
     // Shows the editor; its load handling runs once per opening.
-    void Open();
+    void Open() { m_frame.Open(); }
 
     qint16 EditorMode = Browse;
     // From "New Alias" until the alias is added or the step cancelled; the selection then loads no boxes.
@@ -44,9 +45,6 @@ public:
     void cmdDelete_Click();
     void cmdDone_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     template <class W>
     friend W &WindowInstance();
@@ -65,6 +63,5 @@ private:
 
     QList<int> m_entryOfLine;  // line i of the list shows this entry
     bool m_muteCheck = false;
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .unload = [this] { Form_Unload(); }}};
 };

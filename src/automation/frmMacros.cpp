@@ -3,17 +3,13 @@
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -65,9 +61,8 @@ frmMacros *frmMacros::Existing()
     return WindowSlot<frmMacros>();
 }
 
-frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmMacros::frmMacros() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmMacros>() = this;
     setWindowTitle(QStringLiteral("Macros"));
     setFixedSize(Twips::ToPixels(9285), Twips::ToPixels(5535));
 
@@ -87,6 +82,14 @@ frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
     picBoxes[0] = buildPage(this, TxtAlt, letters);
     picBoxes[1] = buildPage(this, txtCtrl, letters);
     picBoxes[2] = buildPage(this, txtF, fKeys);
+    // A pasted list of commands stays a list: its line breaks become the escape character.
+    const auto separator = [] { return App().EscChar.isEmpty() ? QStringLiteral(" ") : App().EscChar; };
+    for (QLineEdit *box : TxtAlt)
+        OneLineBox::Keep(box, separator);
+    for (QLineEdit *box : txtCtrl)
+        OneLineBox::Keep(box, separator);
+    for (QLineEdit *box : txtF)
+        OneLineBox::Keep(box, separator);
 
     cboMacro = new QComboBox(this);
     place(cboMacro, kPageLeft, 4500, 3255, 375);
@@ -101,31 +104,21 @@ frmMacros::frmMacros() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdDone, &QPushButton::clicked, this, &frmMacros::cmdDone_Click);
 }
 
-frmMacros::~frmMacros()
-{
-    if (WindowSlot<frmMacros>() == this)
-        WindowSlot<frmMacros>() = nullptr;
-}
-
 bool frmMacros::ValidSetName(const QString &name)
 {
     if (name.isEmpty() || name == QStringLiteral(" ") || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':');
-}
-
-void frmMacros::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Form_Load();
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || OneLineBox::HasControl(name))
+        return false;
+    // client.cfg lists the names one a line: "=" would cut the name, "[" would end the list.
+    if (name.contains(u'=') || name.startsWith(u'['))
+        return false;
+    // Two sets of one name would share one file, and one of them would be lost at the next start.
+    for (const MacroSet &set : App().MacroSets) {
+        if (set.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
     }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
+    return true;
 }
 
 void frmMacros::Form_Load()
@@ -210,7 +203,7 @@ void frmMacros::cmdNMacro_Click()
         Globals::ShowMessage(QStringLiteral("There is a maximum of 20 macrosets"));
         return;
     }
-    const QString name = Globals::InputBox(QStringLiteral("Macro set name?"));
+    const QString name = OneLineBox::Flatten(Globals::InputBox(QStringLiteral("Macro set name?")), QStringLiteral(" "));
     if (!ValidSetName(name))
         return;
     StoreMacroBoxes();
@@ -226,6 +219,7 @@ void frmMacros::cmdNMacro_Click()
     ShowMacroBoxes();
 }
 
+// The main window comes back here and once more as the editor unloads.
 void frmMacros::cmdDone_Click()
 {
     StoreMacroBoxes();
@@ -233,16 +227,3 @@ void frmMacros::cmdDone_Click()
     close();
 }
 
-void frmMacros::closeEvent(QCloseEvent *event)
-{
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmMacros::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
-}

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QWidget>
 #include <array>
 
@@ -14,19 +16,20 @@ class frmMacros : public QWidget {
 public:
     static frmMacros &Instance();
     static frmMacros *Existing();
-    ~frmMacros() override;
 
     static constexpr int MaxMacroSets = 20;
 
-    // Shows the editor; its load handling runs once per opening. The caller disables the main window.
-    void Open();
+    // Shows the editor and raises it; its load handling runs once per opening. The caller disables
+    // the main window after it.
+    void Open() { m_frame.Open(); }
 
     // The boxes from and into the current set, and the set selector from the set list.
     void ShowMacroBoxes();
     void StoreMacroBoxes();
     void FillMacroSetList();
 
-    // Whether a set may carry this name: its file is named after it.
+    // Whether a new set may carry this name: its file is named after it, client.cfg lists it, and
+    // no other set has it (in any letter case).
     static bool ValidSetName(const QString &name);
 
     QComboBox *cboMacro = nullptr;
@@ -43,17 +46,12 @@ public:
     void cmdDone_Click();
     void tsbMacros_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     template <class W>
     friend W &WindowInstance();
     frmMacros();
     void Form_Load();
-    void Form_Unload();
     void showPage(int page);
 
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.protocol = DialogFrame::Protocol::OpenerDisables, .load = [this] { Form_Load(); }}};
 };

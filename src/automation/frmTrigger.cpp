@@ -1,21 +1,17 @@
 #include "automation/frmTrigger.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "term/frmInput.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,14 +35,14 @@ frmTrigger *frmTrigger::Existing()
     return WindowSlot<frmTrigger>();
 }
 
-frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmTrigger>() = this;
     setWindowTitle(QStringLiteral("Triggers"));
     resize(Twips::ToPixels(7755), Twips::ToPixels(5790));
 
     lstTrigger = new QListWidget(this);
     txtTrigger = new QLineEdit(this);
+    OneLineBox::Keep(txtTrigger);
     txtAction = new QPlainTextEdit(this);
     txtAction->setTabChangesFocus(true);
     cmdAdd = new QPushButton(QStringLiteral("Add Trigger"), this);
@@ -81,12 +77,6 @@ frmTrigger::frmTrigger() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdDone, &QPushButton::clicked, this, &frmTrigger::cmdDone_Click);
 }
 
-frmTrigger::~frmTrigger()
-{
-    if (WindowSlot<frmTrigger>() == this)
-        WindowSlot<frmTrigger>() = nullptr;
-}
-
 QString frmTrigger::StoredAction(const QString &typed)
 {
     QString s = typed;
@@ -95,21 +85,6 @@ QString frmTrigger::StoredAction(const QString &typed)
     s.replace(QStringLiteral("\n"), kCrLf);
     s.replace(u'~', u'-');
     return s;
-}
-
-void frmTrigger::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Globals::DisableMainWindow();
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
 }
 
 void frmTrigger::Form_Load()
@@ -222,17 +197,16 @@ void frmTrigger::cmdAdd_Click()
         return;
     }
     QList<TriggerEntry> &list = triggers();
-    int n = int(list.size()) - 1;
-    if (!list[n].Trigger.isEmpty()) {
-        ++n;
-        list.append(TriggerEntry{});
-    }
-    list[n].React = StoredAction(txtAction->toPlainText());
-    list[n].Trigger = txtTrigger->text();
+    // Entries without a trigger (a file can leave them between its blocks) go first: while entry 0
+    // is empty no trigger fires, and once it is filled each of them would fire on every line.
+    // They have no line in the list, so the lines stay as they are.
+    list.removeIf([](const TriggerEntry &t) { return t.Trigger.isEmpty(); });
+    list.append(TriggerEntry{txtTrigger->text(), StoredAction(txtAction->toPlainText())});
     {
         const QSignalBlocker block(lstTrigger);
-        lstTrigger->addItem(list[n].Trigger);
-        m_entryOfLine.append(n);
+        const int row = lstTrigger->currentRow();
+        fillList();
+        lstTrigger->setCurrentRow(row);
     }
     enterBrowse();
 }
@@ -306,22 +280,12 @@ void frmTrigger::cmdDelete_Click()
     enterBrowse();
 }
 
-void frmTrigger::closeEvent(QCloseEvent *event)
+void frmTrigger::focusMainWindow()
 {
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmTrigger::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
     if (frmMain *m = frmMain::Existing()) {
         m->setEnabled(true);
         m->activateWindow();
         if (frmInput *in = frmInput::Existing())
             in->FocusInput();
     }
-    WindowsOnTop::RaiseWindow(this);
 }

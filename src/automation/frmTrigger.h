@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -13,12 +15,11 @@ class frmTrigger : public QWidget {
 public:
     static frmTrigger &Instance();
     static frmTrigger *Existing();
-    ~frmTrigger() override;
 
     enum Mode : qint16 { Browse = 0, Edit = 1, New = 2 };
 
     // Shows the editor; its load handling runs once per opening.
-    void Open();
+    void Open() { m_frame.Open(); }
 
     // The action as stored: lines joined by CR LF, every "~" made "-" (a line starting with "~"
     // ends an action in the set's file).
@@ -44,15 +45,13 @@ public:
     void cmdDelete_Click();
     void cmdDone_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     template <class W>
     friend W &WindowInstance();
     frmTrigger();
     void Form_Load();
-    void Form_Unload();
+    // After the main window came back: it gets the focus, on its input line.
+    void focusMainWindow();
     void fillList();
     int selectedEntry() const;
     void selectLine(int row);
@@ -64,6 +63,5 @@ private:
     QString checkBoxes() const;
 
     QList<int> m_entryOfLine;  // line i of the list shows this entry
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .closed = [this] { focusMainWindow(); }}};
 };

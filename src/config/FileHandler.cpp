@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 QString &folderOverride()
@@ -12,6 +13,13 @@ QString &folderOverride()
     static QString folder;
     return folder;
 }
+
+// The printable characters Windows-1252 puts at 0x80 to 0x9F; its five unused codes keep their
+// Latin-1 value, as Windows itself reads them, so that no byte is lost.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void makeWritable(const QString &path)
 {
@@ -75,7 +83,7 @@ bool WriteTextFile(const QString &path, const QStringList &lines)
         return false;
     QByteArray data;
     for (const QString &line : lines) {
-        data += line.toLocal8Bit();
+        data += line.toUtf8();
         data += "\r\n";
     }
     if (file.write(data) != data.size() || file.error() != QFileDevice::NoError) {
@@ -92,21 +100,36 @@ bool TextFileReader::open(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = file.readAll();
+    const QString text = DecodeText(file.readAll());
     qsizetype start = 0;
-    const qsizetype n = data.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
             continue;
-        m_lines.append(QString::fromLocal8Bit(data.mid(start, i - start)));
-        if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
+        m_lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        m_lines.append(QString::fromLocal8Bit(data.mid(start)));
+        m_lines.append(text.mid(start));
     return true;
+}
+
+QString DecodeText(const QByteArray &bytes)
+{
+    // Stateless: a sequence cut off at the end of the file is an error too, not left pending.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    text.resize(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = uchar(bytes[i]);
+        text[i] = b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
 }
 
 QString TextFileReader::readLine()

@@ -20,11 +20,15 @@ void MakeAppFolder(const QString &name);
 // Deletes a file, read-only or not; every failure is ignored.
 void DeleteAppFile(const QString &name, const QString &folder);
 
-// Replaces the file whole with the lines, each ended by CR LF, in the local 8-bit encoding.
+// Replaces the file whole with the lines, each ended by CR LF, in UTF-8.
 // Written beside the target and renamed over it, so a failure leaves the old file as it was.
 bool WriteTextFile(const QString &path, const QStringList &lines);
 
-// Reads a text file line by line; CR LF, LF and a lone CR all end a line.
+// A text file's characters: UTF-8 (a leading byte order mark dropped), or Windows-1252 when the
+// bytes are not valid UTF-8, as files made on such a system are; no byte is lost either way.
+QString DecodeText(const QByteArray &bytes);
+
+// Reads a text file line by line (see DecodeText); CR LF, LF and a lone CR all end a line.
 class TextFileReader {
 public:
     bool open(const QString &path);

@@ -1,11 +1,9 @@
 #include "config/frmAddMud.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
@@ -14,13 +12,11 @@
 #include "config/frmConnect.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -49,9 +45,8 @@ frmAddMud *frmAddMud::Existing()
     return WindowSlot<frmAddMud>();
 }
 
-frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmAddMud>() = this;
     setWindowTitle(QStringLiteral("Add Mud"));
     resize(Twips::ToPixels(4725), Twips::ToPixels(2955));
 
@@ -82,36 +77,26 @@ frmAddMud::frmAddMud() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(txtPort, &QLineEdit::returnPressed, this, &frmAddMud::cmdAdd_Click);
 }
 
-frmAddMud::~frmAddMud()
-{
-    if (WindowSlot<frmAddMud>() == this)
-        WindowSlot<frmAddMud>() = nullptr;
-}
-
 void frmAddMud::Open()
 {
-    if (!m_open) {
-        m_open = true;
-        txtName->clear();
-        txtAddress->clear();
-        txtPort->clear();
-        chkModern->setChecked(false);
-        Globals::DisableMainWindow();
-    }
-    if (!m_placed) {  // over the main window the first time; later where the user left it
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
+    m_frame.Open();
     txtName->setFocus();
+}
+
+void frmAddMud::Form_Load()
+{
+    txtName->clear();
+    txtAddress->clear();
+    txtPort->clear();
+    chkModern->setChecked(false);
 }
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
 {
-    if (blank(name) || !validFolderName(name))
+    // muds.lst holds one value a line; a line break in a name would stop every later start.
+    if (blank(name) || !validFolderName(name) || OneLineBox::HasControl(name))
         return QStringLiteral("Mud name invalid");
-    if (blank(address))
+    if (blank(address) || OneLineBox::HasControl(address))
         return QStringLiteral("Mud Address Invalid");
     if (blank(port))
         return QStringLiteral("Mud Port Invalid");
@@ -164,20 +149,10 @@ void frmAddMud::cmdCancel_Click()
     close();
 }
 
-void frmAddMud::closeEvent(QCloseEvent *event)
+bool frmAddMud::handOn()
 {
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmAddMud::Form_Unload()
-{
-    m_open = false;
-    if (!App().ToolbarEnabled) {
-        frmConnect::Instance().ShowAgain();
-    } else {
-        Globals::EnableMainWindow();
-        WindowsOnTop::RaiseWindow(this);
-    }
+    if (App().ToolbarEnabled)
+        return false;
+    frmConnect::Instance().ShowAgain();
+    return true;
 }

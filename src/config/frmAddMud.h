@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -11,7 +13,6 @@ class frmAddMud : public QWidget {
 public:
     static frmAddMud &Instance();
     static frmAddMud *Existing();
-    ~frmAddMud() override;
 
     // Shows the dialog (its load handling runs once per opening).
     void Open();
@@ -29,14 +30,13 @@ public:
     void cmdAdd_Click();
     void cmdCancel_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    bool m_placed = false;
     template <class W>
     friend W &WindowInstance();
     frmAddMud();
-    void Form_Unload();
-    bool m_open = false;
+    void Form_Load();
+    // With the toolbar hidden the "Muds" dialog takes the turn back, and the main window stays off.
+    bool handOn();
+
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .handOn = [this] { return handOn(); }}};
 };

@@ -1,19 +1,14 @@
 #include "config/frmConnect.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
 #include "app/frmMain.h"
 #include "config/MudListFile.h"
 #include "config/MudSelector.h"
 #include "config/frmAddMud.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 frmConnect &frmConnect::Instance()
@@ -26,9 +21,8 @@ frmConnect *frmConnect::Existing()
     return WindowSlot<frmConnect>();
 }
 
-frmConnect::frmConnect() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmConnect::frmConnect() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmConnect>() = this;
     setWindowTitle(QStringLiteral("Muds"));
     resize(Twips::ToPixels(7020), Twips::ToPixels(2175));
 
@@ -53,39 +47,8 @@ frmConnect::frmConnect() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdDone, &QPushButton::clicked, this, &frmConnect::cmdDone_Click);
 }
 
-frmConnect::~frmConnect()
-{
-    if (WindowSlot<frmConnect>() == this)
-        WindowSlot<frmConnect>() = nullptr;
-}
-
-void frmConnect::Open()
-{
-    if (!m_loaded)
-        Form_Load();
-    if (!m_placed) {  // over the main window the first time; later where the user left it
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
-}
-
-void frmConnect::ShowAgain()
-{
-    if (!m_loaded) {
-        Open();
-        return;
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
-}
-
 void frmConnect::Form_Load()
 {
-    m_loaded = true;
-    Globals::DisableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
     const QSignalBlocker block(cboMud);
     cboMud->clear();
     for (const MudEntry &e : App().MudList)
@@ -136,16 +99,3 @@ void frmConnect::cmdDone_Click()
     close();
 }
 
-void frmConnect::closeEvent(QCloseEvent *event)
-{
-    if (m_loaded)
-        Form_Unload();
-    event->accept();
-}
-
-void frmConnect::Form_Unload()
-{
-    m_loaded = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
-}

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -11,12 +13,11 @@ class frmConnect : public QWidget {
 public:
     static frmConnect &Instance();
     static frmConnect *Existing();
-    ~frmConnect() override;
 
     // Loads (fills the selector, disables the frame) and shows the dialog.
-    void Open();
+    void Open() { m_frame.Open(); }
     // Shows the dialog again after the add dialog, without loading it anew.
-    void ShowAgain();
+    void ShowAgain() { m_frame.Open(); }
     // Selects an item and runs the click handling.
     void SelectMud(int index);
 
@@ -34,15 +35,11 @@ public:
     void cmdDel_Click();
     void cmdDone_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    bool m_placed = false;
     template <class W>
     friend W &WindowInstance();
     frmConnect();
     void Form_Load();
-    void Form_Unload();
-    bool m_loaded = false;
+
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }}};
 };

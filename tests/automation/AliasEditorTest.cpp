@@ -167,6 +167,41 @@ private slots:
         QCOMPARE(rows(App().MacroSets[0].Aliases), (QStringList{"xx="}));
     }
 
+    // The boxes are one line each: a pasted line break becomes a space.
+    void pastedLineBreaksBecomeSpaces()
+    {
+        EditorFixture e;
+        e.open().mnuAlias_Click();
+        frmAlias &d = frmAlias::Instance();
+        run(d, {"new"});
+        d.txtAlias->insert(QStringLiteral("g\nt"));
+        d.txtAction->insert(QStringLiteral("tell\r\ngroup\r"));
+        QCOMPARE(d.txtAlias->text(), QStringLiteral("g t"));
+        run(d, {"add"});
+        QCOMPARE(rows(App().MacroSets[0].Aliases), (QStringList{"g t=tell group "}));
+        run(d, {"select 0", "edit"});
+        d.txtAlias->setText(QStringLiteral("g t"));
+        d.txtAction->setText(QStringLiteral("a\nb"));
+        run(d, {"done"});
+        QCOMPARE(rows(App().MacroSets[0].Aliases), (QStringList{"g t=a b"}));
+    }
+
+    // A file whose only alias block is entry 1 leaves entry 0 empty, which hides the list; an added
+    // alias goes there first.
+    void addFillsTheFirstEmptyEntry()
+    {
+        EditorFixture e;
+        App().MacroSets[0].Aliases = {AliasEntry{}, AliasEntry{QStringLiteral("gt"), QStringLiteral("tell group"), true}};
+        frmMain &m = e.open();
+        m.mnuAlias_Click();
+        frmAlias &d = frmAlias::Instance();
+        run(d, {"new", "type k=kill", "add"});
+        QCOMPARE(rows(App().MacroSets[0].Aliases), (QStringList{"k=kill", "gt=tell group"}));
+        d.close();
+        m.mnuAlias_Click();
+        QCOMPARE(lines(d.lstAlias), (QStringList{"k", "gt"}));
+    }
+
     void checkBoxFollowsTheSelection()
     {
         EditorFixture e;
@@ -219,7 +254,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("middle of three") << QStringList{"a=1", "!b=2", "!c=3"} << 1 << QStringList{"a=1", "!c=3"} << "a";
+        QTest::newRow("middle of three") << QStringList{"a=1", "b=2", "!c=3"} << 1 << QStringList{"a=1", "!c=3"} << "a";
         QTest::newRow("first of three") << QStringList{"a=1", "!b=2", "c=3"} << 0 << QStringList{"!b=2", "c=3"} << "b";
         QTest::newRow("last of three") << QStringList{"!a=1", "b=2", "c=3"} << 2 << QStringList{"!a=1", "b=2"} << "a";
         QTest::newRow("the only") << QStringList{"a=1"} << 0 << QStringList{"!="} << "";

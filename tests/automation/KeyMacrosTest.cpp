@@ -81,6 +81,12 @@ private slots:
         QTest::newRow("keypad 1") << 97 << "" << QStringList{} << QByteArray("southwest\r") << kUntouched << true;
         QTest::newRow("keypad 5") << 101 << "" << QStringList{} << QByteArray("look\r") << kUntouched << true;
         QTest::newRow("keypad 9") << 105 << "" << QStringList{} << QByteArray("northeast\r") << kUntouched << true;
+        QTest::newRow("keypad 2") << 98 << "" << QStringList{} << QByteArray("south\r") << kUntouched << true;
+        QTest::newRow("keypad 3") << 99 << "" << QStringList{} << QByteArray("southeast\r") << kUntouched << true;
+        QTest::newRow("keypad 4") << 100 << "" << QStringList{} << QByteArray("west\r") << kUntouched << true;
+        QTest::newRow("keypad 6") << 102 << "" << QStringList{} << QByteArray("east\r") << kUntouched << true;
+        QTest::newRow("keypad 7") << 103 << "" << QStringList{} << QByteArray("northwest\r") << kUntouched << true;
+        QTest::newRow("keypad /") << 111 << "" << QStringList{} << QByteArray() << kUntouched << false;
         QTest::newRow("keypad .") << 110 << "" << QStringList{} << QByteArray() << kUntouched << false;
         QTest::newRow("keypad *") << 106 << "" << QStringList{} << QByteArray() << kUntouched << false;
         QTest::newRow("Ctrl+keypad 8: macro, then the move")

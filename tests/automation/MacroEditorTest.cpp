@@ -155,21 +155,33 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("added");
-        QTest::newRow("a name") << "Combat" << true;
-        QTest::newRow("two spaces") << "  " << true;
-        QTest::newRow("with a dot") << "my.set" << true;
-        QTest::newRow("cancelled or empty") << "" << false;
-        QTest::newRow("one space") << " " << false;
-        QTest::newRow("slash") << "a/b" << false;
-        QTest::newRow("backslash") << "a\\b" << false;
-        QTest::newRow("colon") << "c:x" << false;
-        QTest::newRow("dot") << "." << false;
-        QTest::newRow("dot dot") << ".." << false;
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a name") << "Combat" << true << "Combat";
+        QTest::newRow("two spaces") << "  " << true << "  ";
+        QTest::newRow("with a dot") << "my.set" << true << "my.set";
+        QTest::newRow("[ inside") << "a[b]" << true << "a[b]";
+        QTest::newRow("pasted line breaks") << "Big\r\nFight\nNow" << true << "Big Fight Now";
+        QTest::newRow("cancelled or empty") << "" << false << "";
+        QTest::newRow("one space") << " " << false << "";
+        QTest::newRow("slash") << "a/b" << false << "";
+        QTest::newRow("backslash") << "a\\b" << false << "";
+        QTest::newRow("colon") << "c:x" << false << "";
+        QTest::newRow("dot") << "." << false << "";
+        QTest::newRow("dot dot") << ".." << false << "";
+        // client.cfg could not give these back: "a=b" would load as "b", "[" ends the list.
+        QTest::newRow("=") << "a=b" << false << "";
+        QTest::newRow("[ first") << "[x" << false << "";
+        QTest::newRow("a section name") << "[Colours]" << false << "";
+        QTest::newRow("a tab") << "a\tb" << false << "";
+        // Two sets of one name would share one file.
+        QTest::newRow("an existing name") << "Default" << false << "";
+        QTest::newRow("an existing name in another case") << "DEFAULT" << false << "";
     }
     void newMacroSet()
     {
         QFETCH(QString, answer);
         QFETCH(bool, added);
+        QFETCH(QString, stored);
         EditorFixture e;
         App().MacroSets = {named(QStringLiteral("Default"))};
         App().MacroSets[0].AltKey[65] = QStringLiteral("x");
@@ -189,12 +201,12 @@ private slots:
         QCOMPARE(App().MacroSets.size(), 2);
         QCOMPARE(App().CurrentMacroSet, qint16(1));
         const MacroSet &s = App().MacroSets[1];
-        QCOMPARE(s.Name, answer);
+        QCOMPARE(s.Name, stored);
         QCOMPARE(s.Triggers.size(), 1);
         QVERIFY(s.Triggers[0].Trigger.isEmpty());
         QCOMPARE(s.Aliases.size(), 1);
         QVERIFY(s.Aliases[0].Alias.isEmpty());
-        QCOMPARE(items(d.cboMacro), (QStringList{"Default", answer}));
+        QCOMPARE(items(d.cboMacro), (QStringList{"Default", stored}));
         QCOMPARE(d.cboMacro->currentIndex(), 1);
         QVERIFY(d.TxtAlt[0]->text().isEmpty());
     }
@@ -285,6 +297,46 @@ private slots:
         choose(d, 0);
         QCOMPARE(d.txtF[2]->text(), QStringLiteral("f3 in default"));
         QVERIFY(App().MacroSets[2].NormKey[114].isEmpty());
+    }
+
+    // Pasted into a key box, a list of commands keeps its commands apart: every line break becomes
+    // the escape character, so the box never holds one.
+    void pastedLineBreaks_data()
+    {
+        QTest::addColumn<QString>("esc");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("LF") << ";" << "kill rat\nflee\n" << "kill rat;flee;" << QByteArray("kill rat\rflee\r");
+        QTest::newRow("CR LF") << ";" << "n\r\ne\r\n" << "n;e;" << QByteArray("n\re\r");
+        QTest::newRow("lone CR, text left over") << ";" << "n\rget all" << "n;get all" << QByteArray("n\r");
+        QTest::newRow("another separator") << "|" << "a\nb\n" << "a|b|" << QByteArray("a\rb\r");
+        QTest::newRow("no separator: a space") << "" << "a\nb" << "a b" << QByteArray();
+    }
+    void pastedLineBreaks()
+    {
+        QFETCH(QString, esc);
+        QFETCH(QString, pasted);
+        QFETCH(QString, box);
+        QFETCH(QByteArray, sent);
+        EditorFixture e;
+        QVERIFY(e.connect());
+        App().EscChar = esc;
+        e.f.load().mnuMacros_Click();
+        frmMacros &d = frmMacros::Instance();
+        for (QLineEdit *b : {d.txtF[0], d.TxtAlt[3], d.txtCtrl[25]}) {
+            b->insert(QStringLiteral("x"));
+            b->setCursorPosition(0);
+            b->insert(pasted);
+            QCOMPARE(b->text(), box + QStringLiteral("x"));
+            QCOMPARE(b->cursorPosition(), int(box.size()));
+            b->setText(pasted);
+            QCOMPARE(b->text(), box);
+        }
+        d.cmdDone->click();
+        QCOMPARE(App().MacroSets[0].NormKey[112], box);
+        Macros::HandleMacroKey(112);
+        QCOMPARE(e.received(), sent);
     }
 
     void closingWithoutDone()

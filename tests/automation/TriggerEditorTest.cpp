@@ -189,6 +189,66 @@ private slots:
         QCOMPARE(e.received(), QByteArray("eat bread\rget - from bag\r\ndrink -\r"));
     }
 
+    // The trigger box is one line: a pasted line break becomes a space. The action box holds lines,
+    // stored CR LF separated whatever break the box gives, none of them starting with "~".
+    void lineBreaks_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("trigger text") << "hungry\neat" << "eat" << "hungry eat=eat";
+        QTest::newRow("trigger text, CR LF") << "a\r\nb\r" << "x" << "a b =x";
+        QTest::newRow("action breaks") << "t" << "north\rsouth\r\neast\nwest" << "t=north\nsouth\neast\nwest";
+        QTest::newRow("action lines starting with ~") << "t" << "~north\n~~south" << "t=-north\n--south";
+        QTest::newRow("action of line breaks only") << "t" << "\n" << "t=\n";
+    }
+    void lineBreaks()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, action);
+        QFETCH(QString, row);
+        EditorFixture e;
+        e.open().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        run(d, {"new"});
+        d.txtTrigger->insert(trigger);
+        d.txtAction->setPlainText(action);
+        run(d, {"add"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), QStringList{row});
+        // "Done" in edit stores the same way.
+        App().MacroSets[0].Triggers = triggers({"old=old"});
+        d.close();
+        e.f.load().mnuTriggers_Click();
+        run(d, {"edit"});
+        d.txtTrigger->setText(trigger);
+        d.txtAction->setPlainText(action);
+        run(d, {"done"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), QStringList{row});
+    }
+
+    // A file whose only trigger block is entry 2 leaves entries 0 and 1 empty, and then no trigger
+    // fires. An added trigger leaves no empty entry before it: every trigger fires, and no empty
+    // entry sends a bare line end for every line.
+    void addLeavesNoEmptyEntry()
+    {
+        EditorFixture e;
+        QVERIFY(e.connect());
+        App().MacroSets[0].Triggers = {TriggerEntry{}, TriggerEntry{}, TriggerEntry{"thirsty", "drink"}};
+        e.f.load().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        QVERIFY(e.receive(QStringLiteral("You are hungry and thirsty (1)")));
+        QCOMPARE(e.received(), QByteArray());
+        run(d, {"select 0", "new", "type hungry=eat", "add"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"thirsty=drink", "hungry=eat"}));
+        QCOMPARE(lines(d.lstTrigger), (QStringList{"thirsty", "hungry"}));
+        QCOMPARE(d.lstTrigger->currentRow(), 0);
+        QVERIFY(e.receive(QStringLiteral("You are hungry and thirsty (2)")));
+        QCOMPARE(e.received(), QByteArray("drink\reat\r"));
+        // Then "Delete Trigger" still deletes the line it shows.
+        run(d, {"select 1", "delete"});
+        QCOMPARE(rows(App().MacroSets[0].Triggers), (QStringList{"thirsty=drink"}));
+    }
+
     void editAndDone()
     {
         EditorFixture e;

@@ -54,6 +54,6 @@ QByteArray crlf(const QStringList &lines)
 {
     QByteArray out;
     for (const QString &l : lines)
-        out += l.toLocal8Bit() + "\r\n";
+        out += l.toUtf8() + "\r\n";
     return out;
 }

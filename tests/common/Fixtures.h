@@ -24,5 +24,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Lines joined with CR LF, each ended by one: the shape of every text file the program writes.
+// Lines in UTF-8, each ended by CR LF: the shape of every text file the program writes.
 QByteArray crlf(const QStringList &lines);

@@ -33,8 +33,9 @@ private slots:
         TempApp app;
         PrepareApplication();
         InitClientConfig();
-        QCOMPARE(kDefaultFile.size(), 23);
-        QCOMPARE(app.read("Data/client.cfg"), crlf(kDefaultFile));
+        const QByteArray written = app.read("Data/client.cfg");
+        QCOMPARE(written.count("\r\n"), 23);
+        QCOMPARE(written, crlf(kDefaultFile));
         QCOMPARE(App().ColourTable[Orange], 0xA5FFu);
         QCOMPARE(App().EscChar, QString(";"));
         QVERIFY(app.messages.isEmpty());

@@ -4,10 +4,13 @@
 #include "app/ApplicationState.h"
 #include "app/Main.h"
 #include "config/FileHandler.h"
+#include "automation/MacroSetFile.h"
+#include "config/ClientConfig.h"
 #include "config/MudListFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -16,6 +19,18 @@
 #endif
 
 using namespace FileHandler;
+
+namespace {
+// Lines as a Windows-1252 system writes them: one byte per character (the texts hold no character
+// above 0xFF), CR LF after each.
+QByteArray cp1252(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toLatin1() + "\r\n";
+    return out;
+}
+}
 
 class FileHandlerTest : public QObject {
     Q_OBJECT
@@ -55,7 +70,10 @@ private slots:
         QFile::setPermissions(app.path("ro.txt"), QFile::ReadOwner);
         DeleteAppFile("ro.txt", "");
         QVERIFY(!QFile::exists(app.path("ro.txt")));
-        DeleteAppFile("missing.txt", "Nowhere");  // nothing to delete: no failure shows
+        // Nothing to delete: no failure shows and nothing is made in its place.
+        DeleteAppFile("missing.txt", "Nowhere");
+        QVERIFY(app.messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(app.path("Nowhere")));
         QDir().mkpath(app.path("adir"));
         DeleteAppFile("adir", "");
         QVERIFY(QDir(app.path("adir")).exists());
@@ -124,6 +142,67 @@ private slots:
         QVERIFY(app.messages.isEmpty());
     }
 #endif
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("look") << QString("look");
+        QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9 \xe2\x82\xac") << QString::fromUtf8("Café €");
+        QTest::newRow("byte order mark dropped") << QByteArray("\xef\xbb\xbf" "Caf\xc3\xa9") << QString::fromUtf8("Café");
+        QTest::newRow("Windows-1252") << QByteArray("Caf\xe9 \x80 \x93q\x94 \x9f") << QString::fromUtf8("Café € “q” Ÿ");
+        QTest::newRow("Windows-1252 unused codes") << QByteArray("\x81\x8d\x8f\x90\x9d")
+                                                   << QString::fromUtf16(u"\x81\x8d\x8f\x90\x9d");
+        // One invalid sequence makes the whole file Windows-1252, its valid-looking pairs too.
+        QTest::newRow("mixed") << QByteArray("\xc3\xa9\xe9") << QString::fromUtf8("Ã©é");
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeText(bytes), text);
+    }
+
+    // A file written on a Windows-1252 system keeps its characters through a load and a save, and is
+    // written back in UTF-8.
+    void windows1252FilesComeBackInUtf8_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("muds.lst") << "Data/muds.lst"
+                                  << cp1252({"[Mud]", "Mud=Tarnwyck", "Addy=localhost", "Port=1234", "SndD=False",
+                                           "SndM=False", "Msp=False", "SndW=False", "[Mud]",
+                                           QString::fromLatin1("Mud=Caf\xe9"), QString::fromLatin1("Addy=h\xf6st"),
+                                           "Port=23", "SndD=False", "SndM=False", "Msp=False", "SndW=False",
+                                           "[End]"})
+                                  << QByteArray("Mud=Caf\xc3\xa9\r\nAddy=h\xc3\xb6st\r\n");
+        QTest::newRow("client.cfg") << "Data/client.cfg"
+                                    << cp1252({"[Config]", QString::fromLatin1("Esc=\xa7"), "[Macros]", "Default",
+                                             QString::fromLatin1("K\xe4mpfen"), "[END]"})
+                                    << QByteArray("Esc=\xc2\xa7\r\n[Macros]\r\nDefault\r\nK\xc3\xa4mpfen\r\n");
+        QTest::newRow("macro set") << "Macros/Default.mco"
+                                   << cp1252({QString::fromLatin1("NormKey112=say \x80\x85;"), "[End]"})
+                                   << QByteArray("NormKey112=say \xe2\x82\xac\xe2\x80\xa6;\r\n");
+    }
+    void windows1252FilesComeBackInUtf8()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        TempApp app;
+        PrepareApplication();
+        app.write(file, bytes);
+        MudListFile::LoadMudList();
+        ClientConfig::InitClientConfig();
+        App().MacroSets[0].Name = "Default";
+        Macros::LoadAllMacroSets();
+        QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join('|')));
+        MudListFile::SaveMudList();
+        ClientConfig::SaveClientConfig();
+        Macros::SaveAllMacroSets();
+        QVERIFY2(app.read(file).contains(saved), app.read(file).constData());
+    }
 
     void readerLineEnds()
     {

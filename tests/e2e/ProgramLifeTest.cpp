@@ -8,11 +8,77 @@
 
 #include <csignal>
 
-// The built program, run from a copy of its folder the way a user runs it.
+namespace {
+// A private X server, so that the test can see the program's windows come and go.
+class TestDisplay {
+public:
+    ~TestDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    // Starts the server; it writes the number of the display it took when it is ready.
+    bool start()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        const bool ready = QTest::qWaitFor([&] {
+            out += m_server.readAllStandardOutput();
+            return out.contains('\n') || m_server.state() == QProcess::NotRunning;
+        }, 20000);
+        if (!ready || m_server.state() == QProcess::NotRunning)
+            return false;
+        m_name = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        return true;
+    }
+
+    QString name() const { return m_name; }
+
+    // How many shown windows have a title matching the pattern.
+    int windows(const QString &titlePattern) const
+    {
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_name);
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
+        if (!search.waitForFinished(10000))
+            return 0;
+        return int(search.readAllStandardOutput().count('\n'));
+    }
+
+    // Waits until at least that many such windows show.
+    [[nodiscard]] bool waitFor(const QString &titlePattern, int count = 1) const
+    {
+        return QTest::qWaitFor([&] { return windows(titlePattern) >= count; }, 30000);
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+}
+
+// The built program, run from a copy of its folder the way a user runs it, on a display of its own.
 class ProgramLifeTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    TestDisplay m_display;
+
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", m_display.name());
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");  // the user's settings store
+        return env;
+    }
 
     QString path(const QString &rel) const { return m_dir.path() + "/app/" + rel; }
     QByteArray read(const QString &rel) const
@@ -31,15 +97,12 @@ class ProgramLifeTest : public QObject {
     void runAndClose()
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");  // the user's settings store
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(programEnvironment());
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(path("twclient"), {});
         QVERIFY(p.waitForStarted());
-        // Loading takes five ticks of 250 ms, the splash lingers up to 4 s after.
-        QTest::qWait(8000);
+        // The splash loads, lingers and gives way to the main window.
+        QVERIFY(m_display.waitFor(QStringLiteral("^Tarnwyck Mud Client")));
         QCOMPARE(p.state(), QProcess::Running);
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(20000));
@@ -50,6 +113,7 @@ class ProgramLifeTest : public QObject {
 private slots:
     void initTestCase()
     {
+        QVERIFY2(m_display.start(), "no X server: Xvfb and xdotool are needed (build.sh installs them)");
         QVERIFY(QDir().mkpath(path("")));
         QVERIFY(QFile::copy(QStringLiteral(TW_BUILD_DIR "/twclient"), path("twclient")));
         QFile::setPermissions(path("twclient"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
@@ -106,13 +170,12 @@ private slots:
                                    "Msp=False\r\nSndW=False\r\n[End]\r\n";
         write("Data/muds.lst", damaged);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(programEnvironment());
         p.start(path("twclient"), {});
         QVERIFY(p.waitForStarted());
-        QTest::qWait(2000);  // the message box waits for the user
+        // The message box, beside the splash, waits for the user.
+        QVERIFY(m_display.waitFor(QStringLiteral("^TWClient$"), 2));
+        QCOMPARE(m_display.windows(QStringLiteral("^Tarnwyck Mud Client")), 0);
         ::kill(pid_t(p.processId()), SIGTERM);  // a logout now must not save what was never loaded
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(read("Data/muds.lst"), damaged);

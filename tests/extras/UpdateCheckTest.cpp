@@ -12,12 +12,28 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+// The program's version written as the version file writes one: major, ".", minor, revision
+// (2.1.0 gives "2.10", 1.2.5 gives "1.25"), for one-digit minor and revision numbers.
+QString ownVersionDigits()
+{
+    return QStringLiteral("%1.%2%3").arg(TW_VERSION_MAJOR).arg(TW_VERSION_MINOR).arg(TW_VERSION_REVISION);
+}
+
+// How a version number reads on the splash: shortest form, no trailing zeros.
+QString shown(float v)
+{
+    return QLocale::c().toString(v, 'g', 7);
+}
+}
+
 class UpdateCheckTest : public QObject {
     Q_OBJECT
 private slots:
     void ownVersion()
     {
-        QCOMPARE(UpdateCheck::OwnVersionNumber(), 2.1f);
+        static_assert(TW_VERSION_MINOR < 10 && TW_VERSION_REVISION < 10, "the digits below need one-digit parts");
+        QCOMPARE(UpdateCheck::OwnVersionNumber(), ownVersionDigits().toFloat());
     }
 
     void remoteVersionText_data()
@@ -57,9 +73,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("2.2 is newer") << QByteArray("2.2") << 200 << true;
-        QTest::newRow("2.1 is ours") << QByteArray("2.1") << 200 << false;
-        QTest::newRow("2.10 is ours") << QByteArray("2.10") << 200 << false;
+        const float own = UpdateCheck::OwnVersionNumber();
+        QTest::newRow("a tenth newer") << shown(own + 0.1f).toLatin1() << 200 << true;
+        QTest::newRow("a hundredth newer") << shown(own + 0.01f).toLatin1() << 200 << true;
+        QTest::newRow("ours") << shown(own).toLatin1() << 200 << false;
+        QTest::newRow("ours with every digit") << ownVersionDigits().toLatin1() << 200 << false;
+        QTest::newRow("a tenth older") << shown(own - 0.1f).toLatin1() << 200 << false;
         QTest::newRow("empty") << QByteArray() << 200 << false;
         QTest::newRow("not a number") << QByteArray("soon") << 200 << false;
         QTest::newRow("not found") << QByteArray("9.9") << 404 << false;
@@ -84,8 +103,9 @@ private slots:
         QCOMPARE(splash.IsUpdate, newer);
         QCOMPARE(splash.lblUpdateText->text(),
                  newer ? QString("There is a new version of the client available") : QString());
-        QCOMPARE(splash.lblCurVersion->text(), newer ? QString("Current Version 2.2") : QString());
-        QCOMPARE(splash.lblYourVersion->text(), newer ? QString("Your Version 2.1") : QString());
+        QCOMPARE(splash.lblCurVersion->text(), newer ? "Current Version " + QString::fromLatin1(body) : QString());
+        QCOMPARE(splash.lblYourVersion->text(),
+                 newer ? "Your Version " + shown(UpdateCheck::OwnVersionNumber()) : QString());
     }
 
     void unreachableServersShowNothing_data()

@@ -49,6 +49,12 @@ private slots:
         QTest::newRow("name with :") << "c:x" << "h" << "23" << "Mud name invalid" << 0;
         QTest::newRow("name ..") << ".." << "h" << "23" << "Mud name invalid" << 0;
         QTest::newRow("name first") << "" << "" << "" << "Mud name invalid" << 0;
+        // muds.lst holds one value a line.
+        QTest::newRow("name with a line break") << "Dragon\nRealm" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name with CR") << "Dragon\r" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("name with a tab") << "a\tb" << "h" << "23" << "Mud name invalid" << 0;
+        QTest::newRow("address with a line break") << "x" << "h\r\nost" << "23" << "Mud Address Invalid" << 0;
+        QTest::newRow("address with a control character") << "x" << "h\x01" << "23" << "Mud Address Invalid" << 0;
         QTest::newRow("empty address") << "x" << "" << "23" << "Mud Address Invalid" << 0;
         QTest::newRow("space as address") << "x" << " " << "" << "Mud Address Invalid" << 0;
         QTest::newRow("empty port") << "x" << "h" << "" << "Mud Port Invalid" << 0;
