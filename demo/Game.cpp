@@ -356,7 +356,8 @@ void Game::pumpFlood(Player &p)
 void Game::look(Player &p)
 {
     const World::Room &r = World::Rooms()[p.room];
-    QByteArray out = Ansi(Colour::Title) + latin1(r.name) + Ansi(Colour::Reset) + "\r\n";
+    // On a line of its own also after a keypad move, which puts no line break on the player's screen.
+    QByteArray out = "\r\n" + Ansi(Colour::Title) + latin1(r.name) + Ansi(Colour::Reset) + "\r\n";
     if (p.sounds) {
         // At the start of a line, as the sound protocol wants.
         for (const World::Sound &s : r.sounds)

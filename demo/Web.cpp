@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 QByteArray page(const QByteArray &title, const QByteArray &body)
 {
@@ -104,7 +106,7 @@ Web::Answer error(int status)
 }
 }
 
-Web::Web(QObject *parent) : QObject(parent)
+Web::Web(bool log, QObject *parent) : QObject(parent), m_log(log)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &Web::accept);
 }
@@ -168,7 +170,7 @@ void Web::accept()
             socket->deleteLater();
         });
         socket->setReadBufferSize(kMaxHead);
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             // Read whole so that closing never finds unread bytes (which would reset the connection
             // before the answer is read), but kept only up to the limit.
             const QByteArray bytes = socket->readAll();
@@ -186,6 +188,11 @@ void Web::accept()
                 answer = error(431);
             else
                 return;  // the head is not complete yet
+            if (m_log) {
+                const QByteArray line = buffer->left(buffer->indexOf('\n')).trimmed().left(100);
+                std::printf("web %s: %d\n", line.toPercentEncoding(" /:.?=&").constData(), answer.status);
+                std::fflush(stdout);
+            }
             buffer->fill('x', kMaxHead + 1);  // one answer per connection
             socket->write(encode(answer, headOnly));
             socket->disconnectFromHost();

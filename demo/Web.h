@@ -8,7 +8,7 @@
 class Web : public QObject {
     Q_OBJECT
 public:
-    explicit Web(QObject *parent = nullptr);
+    explicit Web(bool log = false, QObject *parent = nullptr);
     bool Listen(const QHostAddress &address, quint16 port);
     quint16 Port() const { return m_server.serverPort(); }
 
@@ -28,4 +28,5 @@ public:
 private:
     void accept();
     QTcpServer m_server;
+    bool m_log;
 };

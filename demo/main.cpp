@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     const auto httpPort = quint16(number(webPort, 0, 65535));
 
     // Loopback only: the game is for trying the client on this machine, not for the network.
-    Web web;
+    Web web(options.isSet(log));
     if (!web.Listen(QHostAddress::LocalHost, httpPort)) {
         std::fprintf(stderr, "twdemo: cannot listen on 127.0.0.1:%d\n", int(httpPort));
         return 1;

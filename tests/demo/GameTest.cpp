@@ -57,7 +57,7 @@ private slots:
         QVERIFY(loggedIn(p));
         p.send(raw("\xff\xfd\x1f\xff\xfb\xc9\xff\xfc\x03\xff\xfe\x03\xff\xfd\x18\xff\xfb\x18"));
         QVERIFY(p.command("look"));
-        QCOMPARE(p.taken.left(p.taken.indexOf("\x1b[")), raw("\xff\xfc\x1f\xff\xfe\xc9\xff\xfc\x18"));
+        QCOMPARE(p.taken.left(p.taken.indexOf("\r\n\x1b[")), raw("\xff\xfc\x1f\xff\xfe\xc9\xff\xfc\x18"));
     }
 
     // A client that says nothing is not waited for long.
@@ -123,7 +123,7 @@ private slots:
         QSet<QByteArray> rooms;
         for (const auto &[command, room] : steps) {
             QVERIFY(p.command(command));
-            QVERIFY2(p.taken.startsWith("\x1b[1;36m" + room + "\x1b[0m\r\n"), command + " gave " + p.taken.left(60));
+            QVERIFY2(p.taken.startsWith("\r\n\x1b[1;36m" + room + "\x1b[0m\r\n"), command + " gave " + p.taken.left(60));
             rooms << room;
         }
         QCOMPARE(rooms.size(), 14);  // every room
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(loggedIn(p, true));
         QVERIFY(p.command("ne"));
         QVERIFY(p.command("up"));
-        QVERIFY(p.taken.startsWith("\x1b[1;36mThe Belfry\x1b[0m\r\n!!SOUND(bell.wav V=100 U=" + web + "bell.wav)\r\n"));
+        QVERIFY(p.taken.startsWith("\r\n\x1b[1;36mThe Belfry\x1b[0m\r\n!!SOUND(bell.wav V=100 U=" + web + "bell.wav)\r\n"));
         for (const char *c : {"down", "sw", "e", "up"})
             QVERIFY(p.command(c));
         QVERIFY(p.taken.contains("\r\n!!MUSIC(tavern.mid V=70 L=1 U=" + web + "tavern.mid)\r\n"));
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(loggedIn(plain, false));
         QVERIFY(plain.command("ne"));
         QVERIFY(plain.command("up"));
-        QVERIFY(plain.taken.startsWith("\x1b[1;36mThe Belfry\x1b[0m\r\nWind whistles"));
+        QVERIFY(plain.taken.startsWith("\r\n\x1b[1;36mThe Belfry\x1b[0m\r\nWind whistles"));
     }
 
     // The gallery shows every colour code the client knows, each named after the colour the

@@ -158,6 +158,7 @@ private slots:
         const auto remote = UpdateCheck::ReadRemoteVersion(body);
         QVERIFY(remote);
         QCOMPARE(*remote, UpdateCheck::OwnVersionNumber());
+        QVERIFY(m_server.waitForOutput("web GET /client/clientver.txt HTTP/1.1: 200\n"));
     }
 };
 
