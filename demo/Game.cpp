@@ -70,7 +70,8 @@ QByteArray floodLine(int n)
     static const QStringList codes = [] {
         QStringList all;
         for (const auto &group : World::AllColourForms())
-            all += group.second;
+            if (group.first != u"Black")  // unreadable on the usual black screen
+                all += group.second;
         return all;
     }();
     static const QByteArray filler = "the quick brown fox jumps over the lazy dog and runs far away ";
@@ -90,7 +91,11 @@ Game::Game(Options options, QObject *parent) : QObject(parent), m_options(std::m
     restocking->start(60000);
 }
 
-Game::~Game() = default;
+Game::~Game()
+{
+    for (const auto &p : m_players)
+        p->socket->disconnect(this);  // sockets closing with the game must not reach freed players
+}
 
 bool Game::Listen(const QHostAddress &address, quint16 port)
 {
@@ -185,9 +190,11 @@ void Game::received(Player &p)
                         QByteArray::number(Telnet::kMaxLine) + " characters." + Ansi(Colour::Reset) + "\r\n> ");
             continue;
         }
-        if (p.holding && p.identity.isEmpty() && line.text.trimmed().startsWith("TWClient")) {
-            p.identity = line.text.trimmed();
+        if (p.identity.isEmpty() && line.text.trimmed().startsWith("TWClient")) {
+            p.identity = line.text.trimmed().left(40);
             log(p, QStringLiteral("client ") + QString::fromLatin1(p.identity));
+            if (!p.holding)  // came after we stopped waiting for it
+                message(p, Ansi(Colour::Notice) + "Your client introduces itself as " + p.identity + "." + Ansi(Colour::Reset));
             continue;
         }
         command(p, line.text);

@@ -159,13 +159,20 @@ Web::Answer Web::Respond(const QByteArray &head, bool *headOnly)
 void Web::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (m_open >= kMaxOpen) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_open;
         socket->setParent(this);
         auto *buffer = new QByteArray;
         auto *timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);
         timer->start(kTimeoutMs);
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket, buffer] {
+            --m_open;
             delete buffer;
             socket->deleteLater();
         });

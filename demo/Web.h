@@ -24,9 +24,11 @@ public:
 
     static constexpr qsizetype kMaxHead = 8192;
     static constexpr int kTimeoutMs = 10000;
+    static constexpr int kMaxOpen = 100;  // connections at once
 
 private:
     void accept();
     QTcpServer m_server;
     bool m_log;
+    int m_open = 0;
 };
