@@ -313,6 +313,21 @@ private slots:
         QVERIFY(q.command("look"));
     }
 
+    // A client that asks and never reads is let go before its answers pile up without end.
+    void readerThatNeverReads()
+    {
+        Peer p;
+        QVERIFY(loggedIn(p));
+        p.socket.setReadBufferSize(4096);
+        QByteArray asks;
+        for (int i = 0; i < 20000; ++i)
+            asks += "help\r";
+        p.send(asks);
+        QVERIFY(m_server->waitForOutput("Guest1 dropped: output not read\n", 30000));
+        Peer q;
+        QVERIFY(loggedIn(q));
+    }
+
     void quit()
     {
         Peer p;
