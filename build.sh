@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one place, so that a fresh Debian 12 machine needs nothing else.
-#   ./build.sh run     install what is missing, build, start the client
+#   ./build.sh run     install what is missing, build, start the client (and the demo game twdemo
+#                      when nothing listens on 127.0.0.1:1234; it is stopped when the client exits)
+#   ./build.sh demo    install what is missing, build, start the demo game alone (options: twdemo --help)
 #   ./build.sh test    install what is missing, build with sanitizers, run every test
 #   ./build.sh bench   install what is missing, build optimised, run the benchmarks
 set -euo pipefail
@@ -28,6 +30,10 @@ configure_and_build() {   # $1 build dir, rest: cmake options
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+listening() {   # $1 port on 127.0.0.1
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 runtime_dir() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
         export XDG_RUNTIME_DIR
@@ -43,7 +49,18 @@ case "${1:-run}" in
         install_missing
         configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         runtime_dir
-        exec build/twclient ;;
+        demo_pid=""
+        if ! listening 1234; then
+            build/demo/twdemo &
+            demo_pid=$!
+            trap 'kill "$demo_pid" 2>/dev/null || true' EXIT
+            for _ in $(seq 50); do listening 1235 && break; sleep 0.1; done
+        fi
+        build/twclient ;;
+    demo)
+        install_missing
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        exec build/demo/twdemo "${@:2}" ;;
     test)
         install_missing
         configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON
@@ -58,5 +75,5 @@ case "${1:-run}" in
         export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
         for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
     *)
-        echo "usage: $0 [run|test|bench|install]" >&2; exit 2 ;;
+        echo "usage: $0 [run|demo|test|bench|install]" >&2; exit 2 ;;
 esac

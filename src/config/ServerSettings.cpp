@@ -19,7 +19,7 @@ QString DefaultMudHost()
 
 QString WebServer()
 {
-    return server("WebServer", QStringLiteral("localhost"));
+    return server("WebServer", QStringLiteral("localhost:1235"));
 }
 
 QString IdentificationAnswer()

@@ -8,7 +8,7 @@ namespace ServerSettings {
 QString DefaultMudHost();
 
 // The maker's web server (a host name, optionally ":port"), asked for the latest version number.
-// Key "WebServer", default "localhost".
+// Key "WebServer", default "localhost:1235", where the demo game twdemo answers.
 QString WebServer();
 
 // The nine characters by which the game server recognises this client, sent (followed by CR) when the

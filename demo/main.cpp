@@ -1,0 +1,60 @@
+#include "Game.h"
+#include "Web.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("twdemo"));
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Tarnwyck, a small game to try the client on, on 127.0.0.1."));
+    options.addHelpOption();
+    const QCommandLineOption gamePort(QStringLiteral("port"), QStringLiteral("Game port (0: any free one)."),
+                                      QStringLiteral("port"), QStringLiteral("1234"));
+    const QCommandLineOption webPort(QStringLiteral("http-port"), QStringLiteral("Web port (0: any free one)."),
+                                     QStringLiteral("port"), QStringLiteral("1235"));
+    const QCommandLineOption hunger(QStringLiteral("hunger"),
+                                    QStringLiteral("Milliseconds between the kitchen's hunger messages."),
+                                    QStringLiteral("ms"), QStringLiteral("6000"));
+    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print what players do."));
+    options.addOptions({gamePort, webPort, hunger, log});
+    options.process(app);
+
+    auto number = [&](const QCommandLineOption &o, int low, int high) {
+        bool ok = false;
+        const int v = options.value(o).toInt(&ok);
+        if (!ok || v < low || v > high) {
+            std::fprintf(stderr, "twdemo: --%s wants a number from %d to %d\n", qPrintable(o.names().first()), low, high);
+            std::exit(2);
+        }
+        return v;
+    };
+    const auto port = quint16(number(gamePort, 0, 65535));
+    const auto httpPort = quint16(number(webPort, 0, 65535));
+
+    // Loopback only: the game is for trying the client on this machine, not for the network.
+    Web web(options.isSet(log));
+    if (!web.Listen(QHostAddress::LocalHost, httpPort)) {
+        std::fprintf(stderr, "twdemo: cannot listen on 127.0.0.1:%d\n", int(httpPort));
+        return 1;
+    }
+    Game::Options o;
+    o.hungerMs = number(hunger, 100, 3600000);
+    o.webPort = web.Port();
+    o.log = options.isSet(log);
+    Game game(o);
+    if (!game.Listen(QHostAddress::LocalHost, port)) {
+        std::fprintf(stderr, "twdemo: cannot listen on 127.0.0.1:%d\n", int(port));
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("twdemo: game on 127.0.0.1:%d, web on http://127.0.0.1:%d/\n", int(game.Port()), int(web.Port()));
+    std::fflush(stdout);
+    return app.exec();
+}
