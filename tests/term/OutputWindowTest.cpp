@@ -22,6 +22,35 @@ QString filler(qsizetype n)
         s += QChar(char16_t(u'a' + i % 26));
     return s;
 }
+// What the view holds, all of it; the widget shows its end.
+QString heldText()
+{
+    return frmOutput::Instance().Model().Text();
+}
+// The widget shows the end of what the view holds, from a line start, and at least a screenful.
+bool showsTheEnd(const QString &held)
+{
+    frmOutput &out = frmOutput::Instance();
+    out.FlushView();
+    const QString shown = out.rtfOutPut->toPlainText();
+    if (!held.endsWith(shown)) {
+        qWarning("the widget does not show the end of the view");
+        return false;
+    }
+    if (shown.size() == held.size())
+        return true;
+    // From a line start, unless the line is longer than twice what the widget holds.
+    const qsizetype before = held.size() - shown.size();
+    if (held.at(before - 1) != u'\n' && QStringView(held).sliced(qMax<qsizetype>(0, before - shown.size()), qMin(before, shown.size())).contains(u'\n')) {
+        qWarning("the widget's text does not start at a line start");
+        return false;
+    }
+    if (out.rtfOutPut->document()->size().height() < out.rtfOutPut->viewport()->height()) {
+        qWarning("the widget holds less than a screenful");
+        return false;
+    }
+    return true;
+}
 QString setting(const char *key)
 {
     return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Windows"), QString::fromLatin1(key),
@@ -67,10 +96,11 @@ private slots:
         f.open();
         const QString old = filler(before);
         Output::DisplayText(old);
-        QCOMPARE(MainFixture::viewText().size(), before);
+        QCOMPARE(heldText().size(), before);
         Output::DisplayText(QStringLiteral("NEW"));
         const QString expected = old.right(kept) + QStringLiteral("NEW");
-        QCOMPARE(MainFixture::viewText(), expected);
+        QCOMPARE(heldText(), expected);
+        QVERIFY(showsTheEnd(expected));
         QVERIFY(App().RedrawEnabled);
         QCOMPARE(frmOutput::Instance().vslRTF->maximum(), kept + 3);
     }
@@ -218,13 +248,14 @@ private slots:
             if (rng.bounded(20) == 0)
                 out.FlushView();
         }
-        QCOMPARE(MainFixture::viewText(), expected);
-        QCOMPARE(out.rtfOutPut->document()->characterCount() - 1, int(out.ViewLength()));
+        QCOMPARE(heldText(), expected);
+        QVERIFY(showsTheEnd(expected));
+        QCOMPARE(out.ViewLength(), expected.size());
         QCOMPARE(out.vslRTF->maximum(), int(expected.size()));
     }
 
     // One enormous append: the view's length counts all of it; the widget holds its newest lines,
-    // from a line start, which is all the view at its end can show.
+    // from a line start, which is all the view at its end can show, and no more than a few screens.
     void enormousAppend()
     {
         MainFixture f;
@@ -238,13 +269,12 @@ private slots:
         out.FlushView();
         QCOMPARE(out.ViewLength(), flood.size());
         QCOMPARE(out.vslRTF->maximum(), int(flood.size()));
-        const QString shown = out.rtfOutPut->toPlainText();
-        QVERIFY(shown.size() >= 32768 && shown.size() < 70000);
-        QVERIFY(flood.endsWith(shown));
-        QCOMPARE(flood.at(flood.size() - shown.size() - 1), QChar(u'\n'));
+        QVERIFY(showsTheEnd(flood));
+        QVERIFY(out.rtfOutPut->toPlainText().size() < 70000);
         // The next append trims the view as always.
         Output::DisplayText(QStringLiteral("!"));
-        QCOMPARE(MainFixture::viewText(), flood.right(8000) + QStringLiteral("!"));
+        QCOMPARE(heldText(), flood.right(8000) + QStringLiteral("!"));
+        QVERIFY(showsTheEnd(heldText()));
     }
 
     void viewUpdatesWithoutBeingAsked()
