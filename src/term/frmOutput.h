@@ -17,6 +17,8 @@ class QTimer;
 //
 // DisplayText changes the model of the view; the widget is brought up to date from the model at most
 // once per frame (FlushView does it at once), so a flood costs an append per run, not a widget update.
+// The widget holds only the newest screenful or so of the model, and the scroll-back pane only the
+// stretch of its snapshot around the scroll bar's position: what nobody can see is never laid out.
 class frmOutput : public QWidget {
     Q_OBJECT
 public:
@@ -64,7 +66,8 @@ public:
     qsizetype KeptAfterTrim() const { return m_keptAfterTrim; }
     static qsizetype ReadOutputLimit();
     // The scroll bar after an append: range to the view's length, value at the end, steps by length.
-    // Like the text, it reaches the widget with the next frame (FlushView).
+    // Like the text, it reaches the widget with the next frame (FlushView), and not at all while the
+    // user has scrolled back.
     void FollowEnd();
     // Small and large steps of the scroll bar for a view length.
     static int SmallStep(qsizetype length);
