@@ -1,17 +1,23 @@
-// A MUD flooding the client: 16 MB of coloured text from a loopback server through the socket, the
-// receiver, the dispatcher and DisplayText into the real windows (offscreen). Reports the end-to-end
-// rate and the worst lateness of a 10 ms timer meanwhile, i.e. the longest the event loop was held.
+// A MUD flooding the client: 16 MB of text (coloured, or plain) from a loopback server through the socket,
+// the receiver, the dispatcher and DisplayText into the real windows (offscreen), ending in a trigger line;
+// the server then stays silent with the connection open. Timed to the trigger's reply reaching the
+// server. Reports the rate, the worst lateness of a 10 ms timer meanwhile (the longest the event loop was
+// held), the peak memory, and how long the scroll-back pane takes to open afterwards.
 #include "app/ApplicationState.h"
 #include "app/Main.h"
 #include "app/frmMain.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
+#include "automation/MacroSet.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/DisplayText.h"
 #include "term/frmOutput.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -21,11 +27,15 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
 namespace {
 constexpr qsizetype kFloodBytes = 16 * 1024 * 1024;
+constexpr char kTrigger[] = "The flood is over.";
+constexpr char kReply[] = "flood seen";
 
 QByteArray makeFlood(bool coloured)
 {
@@ -35,7 +45,7 @@ QByteArray makeFlood(bool coloured)
         for (int i = 0; out.size() < kFloodBytes; ++i)
             out += "Line " + QByteArray::number(i) + ": the quick brown fox jumps over the lazy dog, twice.\r\n";
         out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
-        return out + "\r\nEND\r\n";
+        return out + "\r\n" + kTrigger + "\r\n";
     }
     static const char *const lines[] = {
         "\x1b[1;32mThe goblin\x1b[0m swings at you and \x1b[1;31mmisses\x1b[0m.\r\n",
@@ -51,11 +61,13 @@ QByteArray makeFlood(bool coloured)
         out += lines[i++ % 5];
     // End on a whole line, so no escape sequence is left waiting for its rest.
     out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
-    out += "\r\nEND\r\n";
+    out += QByteArray("\r\n") + kTrigger + "\r\n";
     return out;
 }
 
-// Serves the flood to each client that connects, on its own thread with blocking sockets.
+// Serves the flood to each client that connects, on its own thread with blocking sockets, then keeps
+// the connection open and waits for the trigger's reply, as a MUD would. The reply's arrival time is
+// taken here, at the server, and handed to the client's event loop.
 class FloodServer {
 public:
     FloodServer(int clients, bool coloured) : m_flood(makeFlood(coloured))
@@ -67,28 +79,44 @@ public:
             server.listen(QHostAddress::LocalHost, 0);
             port.set_value(server.serverPort());
             for (int c = 0; c < clients; ++c) {
-                if (!server.waitForNewConnection(60000))
+                if (!server.waitForNewConnection(120000))
                     return;
                 std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
                 s->setParent(nullptr);
                 for (qsizetype at = 0; at < m_flood.size(); at += 256 * 1024) {
                     s->write(m_flood.constData() + at, qMin<qsizetype>(256 * 1024, m_flood.size() - at));
-                    while (s->bytesToWrite() > 0 && s->waitForBytesWritten(60000)) {}
+                    while (s->bytesToWrite() > 0 && s->waitForBytesWritten(120000)) {}
                 }
-                s->disconnectFromHost();
-                if (s->state() != QAbstractSocket::UnconnectedState)
-                    s->waitForDisconnected(60000);
+                // Silence from here on; only the reply is awaited.
+                QByteArray got;
+                bool replied = false;
+                while (!replied && s->state() == QAbstractSocket::ConnectedState && s->waitForReadyRead(120000)) {
+                    got += s->readAll();
+                    replied = got.contains(kReply);
+                }
+                m_replyAt = replied ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+                m_replied = replied;
+                QMetaObject::invokeMethod(qApp, [this] { if (m_onReply) m_onReply(); }, Qt::QueuedConnection);
+                // The client ends the connection.
+                while (s->state() == QAbstractSocket::ConnectedState && s->waitForReadyRead(120000))
+                    s->readAll();
             }
         });
         m_port = ready.get();
     }
     ~FloodServer() { m_thread.join(); }
     quint16 port() const { return m_port; }
+    void onReply(std::function<void()> f) { m_onReply = std::move(f); }
+    bool replied() const { return m_replied; }
+    std::chrono::steady_clock::time_point replyAt() const { return m_replyAt; }
 
 private:
     QByteArray m_flood;
     std::thread m_thread;
     quint16 m_port = 0;
+    std::function<void()> m_onReply;
+    std::atomic<bool> m_replied = false;
+    std::chrono::steady_clock::time_point m_replyAt;
 };
 
 struct Program {
@@ -105,6 +133,36 @@ struct Program {
     QTemporaryDir dir;
 };
 
+// Peak resident memory since the last reset, in MB (Linux; 0 elsewhere).
+double peakMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+double residentMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes.
+// Argument 1: the scroll-back limit in characters (OutputLimit).
 void BM_Flood(benchmark::State &state)
 {
     static Program program;
@@ -116,23 +174,28 @@ void BM_Flood(benchmark::State &state)
     mud.Port = qint16(server.port());
     App().MudList = {App().MudList.value(0), mud};
     App().CurrentMud = 1;
+    App().CurrentSet().Triggers = {TriggerEntry{QString::fromLatin1(kTrigger), QString::fromLatin1(kReply)}};
+    MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
+                           QString::number(state.range(1)));
+    // The limit is read when the output window opens.
+    if (frmOutput *old = frmOutput::Existing()) {
+        old->SubWindow()->close();
+        QCoreApplication::processEvents();
+    }
+    frmOutput::Instance();
+    QCoreApplication::processEvents();
 
     double worstLateMs = 0;
     double totalSeconds = 0;
+    double peak = 0;
+    double growth = 0;
+    double paneMs = 0;
     for (auto _ : state) {
         QEventLoop loop;
         bool failed = false;
-        QObject::connect(&MudSocket(), &wskTCP::Error, &loop, [&] { failed = true; });
-        // Done when the close notification has shown everything and ended the connection.
-        bool connected = false;
-        QTimer done;
-        done.setInterval(1);
-        QObject::connect(&done, &QTimer::timeout, [&] {
-            connected = connected || App().IsConnected;
-            if (failed || (connected && !App().IsConnected && MudSocket().State() == 0))
-                loop.quit();
-        });
-        done.start();
+        QObject::connect(&MudSocket(), &wskTCP::Error, &loop, [&] { failed = true; loop.quit(); });
+        QObject::connect(&MudSocket(), &wskTCP::Closed, &loop, [&] { failed = true; loop.quit(); });
+        server.onReply([&] { loop.quit(); });
         QElapsedTimer sinceTick;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -142,29 +205,54 @@ void BM_Flood(benchmark::State &state)
             late = qMax(late, double(sinceTick.nsecsElapsed()) / 1e6 - 10.0);
             sinceTick.start();
         });
-        QElapsedTimer clock;
-        clock.start();
+        const double before = residentMB();
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
         Globals::ConnectToMud();
         sinceTick.start();
         tick.start();
         loop.exec();
-        frmOutput::Instance().FlushView();
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         tick.stop();
+        const double seconds = server.replied() ? std::chrono::duration<double>(server.replyAt() - start).count() : 1e9;
+        peak = qMax(peak, peakMB());
+        growth = qMax(growth, peakMB() - before);
+        frmOutput &out = frmOutput::Instance();
+        out.FlushView();
         state.SetIterationTime(seconds);
         totalSeconds += seconds;
         worstLateMs = qMax(worstLateMs, late);
-        const QString shown = frmOutput::Instance().rtfOutPut->toPlainText();
-        if (failed || !shown.endsWith(QStringLiteral("END\n\n\nConnection Closed")))
-            state.SkipWithError("the flood's end did not reach the view");
+        const QString shown = out.rtfOutPut->toPlainText();
+        if (failed || !server.replied() || !shown.endsWith(QString::fromLatin1(kTrigger) + QStringLiteral("\n")))
+            state.SkipWithError("the flood's end did not reach the view, or its trigger no reply");
+        // The user scrolls back: the pane opens over everything the view holds.
+        QElapsedTimer pane;
+        pane.start();
+        out.vslRTF->setValue(out.vslRTF->maximum() / 2);
+        QCoreApplication::processEvents();
+        paneMs = qMax(paneMs, double(pane.nsecsElapsed()) / 1e6);
+        if (!App().ScrolledBack || out.rtfScroll->isHidden())
+            state.SkipWithError("the scroll-back pane did not open");
+        out.vslRTF->setValue(out.vslRTF->maximum());
+        Globals::DisconnectFromMud();
+        QCoreApplication::processEvents();
     }
     state.counters["MB_per_s"] = double(kFloodBytes) * double(state.iterations()) / totalSeconds / 1e6;
     state.counters["worst_loop_pass_ms"] = worstLateMs + 10.0;
     state.counters["timer_late_ms"] = worstLateMs;
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["rss_growth_MB"] = growth;
+    state.counters["pane_open_ms"] = paneMs;
     state.SetBytesProcessed(int64_t(kFloodBytes) * int64_t(state.iterations()));
 }
-// Argument 1: coloured text (a colour change every few words); 0: plain lines without escapes.
-BENCHMARK(BM_Flood)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flood)
+    ->ArgNames({"coloured", "limit"})
+    ->Args({1, 15000})
+    ->Args({0, 15000})
+    ->Args({1, 10000000})
+    ->Args({0, 10000000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // DisplayText alone with short coloured runs, as the dispatcher hands them over: the cost per append.
 void BM_DisplayTextRuns(benchmark::State &state)

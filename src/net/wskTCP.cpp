@@ -30,6 +30,8 @@ wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this)
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { onError(int(e)); });
+    // A flood waits in the kernel and at the server, not in our memory: what is read is dispatched first.
+    m_socket->setReadBufferSize(256 * 1024);
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { emit DataArrival(m_socket->bytesAvailable()); });
 }
 

@@ -7,15 +7,18 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
 namespace {
+constexpr qsizetype kKeptBufferMax = 64 * 1024;
+
 Output::Destination &destination()
 {
     static Output::Destination d;
     return d;
 }
-
-constexpr qsizetype kTrimAbove = 15000;
-constexpr qsizetype kKeepAfterTrim = 8000;
 
 // The cached number of the font size text, read again only when the text changes.
 double fontSize(const QString &text)
@@ -28,6 +31,52 @@ double fontSize(const QString &text)
         size = v && *v > 0 ? *v : 10.0;
     }
     return size;
+}
+
+// The text without its CRs. The common case, a text without CR, is not copied; otherwise the copy is
+// made into `buffer`.
+const QString &withoutCR(const QString &text, QString &buffer)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    buffer.resize(text.size());
+    QChar *out = buffer.data();
+    for (const QChar c : text)
+        if (c != u'\r')
+            *out++ = c;
+    buffer.resize(out - buffer.constData());
+    return buffer;
+}
+
+// The input line after new output (select all after a send when sent text is kept, else the caret at
+// the end). It is only touched when something could have changed it since the last time: the user
+// edited it, or the kept/just-sent state differs.
+void selectInputLine()
+{
+    static QPointer<QLineEdit> watched;
+    static bool dirty = true;
+    static bool lastSelectAll = false;
+    frmInput *in = frmInput::Existing();
+    if (!in)
+        return;
+    QLineEdit *edit = in->cboInput->lineEdit();
+    if (edit != watched) {
+        watched = edit;
+        dirty = true;
+        if (edit) {
+            auto mark = [] { dirty = true; };
+            QObject::connect(edit, &QLineEdit::textChanged, edit, mark);
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, mark);
+            QObject::connect(edit, &QLineEdit::selectionChanged, edit, mark);
+        }
+    }
+    const ApplicationState &s = App();
+    const bool selectAll = s.KeepSentText && s.JustSent;
+    if (!dirty && selectAll == lastSelectAll)
+        return;
+    in->SelectAfterOutput();
+    dirty = false;
+    lastSelectAll = selectAll;
 }
 
 // Completed lines go to the trigger matching in order, each with its LF; the rest waits in LineBuffer.
@@ -58,10 +107,18 @@ void DisplayText(const QString &text)
         destination()(text, App().CurrentColour);
         return;
     }
+    if (text.isEmpty())
+        return;  // nothing to show, no line to complete
     ApplicationState &s = App();
-    QString t = text;
-    if (t.contains(u'\r'))
-        t.remove(u'\r');
+    // One buffer kept from call to call; a call made by a trigger's echo inside this one has its own.
+    static QString kept;
+    static int depth = 0;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } inCall;
+    QString local;
+    const QString &t = withoutCR(text, depth == 1 ? kept : local);
     feedTriggers(t);
 
     // The output window is created on first use, as long as there is a frame to hold it.
@@ -73,18 +130,17 @@ void DisplayText(const QString &text)
     }
 
     OutputModel &view = out->Model();
-    if (view.Length() > kTrimAbove) {
+    if (view.Length() > out->OutputLimit()) {
         s.RedrawEnabled = false;
-        view.KeepLast(kKeepAfterTrim);
+        view.KeepLast(out->KeptAfterTrim());
         s.RedrawEnabled = true;
     }
     view.Append(t, s.CurrentColour, s.OutputFontName, fontSize(s.OutputFontSize));
-    out->ScheduleView();
-
-    if (!s.ScrolledBack)
-        out->FollowEnd();
-    if (frmInput *in = frmInput::Existing())
-        in->SelectAfterOutput();
+    // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
+    out->FollowEnd();
+    selectInputLine();
+    if (kept.capacity() > kKeptBufferMax)
+        kept = QString();  // a burst's buffer is not held for the rest of the session
 }
 
 void SetDestination(Destination d)

@@ -1,53 +1,50 @@
 #include "term/OutputModel.h"
 
-void OutputModel::Append(const QString &text, quint32 colour, const QString &fontName, double fontSize)
+int OutputModel::formatIndex(quint32 colour, const QString &fontName, double fontSize)
+{
+    auto same = [&](const OutputFormat &f) { return f.Colour == colour && f.FontSize == fontSize && f.FontName == fontName; };
+    if (m_lastFormat >= 0 && same(m_formats[size_t(m_lastFormat)]))
+        return m_lastFormat;
+    // A session sees a few colours in a few fonts: the table stays small.
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        if (same(m_formats[i]))
+            return m_lastFormat = int(i);
+    m_formats.push_back(OutputFormat{colour, fontName, fontSize});
+    return m_lastFormat = int(m_formats.size() - 1);
+}
+
+void OutputModel::Append(QStringView text, quint32 colour, const QString &fontName, double fontSize)
 {
     if (text.isEmpty())
         return;
-    if (!m_runs.empty()) {
-        OutputRun &last = m_runs.back();
-        if (last.Colour == colour && last.FontSize == fontSize && last.FontName == fontName) {
-            last.Text += text;
-            m_length += text.size();
-            return;
-        }
-    }
-    m_runs.push_back(OutputRun{text, colour, fontName, fontSize});
-    m_length += text.size();
+    const int f = formatIndex(colour, fontName, fontSize);
+    if (m_spans.empty() || m_spans.back().Format != f)
+        m_spans.push_back(Span{End(), f});
+    m_text.append(text);
 }
 
 void OutputModel::KeepLast(qsizetype keep)
 {
-    qsizetype drop = m_length - keep;
+    const qsizetype drop = m_text.size() - qMax<qsizetype>(keep, 0);
     if (drop <= 0)
         return;
+    m_text.remove(0, drop);
     m_start += drop;
-    m_length -= drop;
-    while (drop > 0 && !m_runs.empty()) {
-        OutputRun &first = m_runs.front();
-        if (first.Text.size() <= drop) {
-            drop -= first.Text.size();
-            m_runs.pop_front();
-        } else {
-            first.Text.remove(0, drop);
-            drop = 0;
-        }
-    }
+    while (m_spans.size() >= 2 && m_spans[1].Start <= m_start)
+        m_spans.pop_front();
 }
 
 void OutputModel::Clear()
 {
-    m_start += m_length;
-    m_length = 0;
-    m_runs.clear();
+    m_start += m_text.size();
+    m_text.clear();
+    m_spans.clear();
 }
 
 QString OutputModel::TextFrom(qint64 from) const
 {
-    QString out;
-    out.reserve(qsizetype(qMax<qint64>(0, End() - from)));
-    ForEachFrom(from, [&out](const OutputRun &r, qsizetype offset) { out += QStringView(r.Text).mid(offset); });
-    return out;
+    from = qBound(m_start, from, End());
+    return m_text.sliced(qsizetype(from - m_start));
 }
 
 qint64 OutputModel::LineStartBefore(qint64 pos, qint64 floor) const
@@ -56,19 +53,7 @@ qint64 OutputModel::LineStartBefore(qint64 pos, qint64 floor) const
     pos = qMin(pos, End());
     if (pos <= floor)
         return floor;
-    qint64 runEnd = End();
-    for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
-        const qint64 runStart = runEnd - it->Text.size();
-        if (runStart < pos) {
-            // Look at the characters before pos within this run, down to the floor.
-            const qsizetype from = qsizetype(qMin(pos, runEnd) - runStart) - 1;
-            const qsizetype lf = from >= 0 ? it->Text.lastIndexOf(u'\n', from) : -1;
-            if (lf >= 0 && runStart + lf + 1 > floor)
-                return runStart + lf + 1;
-            if (runStart <= floor)
-                return floor;
-        }
-        runEnd = runStart;
-    }
-    return floor;
+    const QStringView between = QStringView(m_text).sliced(qsizetype(floor - m_start), qsizetype(pos - floor));
+    const qsizetype lf = between.lastIndexOf(u'\n');
+    return lf < 0 ? floor : floor + lf + 1;
 }

@@ -1,54 +1,74 @@
 #pragma once
 #include <QString>
+#include <QStringView>
+#include <algorithm>
 #include <deque>
+#include <vector>
 
-// One stretch of output in one colour and font.
-struct OutputRun {
-    QString Text;  // LF ends a line; no CR
+// One colour and font of the output.
+struct OutputFormat {
     quint32 Colour = 0;  // COLORREF layout
     QString FontName;
     double FontSize = 10;
 };
 
-// What the output view shows: its runs in order. Positions are absolute (they keep counting across
-// trims), so the widget can be brought up to date by deleting what the model dropped at the front and
-// appending what it gained at the end.
+// What the output view shows: one text with the stretches of one format marked in it. Positions are
+// absolute (they keep counting across trims), so the widget can be brought up to date by deleting what
+// the model dropped at the front and appending what it gained at the end. A copy is cheap: the text is
+// shared until one side changes.
 class OutputModel {
 public:
-    qsizetype Length() const { return m_length; }
+    qsizetype Length() const { return m_text.size(); }
     qint64 Start() const { return m_start; }
-    qint64 End() const { return m_start + m_length; }
-    const std::deque<OutputRun> &Runs() const { return m_runs; }
+    qint64 End() const { return m_start + m_text.size(); }
 
-    // Adjacent text of the same format joins the last run.
-    void Append(const QString &text, quint32 colour, const QString &fontName, double fontSize);
+    // Text of the same format as the last stretch joins it.
+    void Append(QStringView text, quint32 colour, const QString &fontName, double fontSize);
     // Drops everything but the last `keep` characters.
     void KeepLast(qsizetype keep);
     void Clear();
 
     // The plain text from an absolute position to the end.
     QString TextFrom(qint64 from) const;
-    QString Text() const { return TextFrom(m_start); }
+    QString Text() const { return m_text; }
 
     // The start of the line holding the absolute position: just after the LF before it, searching back
     // no further than `floor` (returned when no LF lies between).
     qint64 LineStartBefore(qint64 pos, qint64 floor) const;
 
-    // Calls f(run, offsetInRun) for every run that holds text at or after the absolute position.
+    const OutputFormat &Format(int index) const { return m_formats[size_t(index)]; }
+    int FormatCount() const { return int(m_formats.size()); }
+
+    // Calls f(text, formatIndex) for every stretch of one format between the absolute positions.
     template <class F>
-    void ForEachFrom(qint64 from, F &&f) const
+    void ForEachRun(qint64 from, qint64 to, F &&f) const
     {
-        qint64 pos = m_start;
-        for (const OutputRun &r : m_runs) {
-            const qint64 end = pos + r.Text.size();
-            if (end > from)
-                f(r, from > pos ? qsizetype(from - pos) : 0);
-            pos = end;
+        from = std::max(from, m_start);
+        to = std::min(to, End());
+        if (from >= to || m_spans.empty())
+            return;
+        auto it = std::upper_bound(m_spans.begin(), m_spans.end(), from,
+                                   [](qint64 pos, const Span &s) { return pos < s.Start; });
+        if (it != m_spans.begin())
+            --it;
+        for (; it != m_spans.end() && it->Start < to; ++it) {
+            const qint64 b = std::max(from, it->Start);
+            const qint64 e = std::next(it) == m_spans.end() ? to : std::min(to, std::next(it)->Start);
+            if (e > b)
+                f(QStringView(m_text).sliced(qsizetype(b - m_start), qsizetype(e - b)), it->Format);
         }
     }
 
 private:
-    std::deque<OutputRun> m_runs;
+    struct Span {
+        qint64 Start;  // absolute; the first span may start before the model does
+        int Format;
+    };
+    int formatIndex(quint32 colour, const QString &fontName, double fontSize);
+
+    QString m_text;
+    std::deque<Span> m_spans;
+    std::vector<OutputFormat> m_formats;
+    int m_lastFormat = -1;
     qint64 m_start = 0;
-    qsizetype m_length = 0;
 };

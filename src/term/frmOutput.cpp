@@ -15,6 +15,7 @@
 #include "term/frmInput.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
 #include <QCloseEvent>
@@ -33,7 +34,10 @@
 namespace {
 
 constexpr double kScrollBarTwips = 255;
-constexpr qint64 kWidgetWindow = 32768;  // characters of the model the widget holds at most
+constexpr qint64 kWidgetMin = 2048;  // characters of the model the widget holds at least
+constexpr qint64 kWidgetMax = 32768;  // and at most
+constexpr qint64 kPaneReach = 32768;  // characters the pane holds on either side of its position
+constexpr qsizetype kDefaultLimit = 15000;
 constexpr quint32 kWhite = RGB(255, 255, 255);
 const QString kApp = QStringLiteral("TWClient");
 
@@ -117,6 +121,8 @@ frmOutput::frmOutput()
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(16);
     connect(m_viewTimer, &QTimer::timeout, this, &frmOutput::FlushView);
+    m_outputLimit = ReadOutputLimit();
+    m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
 
     connect(vslRTF, &QScrollBar::valueChanged, this, &frmOutput::vslRTF_Change);
     connect(tmrConnect, &QTimer::timeout, this, &Connection::tmrConnect_Timer);
@@ -274,37 +280,48 @@ void frmOutput::WriteDirect(const QString &text)
     ScheduleView();
 }
 
-void frmOutput::ScheduleView()
+qsizetype frmOutput::ReadOutputLimit()
 {
-    if (!m_viewTimer->isActive())
-        m_viewTimer->start();
+    bool ok = false;
+    const int limit = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
+                                            QString::number(kDefaultLimit))
+                          .trimmed()
+                          .toInt(&ok);
+    return ok && limit > 0 ? limit : kDefaultLimit;
 }
 
-void frmOutput::fillDocument(QTextDocument *doc, qint64 from)
+void frmOutput::scheduleView()
+{
+    m_viewScheduled = true;
+    m_viewTimer->start();
+}
+
+const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index)
+{
+    // A snapshot is a copy of the model, so an index means the same format in both.
+    if (m_charFormats.size() < size_t(model.FormatCount())) {
+        for (int i = int(m_charFormats.size()); i < model.FormatCount(); ++i) {
+            const OutputFormat &f = model.Format(i);
+            QTextCharFormat fmt;
+            fmt.setForeground(Colours::ToQColor(f.Colour));
+            fmt.setFontFamilies({OutputFont::Family(f.FontName)});
+            fmt.setFontPointSize(f.FontSize);
+            m_charFormats.push_back(fmt);
+        }
+    }
+    return m_charFormats[size_t(index)];
+}
+
+void frmOutput::fillDocument(QTextDocument *doc, const OutputModel &model, qint64 from, qint64 to)
 {
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
-    QTextCharFormat fmt;
-    quint32 colour = ~0u;
-    QString fontName;
-    double size = -1;
-    bool first = true;
-    m_model.ForEachFrom(from, [&](const OutputRun &r, qsizetype offset) {
-        if (first || r.Colour != colour) {
-            colour = r.Colour;
-            fmt.setForeground(Colours::ToQColor(colour));
-        }
-        if (first || r.FontName != fontName) {
-            fontName = r.FontName;
-            fmt.setFontFamilies({OutputFont::Family(fontName)});
-        }
-        if (first || r.FontSize != size) {
-            size = r.FontSize;
-            fmt.setFontPointSize(size);
-        }
-        first = false;
-        c.insertText(offset == 0 ? r.Text : r.Text.mid(offset), fmt);
+    QString piece;
+    model.ForEachRun(from, to, [&](QStringView text, int format) {
+        piece.resize(0);
+        piece.append(text);
+        c.insertText(piece, charFormat(model, format));
     });
     c.endEditBlock();
 }
@@ -312,6 +329,7 @@ void frmOutput::fillDocument(QTextDocument *doc, qint64 from)
 void frmOutput::FlushView()
 {
     m_viewTimer->stop();
+    m_viewScheduled = false;
     syncText();
     if (m_followPending)
         applyFollow();
@@ -324,8 +342,9 @@ void frmOutput::syncText()
     // so the lines wrap as they would with everything before them.
     const qint64 end = m_model.End();
     qint64 start = m_model.Start();
-    if (end - start > kWidgetWindow)
-        start = m_model.LineStartBefore(end - kWidgetWindow, end - 2 * kWidgetWindow);
+    const qint64 reach = widgetReach();
+    if (end - start > reach)
+        start = m_model.LineStartBefore(end - reach, end - 2 * reach);
     if (start == m_viewStart && end == m_viewEnd)
         return;
     QTextDocument *doc = rtfOutPut->document();
@@ -340,7 +359,7 @@ void frmOutput::syncText()
         c.removeSelectedText();
         m_viewStart = start;
     }
-    fillDocument(doc, m_viewEnd);
+    fillDocument(doc, m_model, m_viewEnd, end);
     m_viewEnd = end;
     QTextCursor atEnd(doc);
     atEnd.movePosition(QTextCursor::End);
@@ -348,6 +367,21 @@ void frmOutput::syncText()
     rtfOutPut->setUpdatesEnabled(true);
     QScrollBar *own = rtfOutPut->verticalScrollBar();
     own->setValue(own->maximum());
+}
+
+qint64 frmOutput::widgetReach() const
+{
+    // Twice what a screen of the view can show, were every line filled to its width, in the smaller of
+    // the view's font and the font new text comes in.
+    QFont current = rtfOutPut->font();
+    current.setFamilies({OutputFont::Family(App().OutputFontName)});
+    current.setPointSizeF(fontSize());
+    const QFontMetrics a(rtfOutPut->font());
+    const QFontMetrics b(current);
+    const QSize area = rtfOutPut->viewport()->size();
+    const qint64 lines = area.height() / qMax(1, qMin(a.lineSpacing(), b.lineSpacing())) + 1;
+    const qint64 columns = area.width() / qMax(1, qMin(a.averageCharWidth(), b.averageCharWidth())) + 1;
+    return qBound(kWidgetMin, 2 * lines * columns, kWidgetMax);
 }
 
 int frmOutput::SmallStep(qsizetype length)
@@ -386,23 +420,47 @@ void frmOutput::vslRTF_Change()
         if (s.ScrolledBack || rtfScroll->isVisibleTo(this)) {
             s.ScrolledBack = false;
             rtfScroll->hide();
+            rtfScroll->document()->clear();
+            m_pane = OutputModel();
+            m_paneFrom = m_paneTo = -1;
             layoutChildren();
         }
     } else if (!s.ScrolledBack) {
-        // The user left the bottom: the scroll bar stays where the user put it.
+        // The user left the bottom: the scroll bar stays where the user put it, and the pane shows
+        // the output as it is now.
         m_followPending = false;
         FlushView();
-        OutPutScroll::ChangePane(rtfScroll, [this] {
-            rtfScroll->setFont(rtfOutPut->font());
-            rtfScroll->document()->clear();
-            fillDocument(rtfScroll->document(), m_model.Start());
-        });
+        m_pane = m_model;
+        m_paneFrom = m_paneTo = -1;
+        rtfScroll->setFont(rtfOutPut->font());
         rtfScroll->show();
         layoutChildren();
         s.ScrolledBack = true;
     }
+    if (s.ScrolledBack)
+        showPanePosition(m_pane.Start() + vslRTF->value());
+}
+
+void frmOutput::showPanePosition(qint64 position)
+{
+    // The pane lays out only the stretch of the snapshot around the position, so a long scroll-back
+    // opens at once; it moves its stretch when the position comes near either edge.
+    position = qBound(m_pane.Start(), position, m_pane.End());
+    const qint64 margin = kPaneReach / 4;
+    const bool nearTop = position < m_paneFrom + margin && m_paneFrom > m_pane.Start();
+    const bool nearEnd = position > m_paneTo - margin && m_paneTo < m_pane.End();
+    if (m_paneFrom < 0 || nearTop || nearEnd) {
+        const qint64 from = m_pane.LineStartBefore(position - kPaneReach, position - 2 * kPaneReach);
+        const qint64 to = qMin(m_pane.End(), position + kPaneReach);
+        OutPutScroll::ChangePane(rtfScroll, [&] {
+            rtfScroll->document()->clear();
+            fillDocument(rtfScroll->document(), m_pane, from, to);
+        });
+        m_paneFrom = from;
+        m_paneTo = to;
+    }
     QTextCursor c(rtfScroll->document());
-    c.setPosition(qBound(0, vslRTF->value(), rtfScroll->document()->characterCount() - 1));
+    c.setPosition(qBound(0, int(position - m_paneFrom), rtfScroll->document()->characterCount() - 1));
     rtfScroll->setTextCursor(c);
 }
 

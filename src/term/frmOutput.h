@@ -1,7 +1,9 @@
 #pragma once
 #include "term/OutputModel.h"
 
+#include <QTextCharFormat>
 #include <QWidget>
+#include <vector>
 
 class QMdiSubWindow;
 class QScrollBar;
@@ -15,6 +17,8 @@ class QTimer;
 //
 // DisplayText changes the model of the view; the widget is brought up to date from the model at most
 // once per frame (FlushView does it at once), so a flood costs an append per run, not a widget update.
+// The widget holds only the newest screenful or so of the model, and the scroll-back pane only the
+// stretch of its snapshot around the scroll bar's position: what nobody can see is never laid out.
 class frmOutput : public QWidget {
     Q_OBJECT
 public:
@@ -50,9 +54,20 @@ public:
     // Brings the widget up to date with the model now.
     void FlushView();
     // Asks for the widget to be brought up to date with the next frame.
-    void ScheduleView();
+    void ScheduleView()
+    {
+        if (!m_viewScheduled)
+            scheduleView();
+    }
+    // Characters the view holds before it is trimmed: the setting "Settings" / "OutputLimit", read when
+    // the window loads.
+    qsizetype OutputLimit() const { return m_outputLimit; }
+    // Characters kept by a trim: the same share of the limit as 8000 of 15000.
+    qsizetype KeptAfterTrim() const { return m_keptAfterTrim; }
+    static qsizetype ReadOutputLimit();
     // The scroll bar after an append: range to the view's length, value at the end, steps by length.
-    // Like the text, it reaches the widget with the next frame (FlushView).
+    // Like the text, it reaches the widget with the next frame (FlushView), and not at all while the
+    // user has scrolled back.
     void FollowEnd();
     // Small and large steps of the scroll bar for a view length.
     static int SmallStep(qsizetype length);
@@ -83,12 +98,23 @@ private:
     void Form_Load();
     void Form_Unload();
     void layoutChildren();
-    void fillDocument(QTextDocument *doc, qint64 from);
+    void scheduleView();
+    void fillDocument(QTextDocument *doc, const OutputModel &model, qint64 from, qint64 to);
+    const QTextCharFormat &charFormat(const OutputModel &model, int index);
     void syncText();
+    qint64 widgetReach() const;
     void applyFollow();
+    void showPanePosition(qint64 position);
 
     QMdiSubWindow *m_sub = nullptr;
     OutputModel m_model;
+    OutputModel m_pane;  // the snapshot the scroll-back pane shows
+    qint64 m_paneFrom = -1;  // the pane holds the snapshot's text from m_paneFrom to m_paneTo
+    qint64 m_paneTo = -1;
+    std::vector<QTextCharFormat> m_charFormats;  // by the model's format index
+    qsizetype m_outputLimit = 15000;
+    qsizetype m_keptAfterTrim = 8000;
+    bool m_viewScheduled = false;
     QTimer *m_viewTimer = nullptr;
     qint64 m_viewStart = 0;  // the widget holds the model's text from m_viewStart to m_viewEnd
     qint64 m_viewEnd = 0;

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 namespace {
 QString filler(qsizetype n)
@@ -23,6 +24,35 @@ QString filler(qsizetype n)
     for (qsizetype i = 0; i < n; ++i)
         s += QChar(char16_t(u'a' + i % 26));
     return s;
+}
+// What the view holds, all of it; the widget shows its end.
+QString heldText()
+{
+    return frmOutput::Instance().Model().Text();
+}
+// The widget shows the end of what the view holds, from a line start, and at least a screenful.
+bool showsTheEnd(const QString &held)
+{
+    frmOutput &out = frmOutput::Instance();
+    out.FlushView();
+    const QString shown = out.rtfOutPut->toPlainText();
+    if (!held.endsWith(shown)) {
+        qWarning("the widget does not show the end of the view");
+        return false;
+    }
+    if (shown.size() == held.size())
+        return true;
+    // From a line start, unless the line is longer than twice what the widget holds.
+    const qsizetype before = held.size() - shown.size();
+    if (held.at(before - 1) != u'\n' && QStringView(held).sliced(qMax<qsizetype>(0, before - shown.size()), qMin(before, shown.size())).contains(u'\n')) {
+        qWarning("the widget's text does not start at a line start");
+        return false;
+    }
+    if (out.rtfOutPut->document()->size().height() < out.rtfOutPut->viewport()->height()) {
+        qWarning("the widget holds less than a screenful");
+        return false;
+    }
+    return true;
 }
 QString setting(const char *key)
 {
@@ -69,10 +99,11 @@ private slots:
         f.open();
         const QString old = filler(before);
         Output::DisplayText(old);
-        QCOMPARE(MainFixture::viewText().size(), before);
+        QCOMPARE(heldText().size(), before);
         Output::DisplayText(QStringLiteral("NEW"));
         const QString expected = old.right(kept) + QStringLiteral("NEW");
-        QCOMPARE(MainFixture::viewText(), expected);
+        QCOMPARE(heldText(), expected);
+        QVERIFY(showsTheEnd(expected));
         QVERIFY(App().RedrawEnabled);
         QCOMPARE(frmOutput::Instance().vslRTF->maximum(), kept + 3);
     }
@@ -167,6 +198,7 @@ private slots:
         const int position = out.vslRTF->value();
         const int maximum = out.vslRTF->maximum();
         Output::DisplayText(QStringLiteral("fresh news\r\n"));
+        out.FlushView();
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("fresh news\n")));
         QCOMPARE(out.rtfScroll->toPlainText(), before);
         QCOMPARE(out.vslRTF->value(), position);
@@ -181,6 +213,131 @@ private slots:
         Output::DisplayText(QStringLiteral("more"));
         out.FlushView();
         QCOMPARE(out.vslRTF->value(), int(out.ViewLength()));
+    }
+
+    // The user scrolls back before the widget has caught up with the newest text: the scroll bar stays
+    // where the user put it.
+    void scrollBackBeforeTheViewCatchesUp()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        for (int i = 0; i < 200; ++i)
+            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+        out.FlushView();
+        Output::DisplayText(QStringLiteral("not drawn yet\r\n"));
+        out.vslRTF->setValue(300);
+        out.FlushView();
+        QCOMPARE(out.vslRTF->value(), 300);
+        QVERIFY(App().ScrolledBack);
+        QVERIFY(out.rtfScroll->toPlainText().endsWith(QStringLiteral("not drawn yet\n")));
+    }
+
+    // The wheel over the view or over the pane moves the program's scroll bar, which opens and closes
+    // the pane as dragging it does.
+    void wheelMovesTheScrollBar()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        for (int i = 0; i < 300; ++i)
+            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+        out.FlushView();
+        const int bottom = out.vslRTF->maximum();
+        QCOMPARE(out.vslRTF->value(), bottom);
+        auto wheel = [](QWidget *target, int delta) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &e);
+        };
+        wheel(out.rtfOutPut->viewport(), 120);
+        QVERIFY(out.vslRTF->value() < bottom);
+        QVERIFY(App().ScrolledBack);
+        QVERIFY(!out.rtfScroll->isHidden());
+        const int up = out.vslRTF->value();
+        wheel(out.rtfScroll->viewport(), 120);
+        QVERIFY(out.vslRTF->value() < up);
+        for (int i = 0; i < 100 && App().ScrolledBack; ++i)
+            wheel(out.rtfScroll->viewport(), -120);
+        QCOMPARE(out.vslRTF->value(), bottom);
+        QVERIFY(!App().ScrolledBack);
+        QVERIFY(out.rtfScroll->isHidden());
+    }
+
+    // The length at which the view is trimmed comes from the settings store, trimmed by the same rule:
+    // past the limit, cut to the same share of it as 8000 of 15000.
+    void outputLimitSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("none stored") << QString() << 15000 << 8000;
+        QTest::newRow("100000") << QStringLiteral("100000") << 100000 << 53333;
+        QTest::newRow("1500") << QStringLiteral("1500") << 1500 << 800;
+        QTest::newRow("not a number") << QStringLiteral("lots") << 15000 << 8000;
+        QTest::newRow("zero") << QStringLiteral("0") << 15000 << 8000;
+        QTest::newRow("negative") << QStringLiteral("-20") << 15000 << 8000;
+    }
+    void outputLimitSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, limit);
+        QFETCH(int, kept);
+        MainFixture f;
+        if (!stored.isNull())
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"), stored);
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        QCOMPARE(out.OutputLimit(), limit);
+        const QString full = filler(limit);
+        Output::DisplayText(full);
+        Output::DisplayText(QStringLiteral("A"));
+        QCOMPARE(heldText(), full + QStringLiteral("A"));  // at the limit: left alone
+        Output::DisplayText(QStringLiteral("B"));
+        const QString expected = (full + QStringLiteral("A")).right(kept) + QStringLiteral("B");
+        QCOMPARE(heldText(), expected);
+        QVERIFY(showsTheEnd(expected));
+        QCOMPARE(out.vslRTF->maximum(), kept + 1);
+    }
+
+    // A long scroll-back: the pane shows the snapshot around the scroll bar's position wherever it is
+    // moved, without laying out all of it.
+    void longScrollBack()
+    {
+        MainFixture f;
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
+                               QStringLiteral("2000000"));
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        QString all;
+        for (int i = 0; all.size() < 1500000; ++i) {
+            const QString line = QStringLiteral("line %1 of the long scroll-back\r\n").arg(i);
+            App().CurrentColour = i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+            Output::DisplayText(line);
+            all += QStringView(line).chopped(2);
+            all += u'\n';
+        }
+        out.FlushView();
+        QCOMPARE(heldText(), all);
+        const int positions[] = {1000, 750000, 1499000, 20};
+        for (const int position : positions) {
+            out.vslRTF->setValue(position);
+            QVERIFY(App().ScrolledBack);
+            const QString pane = out.rtfScroll->toPlainText();
+            QVERIFY2(pane.size() < 100000, qPrintable(QString::number(pane.size())));
+            const int caret = out.rtfScroll->textCursor().position();
+            QCOMPARE(pane.mid(caret, 40), all.mid(position, 40));
+            // Its colours are the text's own.
+            QTextCursor c(out.rtfScroll->document());
+            c.setPosition(caret + 1);
+            const int line = int(all.left(position).count(u'\n'));
+            QCOMPARE(c.charFormat().foreground().color(), line % 2 ? QColor(255, 0, 0) : QColor(0, 255, 0));
+            // New text does not change the snapshot.
+            Output::DisplayText(QStringLiteral("later\r\n"));
+            out.FlushView();
+            QCOMPARE(out.vslRTF->value(), position);
+        }
     }
 
     void directMessagesBypassTriggersAndScrollBar()
@@ -226,13 +383,14 @@ private slots:
             if (rng.bounded(20) == 0)
                 out.FlushView();
         }
-        QCOMPARE(MainFixture::viewText(), expected);
-        QCOMPARE(out.rtfOutPut->document()->characterCount() - 1, int(out.ViewLength()));
+        QCOMPARE(heldText(), expected);
+        QVERIFY(showsTheEnd(expected));
+        QCOMPARE(out.ViewLength(), expected.size());
         QCOMPARE(out.vslRTF->maximum(), int(expected.size()));
     }
 
     // One enormous append: the view's length counts all of it; the widget holds its newest lines,
-    // from a line start, which is all the view at its end can show.
+    // from a line start, which is all the view at its end can show, and no more than a few screens.
     void enormousAppend()
     {
         MainFixture f;
@@ -246,13 +404,12 @@ private slots:
         out.FlushView();
         QCOMPARE(out.ViewLength(), flood.size());
         QCOMPARE(out.vslRTF->maximum(), int(flood.size()));
-        const QString shown = out.rtfOutPut->toPlainText();
-        QVERIFY(shown.size() >= 32768 && shown.size() < 70000);
-        QVERIFY(flood.endsWith(shown));
-        QCOMPARE(flood.at(flood.size() - shown.size() - 1), QChar(u'\n'));
+        QVERIFY(showsTheEnd(flood));
+        QVERIFY(out.rtfOutPut->toPlainText().size() < 70000);
         // The next append trims the view as always.
         Output::DisplayText(QStringLiteral("!"));
-        QCOMPARE(MainFixture::viewText(), flood.right(8000) + QStringLiteral("!"));
+        QCOMPARE(heldText(), flood.right(8000) + QStringLiteral("!"));
+        QVERIFY(showsTheEnd(heldText()));
     }
 
     void viewUpdatesWithoutBeingAsked()
