@@ -146,9 +146,15 @@ private slots:
         Output::DisplayText(QStringLiteral("before "));
         Incoming::Receive("\x1b[1;34mblue", 1);
         Incoming::DispatchIncoming();
-        const OutputRun &last = frmOutput::Instance().Model().Runs().back();
-        QCOMPARE(last.Text, QStringLiteral("blue"));
-        QCOMPARE(last.Colour, RGB(10, 20, 200));
+        const OutputModel &model = frmOutput::Instance().Model();
+        QString lastText;
+        quint32 lastColour = 0;
+        model.ForEachRun(model.Start(), model.End(), [&](QStringView text, int format) {
+            lastText = text.toString();
+            lastColour = model.Format(format).Colour;
+        });
+        QCOMPARE(lastText, QStringLiteral("blue"));
+        QCOMPARE(lastColour, RGB(10, 20, 200));
     }
 
     void cancelledColourPickChangesNothing()
