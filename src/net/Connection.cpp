@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/frmMain.h"
 #include "config/FileHandler.h"
+#include "config/ServerSettings.h"
 #include "net/Incoming.h"
 #include "net/wskTCP.h"
 #include "term/frmInput.h"
@@ -133,8 +134,9 @@ void finishClose()
         QTimer::singleShot(1, frmOutput::Existing(), &finishClose);
         return;
     }
-    if (!App().IncomingText.isEmpty())
-        Incoming::DispatchIncoming();
+    // A cut "!!S", an unfinished trigger or escape: shown now, before the close, not in front of the
+    // next connection's text.
+    Incoming::FlushWaiting();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
     App().IsConnected = false;
     restoreAfterEnd();
@@ -150,6 +152,7 @@ void wskTCP_Error(int number, const QString &description)
     App().IsConnected = false;
     stopTimer(&frmOutput::tmrConnect);
     restoreAfterEnd();
+    Incoming::FlushWaiting();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
     stopTimer(&frmOutput::tmrLog);
 }
@@ -187,6 +190,13 @@ void ConnectToMud()
     if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
         return;
     const MudEntry mud = s.MudList[s.CurrentMud];
+    // Whatever the last connection left waiting is shown as its own, not in front of this one.
+    Incoming::FlushWaiting();
+    s.LineBuffer.clear();
+    // The decoding and sending follow the MUD's choice for the whole connection.
+    s.ModernServer = ModernServer::IsModern(mud.Name);
+    s.ModernColour = {};
+    s.Utf8Carry.clear();
     if (s.ToolbarEnabled)
         setToolbarControls(false, true);
     else
@@ -209,6 +219,7 @@ void DisconnectFromMud()
     ApplicationState &s = App();
     MudSocket().Close();
     s.IsConnected = false;
+    Incoming::FlushWaiting();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
     if (s.ToolbarEnabled)
         setToolbarControls(true, true);

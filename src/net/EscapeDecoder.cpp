@@ -130,23 +130,32 @@ qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cach
     return findFrom(text, u'K', from, cache.kAt, cache.kScanned);
 }
 
+Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
+{
+    Escape e;
+    e.hasColour = true;
+    const qsizetype end = FindTerminator(text, from, cache);
+    if (end < 0)
+        return e;
+    // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to
+    // the parameter text.
+    const QStringView parameters = text.sliced(std::min(from + 2, end + 1), std::max<qsizetype>(0, end - from - 1));
+    e.status = Escape::Status::Complete;
+    e.end = end + 1;
+    e.colour = ColourFor(parameters);
+    e.identify = IsIdentify(parameters);
+    return e;
+}
+
 bool DecodeEscape()
 {
     ApplicationState &a = App();
-    const QStringView text(a.IncomingText);
-    const qsizetype from = a.IncomingRead;
-    const qsizetype end = FindTerminator(text, from, a.EscapeSearch);
-    if (end < 0) {
-        a.CurrentColour = a.ColourTable[White];
+    const Escape e = Decode(a.IncomingText, a.IncomingRead, a.EscapeSearch);
+    a.CurrentColour = a.ColourTable[e.colour];
+    if (e.status != Escape::Status::Complete)
         return false;
-    }
-    // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to
-    // the parameter text.
-    const QStringView parameters = text.sliced(from + 2, end - from - 1);
-    a.CurrentColour = a.ColourTable[ColourFor(parameters)];
-    const bool identify = IsIdentify(parameters);
-    a.IncomingRead = end + 1;
-    if (identify)
+    a.IncomingRead = e.end;
+    if (e.identify)
         MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
     return true;
 }

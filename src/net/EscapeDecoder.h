@@ -27,6 +27,20 @@ struct TerminatorCache {
 // the first "K"; -1 when there is neither. The search does not stop at the end of the sequence.
 qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cache);
 
+// What one escape sequence comes to.
+struct Escape {
+    enum class Status { Incomplete, Complete } status = Status::Incomplete;
+    qsizetype end = 0;        // one past its last character (Complete)
+    bool hasColour = false;   // it selects colour
+    ColourName colour = White;
+    bool identify = false;    // the server asks who we are
+};
+
+// The sequence starting with the escape character at text[from], by the fixed table: the parameter text
+// runs from the third character to the terminator. Incomplete (selecting White) when there is no
+// terminator yet.
+Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache);
+
 // Consumes the escape sequence at the read position of IncomingText and sets CurrentColour.
 // False when the sequence is not complete yet: nothing is consumed, the colour becomes White.
 bool DecodeEscape();

@@ -5,11 +5,17 @@
 #include "net/EscapeDecoder.h"
 #include "net/TelnetReceiver.h"
 #include "net/wskTCP.h"
+#include "config/ServerSettings.h"
+#include "net/ModernDecoder.h"
 #include "sound/PlaySound.h"
 #include "sound/SoundTrigger.h"
 #include "term/DisplayText.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <bit>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,6 +30,13 @@ constexpr QStringView kSound = u"!!SOUND";
 constexpr QStringView kMusic = u"!!MUSIC";
 // Steps between looks at the clock; the pump itself lets events run about every 15 ms.
 constexpr int kStepsPerYield = 256;
+
+// A cut UTF-8 sequence that waited long enough is shown one character per byte.
+void takeCarry(ApplicationState &a)
+{
+    a.IncomingText += a.Utf8Carry;
+    a.Utf8Carry.clear();
+}
 
 bool isSpecial(char16_t c)
 {
@@ -76,8 +89,33 @@ void takeHeld(QString &pending, QString &held)
     held.resize(0);
 }
 
+// One single-shot timer, armed only while something waits for its end.
+QTimer &waitTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer;  // lives until the process ends
+        t->setSingleShot(true);
+        t->setInterval(kWaitMs);
+        QObject::connect(t, &QTimer::timeout, [] {
+            ApplicationState &a = App();
+            if (a.Dispatching || (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty()))
+                return;
+            takeCarry(a);
+            a.WaitExpired = true;
+            DispatchIncoming();
+        });
+        return t;
+    }();
+    return *timer;
+}
+
 struct DispatchGuard {
-    DispatchGuard() { App().Dispatching = true; }
+    DispatchGuard()
+    {
+        App().Dispatching = true;
+        if (QCoreApplication::instance())
+            waitTimer().stop();
+    }
     ~DispatchGuard()
     {
         ApplicationState &a = App();
@@ -90,6 +128,9 @@ struct DispatchGuard {
         a.EscapeSearch.Shift(consumed);
         a.IncomingRead = 0;
         a.Dispatching = false;
+        a.WaitExpired = false;
+        if ((!a.IncomingText.isEmpty() || !a.Utf8Carry.isEmpty()) && QCoreApplication::instance())
+            waitTimer().start();
     }
 };
 }
@@ -102,7 +143,13 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
         a.TelnetConnection = connection;
     }
     QByteArray replies;
-    TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
+    if (!a.ModernServer) {
+        TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
+        return replies;
+    }
+    QString bytes;
+    TelnetReceiver::Receive(a.TelnetState, block, bytes, replies);
+    ModernDecoder::AppendUtf8(a.Utf8Carry, bytes, a.IncomingText);
     return replies;
 }
 
@@ -118,20 +165,69 @@ void HandleDataArrival(wskTCP &socket)
     } while (!App().Dispatching && socket.BytesReceived() > 0);
 }
 
+const Sink &ProgramSink()
+{
+    static const Sink sink{
+        [](const QString &text) { Output::DisplayText(text); },
+        [](ColourName colour) { App().CurrentColour = App().ColourTable[colour]; },
+        [] { MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r'); },
+        [](const SoundTrigger::Trigger &trigger) {
+            SoundTrigger::Trigger t = trigger;
+            if (t.music)
+                PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
+            else
+                PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
+        },
+        [] { PlaySound::StopEffect(); },
+        [] { PlaySound::StopMusic(); },
+    };
+    return sink;
+}
+
 void DispatchIncoming()
+{
+    Dispatch(ProgramSink());
+}
+
+void FlushWaiting()
+{
+    ApplicationState &a = App();
+    if (a.Dispatching)
+        return;
+    takeCarry(a);
+    // Each pass takes the waiting front as text; what follows it may wait in its turn.
+    for (qsizetype before = -1; !a.IncomingText.isEmpty() && a.IncomingText.size() != before;) {
+        before = a.IncomingText.size();
+        a.WaitExpired = true;
+        DispatchIncoming();
+    }
+    if (QCoreApplication::instance())
+        waitTimer().stop();
+}
+
+void Dispatch(const Sink &sink)
 {
     ApplicationState &a = App();
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
+    // What waited at the front is taken as text when its time ran out: once, at its first wait.
+    bool expired = a.WaitExpired;
     DispatchGuard guard;
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
+    const bool modern = a.ModernServer;
 
-    QString pending;  // text for DisplayText
+    QString pending;  // text for the sink
     QString held;     // line ends not passed on yet
     int steps = 0;
+    // Whether the thing at pos, which waits for its end, is to wait longer.
+    auto waits = [&](qsizetype pos) {
+        if (std::exchange(expired, false))
+            return false;
+        return a.IncomingText.size() - pos < kMaxWaiting;
+    };
     // A dispatch stops when the text runs out or must wait. Text that arrives during the last
-    // DisplayText, when no dispatch could start, is taken on here.
+    // call of the sink, when no dispatch could start, is taken on here.
     for (qsizetype seen = -1; seen != a.IncomingText.size();) {
         for (;;) {
             // Events may have run since the last step, and appended to IncomingText.
@@ -142,6 +238,7 @@ void DispatchIncoming()
                 break;
             const QChar *d = a.IncomingText.constData();
             const char16_t c = d[pos].unicode();
+            bool plain = false;
 
             if (c == CR || c == LF) {
                 qsizetype j = pos + 1;
@@ -153,46 +250,65 @@ void DispatchIncoming()
             } else if (c == ESC) {
                 a.AtLineStart = false;
                 takeHeld(pending, held);
-                Output::DisplayText(pending);
+                sink.Text(pending);
                 if (!pending.isEmpty())
                     pending.resize(0);
                 seen = a.IncomingText.size();
-                if (!EscapeDecoder::DecodeEscape())
+                const QStringView text(a.IncomingText);
+                const EscapeDecoder::Escape e = modern
+                    ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
+                    : EscapeDecoder::Decode(text, a.IncomingRead, a.EscapeSearch);
+                if (e.hasColour)
+                    sink.Colour(e.colour);
+                if (e.status == EscapeDecoder::Escape::Status::Complete) {
+                    a.IncomingRead = e.end;
+                    if (e.identify)
+                        sink.Identify();
+                } else if (waits(a.IncomingRead)) {
                     break;  // the rest of the sequence comes with the next block
-            } else {
-                bool plain = true;
-                if (c == u'!') {
-                    const QStringView rest(d + pos, end - pos);
-                    if (rest.startsWith(kSoundOff)) {
-                        a.IncomingRead += kSoundOff.size();
-                        a.AtLineStart = false;
-                        PlaySound::StopEffect();
-                        plain = false;
-                    } else if (rest.startsWith(kMusicOff)) {
-                        a.IncomingRead += kMusicOff.size();
-                        PlaySound::StopMusic();
-                        a.AtLineStart = false;
-                        plain = false;
-                    } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
-                        if (PlaySound::ParseSoundTrigger()) {
-                            plain = false;
-                        } else {
-                            const QStringView again = QStringView(a.IncomingText).sliced(a.IncomingRead);
-                            if (SoundTrigger::Parse(again).status == SoundTrigger::Status::Incomplete)
-                                break;  // its ")" may come with the next block
-                        }
-                    } else if (isCutWord(rest, a.AtLineStart)) {
-                        break;
-                    }
+                } else {
+                    ++a.IncomingRead;  // never ended: the escape character goes, the rest is text
                 }
-                if (plain) {
-                    const QChar *text = a.IncomingText.constData();
-                    const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
-                    takeHeld(pending, held);
-                    pending.append(text + a.IncomingRead, j - a.IncomingRead);
-                    a.IncomingRead = j;
+            } else if (c == u'!') {
+                const QStringView rest(d + pos, end - pos);
+                if (rest.startsWith(kSoundOff)) {
+                    a.IncomingRead += kSoundOff.size();
                     a.AtLineStart = false;
+                    sink.StopEffect();
+                } else if (rest.startsWith(kMusicOff)) {
+                    a.IncomingRead += kMusicOff.size();
+                    sink.StopMusic();
+                    a.AtLineStart = false;
+                } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
+                    const SoundTrigger::Trigger t = SoundTrigger::Parse(rest);
+                    // A trigger at the very end may still get its line break with the next block.
+                    const bool cutBreak = t.status == SoundTrigger::Status::Complete && t.length == rest.size()
+                        && (!t.lineBreak || rest.back() == QChar(CR));
+                    if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(pos)) {
+                        break;
+                    } else if (t.status == SoundTrigger::Status::Complete) {
+                        // Consumed before playing: playing may wait for a download while more text arrives.
+                        a.IncomingRead += t.length;
+                        a.AtLineStart = t.lineBreak;
+                        sink.Sound(t);
+                    } else {
+                        plain = true;
+                    }
+                } else if (isCutWord(rest, a.AtLineStart) && waits(pos)) {
+                    break;
+                } else {
+                    plain = true;
                 }
+            } else {
+                plain = true;
+            }
+            if (plain) {
+                const QChar *text = a.IncomingText.constData();
+                const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
+                takeHeld(pending, held);
+                pending.append(text + a.IncomingRead, j - a.IncomingRead);
+                a.IncomingRead = j;
+                a.AtLineStart = false;
             }
 
             if (++steps >= kStepsPerYield) {
@@ -202,7 +318,7 @@ void DispatchIncoming()
         }
         takeHeld(pending, held);
         if (!pending.isEmpty()) {
-            Output::DisplayText(pending);
+            sink.Text(pending);
             pending.resize(0);
         }
     }

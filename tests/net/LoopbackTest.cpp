@@ -148,9 +148,9 @@ private slots:
         QTest::newRow("empty separator") << "" << "a;b" << "a;b<CR>";
         QTest::newRow("other separator") << "|" << "a|b;c" << "a<CR>b;c<CR>";
         QTest::newRow("no LF") << ";" << "x;;y" << "x<CR><CR>y<CR>";
-        // The local 8-bit encoding of this platform.
-        const QString accented = QStringView(u"caf\u00e9 \u20ac").toString();
-        QTest::newRow("local encoding") << ";" << accented << notation(accented.toLocal8Bit()) + "<CR>";
+        // One byte per character, as received text is read, so that what the MUD echoes reads as typed.
+        QTest::newRow("latin-1") << ";" << QStringView(u"caf\u00e9 \u00ff").toString() << "caf<233> <255><CR>";
+        QTest::newRow("beyond latin-1") << ";" << QStringView(u"\u20ac5 \U0001F600!").toString() << "?5 ?!<CR>";
     }
     void commands()
     {
