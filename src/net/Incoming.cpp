@@ -89,6 +89,13 @@ void takeHeld(QString &pending, QString &held)
     held.resize(0);
 }
 
+// The sink of the dispatch that left something waiting; the timer hands the rest to it.
+Sink &waitSink()
+{
+    static Sink sink;
+    return sink;
+}
+
 // One single-shot timer, armed only while something waits for its end.
 QTimer &waitTimer()
 {
@@ -102,7 +109,8 @@ QTimer &waitTimer()
                 return;
             takeCarry(a);
             a.WaitExpired = true;
-            DispatchIncoming();
+            const Sink sink = waitSink();  // a copy: the dispatch may arm the timer again
+            Dispatch(sink);
         });
         return t;
     }();
@@ -110,7 +118,8 @@ QTimer &waitTimer()
 }
 
 struct DispatchGuard {
-    DispatchGuard()
+    const Sink &sink;
+    explicit DispatchGuard(const Sink &s) : sink(s)
     {
         App().Dispatching = true;
         if (QCoreApplication::instance())
@@ -129,8 +138,11 @@ struct DispatchGuard {
         a.IncomingRead = 0;
         a.Dispatching = false;
         a.WaitExpired = false;
-        if ((!a.IncomingText.isEmpty() || !a.Utf8Carry.isEmpty()) && QCoreApplication::instance())
+        if ((!a.IncomingText.isEmpty() || !a.Utf8Carry.isEmpty()) && QCoreApplication::instance()) {
+            if (&sink != &waitSink())
+                waitSink() = sink;
             waitTimer().start();
+        }
     }
 };
 }
@@ -212,7 +224,7 @@ void Dispatch(const Sink &sink)
         return;  // the running dispatch meets the new text at the end of IncomingText
     // What waited at the front is taken as text when its time ran out: once, at its first wait.
     bool expired = a.WaitExpired;
-    DispatchGuard guard;
+    DispatchGuard guard(sink);
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
     const bool modern = a.ModernServer;
