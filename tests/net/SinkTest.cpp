@@ -166,7 +166,8 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             burst += "\x1b[1;31mred\x1b[0m plain\r\n";
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject scope;  // the timer goes with the test when the dispatch never let it run
+        QTimer::singleShot(0, &scope, [&] {
             ran = true;
             deliver("late\r\n");  // arrives during the dispatch: met at its end, not dispatched apart
         });

@@ -47,7 +47,7 @@ private slots:
         burst += "\x1b[1;37mThe dragon dies.\r\n";
         mud.send(burst);
         QByteArray got;
-        QVERIFY2(receives(mud, got, "get all\r", 120000), got.constData());
+        QVERIFY2(receives(mud, got, "get all\r", 60000), got.constData());
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("The dragon dies.\n")), 10000);
         QCOMPARE(MudSocket().State(), 7);
         QVERIFY(App().IncomingText.isEmpty());
