@@ -143,7 +143,7 @@ Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
     e.status = Escape::Status::Complete;
     e.end = end + 1;
     e.colour = ColourFor(parameters);
-    e.identify = IsIdentify(parameters);
+    e.identify = parameters.size() == 2 && IsIdentify(parameters);
     return e;
 }
 

@@ -12,6 +12,7 @@
 #include "term/DisplayText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <bit>
@@ -44,7 +45,7 @@ bool isSpecial(char16_t c)
 }
 
 // The next CR, LF, escape or "!" at or after i, or end: everything before it is plain text.
-qsizetype scanPlain(const QChar *d, qsizetype i, qsizetype end)
+Q_ALWAYS_INLINE qsizetype scanPlain(const QChar *d, qsizetype i, qsizetype end)
 {
 #if defined(__SSE2__)
     // Eight characters at a time; game text is mostly long runs between these four.
@@ -89,28 +90,81 @@ void takeHeld(QString &pending, QString &held)
     held.resize(0);
 }
 
-// The sink of the dispatch that left something waiting; the timer hands the rest to it.
-Sink &waitSink()
+// The program's own output, called directly so that the common road pays no indirect calls.
+struct ProgramOut {
+    ApplicationState &a = App();
+    void Text(const QString &text) const { Output::DisplayText(text); }
+    void Colour(ColourName colour) const { a.CurrentColour = a.ColourTable[colour]; }
+    void Identify() const { MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r'); }
+    void Sound(const SoundTrigger::Trigger &trigger) const
+    {
+        SoundTrigger::Trigger t = trigger;
+        if (t.music)
+            PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
+        else
+            PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
+    }
+    void StopEffect() const { PlaySound::StopEffect(); }
+    void StopMusic() const { PlaySound::StopMusic(); }
+};
+
+// Any other sink, through its functions.
+struct SinkOut {
+    const Sink &sink;
+    void Text(const QString &text) const { sink.Text(text); }
+    void Colour(ColourName colour) const { sink.Colour(colour); }
+    void Identify() const { sink.Identify(); }
+    void Sound(const SoundTrigger::Trigger &t) const { sink.Sound(t); }
+    void StopEffect() const { sink.StopEffect(); }
+    void StopMusic() const { sink.StopMusic(); }
+};
+
+// Where the timer hands what waited: the program's output, or a copy of the sink that left it waiting.
+struct WaitTarget {
+    bool program = true;
+    Sink sink;
+};
+WaitTarget &waitTarget()
 {
-    static Sink sink;
-    return sink;
+    static WaitTarget t;
+    return t;
 }
 
-// One single-shot timer, armed only while something waits for its end.
+// Time since the last dispatch that left something waiting.
+QElapsedTimer &waitingSince()
+{
+    static QElapsedTimer t;
+    return t;
+}
+
+template <class Out>
+void scan(const Out &out);
+void followWaiting(const Sink *sink);
+
+// One single-shot timer, armed only while something waits for its end. It is started when waiting
+// begins, not at every block: when it fires early (new data came meanwhile) it is armed for the rest.
 QTimer &waitTimer()
 {
     static QTimer *timer = [] {
         auto *t = new QTimer;  // lives until the process ends
         t->setSingleShot(true);
-        t->setInterval(kWaitMs);
         QObject::connect(t, &QTimer::timeout, [] {
             ApplicationState &a = App();
-            if (a.Dispatching || (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty()))
+            if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty())
                 return;
+            const qint64 waited = waitingSince().isValid() ? waitingSince().elapsed() : kWaitMs;
+            if (a.Dispatching || waited < kWaitMs) {
+                waitTimer().start(int(a.Dispatching ? kWaitMs : kWaitMs - waited));
+                return;
+            }
             takeCarry(a);
             a.WaitExpired = true;
-            const Sink sink = waitSink();  // a copy: the dispatch may arm the timer again
-            Dispatch(sink);
+            const WaitTarget target = waitTarget();  // a copy: the dispatch may arm the timer again
+            if (target.program)
+                scan(ProgramOut{});
+            else
+                scan(SinkOut{target.sink});
+            followWaiting(target.program ? nullptr : &target.sink);
         });
         return t;
     }();
@@ -118,13 +172,7 @@ QTimer &waitTimer()
 }
 
 struct DispatchGuard {
-    const Sink &sink;
-    explicit DispatchGuard(const Sink &s) : sink(s)
-    {
-        App().Dispatching = true;
-        if (QCoreApplication::instance())
-            waitTimer().stop();
-    }
+    DispatchGuard() { App().Dispatching = true; }
     ~DispatchGuard()
     {
         ApplicationState &a = App();
@@ -138,13 +186,28 @@ struct DispatchGuard {
         a.IncomingRead = 0;
         a.Dispatching = false;
         a.WaitExpired = false;
-        if ((!a.IncomingText.isEmpty() || !a.Utf8Carry.isEmpty()) && QCoreApplication::instance()) {
-            if (&sink != &waitSink())
-                waitSink() = sink;
-            waitTimer().start();
-        }
     }
 };
+
+// After a dispatch: the timer runs exactly while something waits.
+void followWaiting(const Sink *sink)
+{
+    ApplicationState &a = App();
+    if (!QCoreApplication::instance())
+        return;
+    if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty()) {
+        if (waitTimer().isActive())
+            waitTimer().stop();
+        return;
+    }
+    waitingSince().start();
+    WaitTarget &target = waitTarget();
+    target.program = sink == nullptr;
+    if (sink)
+        target.sink = *sink;
+    if (!waitTimer().isActive())
+        waitTimer().start(kWaitMs);
+}
 }
 
 QByteArray Receive(QByteArrayView block, quint32 connection)
@@ -198,7 +261,10 @@ const Sink &ProgramSink()
 
 void DispatchIncoming()
 {
-    Dispatch(ProgramSink());
+    if (App().Dispatching)
+        return;  // the running dispatch meets the new text at the end of IncomingText
+    scan(ProgramOut{});
+    followWaiting(nullptr);
 }
 
 void FlushWaiting()
@@ -219,12 +285,22 @@ void FlushWaiting()
 
 void Dispatch(const Sink &sink)
 {
+    if (App().Dispatching)
+        return;
+    scan(SinkOut{sink});
+    followWaiting(&sink);
+}
+
+namespace {
+template <class Out>
+void scan(const Out &sink)
+{
     ApplicationState &a = App();
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
     // What waited at the front is taken as text when its time ran out: once, at its first wait.
     bool expired = a.WaitExpired;
-    DispatchGuard guard(sink);
+    DispatchGuard guard;
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
     const bool modern = a.ModernServer;
@@ -334,6 +410,8 @@ void Dispatch(const Sink &sink)
             pending.resize(0);
         }
     }
+}
+
 }
 
 }
