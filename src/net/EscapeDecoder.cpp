@@ -1,9 +1,5 @@
 #include "net/EscapeDecoder.h"
 
-#include "app/ApplicationState.h"
-#include "config/ServerSettings.h"
-#include "net/wskTCP.h"
-
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -145,19 +141,6 @@ Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
     e.colour = ColourFor(parameters);
     e.identify = parameters.size() == 2 && IsIdentify(parameters);
     return e;
-}
-
-bool DecodeEscape()
-{
-    ApplicationState &a = App();
-    const Escape e = Decode(a.IncomingText, a.IncomingRead, a.EscapeSearch);
-    a.CurrentColour = a.ColourTable[e.colour];
-    if (e.status != Escape::Status::Complete)
-        return false;
-    a.IncomingRead = e.end;
-    if (e.identify)
-        MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
-    return true;
 }
 
 }

@@ -41,8 +41,4 @@ struct Escape {
 // terminator yet.
 Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache);
 
-// Consumes the escape sequence at the read position of IncomingText and sets CurrentColour.
-// False when the sequence is not complete yet: nothing is consumed, the colour becomes White.
-bool DecodeEscape();
-
 }

@@ -240,25 +240,6 @@ void HandleDataArrival(wskTCP &socket)
     } while (!App().Dispatching && socket.BytesReceived() > 0);
 }
 
-const Sink &ProgramSink()
-{
-    static const Sink sink{
-        [](const QString &text) { Output::DisplayText(text); },
-        [](ColourName colour) { App().CurrentColour = App().ColourTable[colour]; },
-        [] { MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r'); },
-        [](const SoundTrigger::Trigger &trigger) {
-            SoundTrigger::Trigger t = trigger;
-            if (t.music)
-                PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
-            else
-                PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
-        },
-        [] { PlaySound::StopEffect(); },
-        [] { PlaySound::StopMusic(); },
-    };
-    return sink;
-}
-
 void DispatchIncoming()
 {
     if (App().Dispatching)

@@ -27,9 +27,6 @@ struct Sink {
     std::function<void()> StopMusic;
 };
 
-// The program's sink: DisplayText, CurrentColour, the socket and the sound players.
-const Sink &ProgramSink();
-
 // Data-arrival notification: takes every byte waiting on the socket.
 void HandleDataArrival(wskTCP &socket);
 // The receiving half on its own: appends the block's game text to IncomingText and returns the
@@ -37,7 +34,7 @@ void HandleDataArrival(wskTCP &socket);
 QByteArray Receive(QByteArrayView block, quint32 connection);
 // Walks IncomingText: line ends, sound triggers, colour sequences and plain runs to the sink.
 void Dispatch(const Sink &sink);
-// Dispatch to the program's sink.
+// Dispatch to the program: DisplayText, CurrentColour, the socket and the sound players.
 void DispatchIncoming();
 // Takes whatever still waits for its end as text, now (the connection ends).
 void FlushWaiting();
