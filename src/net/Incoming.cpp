@@ -31,6 +31,9 @@ constexpr QStringView kSound = u"!!SOUND";
 constexpr QStringView kMusic = u"!!MUSIC";
 // Steps between looks at the clock; the pump itself lets events run about every 15 ms.
 constexpr int kStepsPerYield = 256;
+// A dispatch that keeps meeting new text hands it on and drops what it consumed in steps of about
+// this size, so that a flood without colour codes is not held whole in memory.
+constexpr qsizetype kChunk = 64 * 1024;
 
 // A cut UTF-8 sequence that waited long enough is shown one character per byte.
 void takeCarry(ApplicationState &a)
@@ -299,6 +302,11 @@ void scan(const Out &sink)
     // call of the sink, when no dispatch could start, is taken on here.
     for (qsizetype seen = -1; seen != a.IncomingText.size();) {
         for (;;) {
+            if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
+                a.IncomingText.remove(0, a.IncomingRead);
+                a.EscapeSearch.Shift(a.IncomingRead);
+                a.IncomingRead = 0;
+            }
             // Events may have run since the last step, and appended to IncomingText.
             const qsizetype end = a.IncomingText.size();
             seen = end;
@@ -378,6 +386,10 @@ void scan(const Out &sink)
                 pending.append(text + a.IncomingRead, j - a.IncomingRead);
                 a.IncomingRead = j;
                 a.AtLineStart = false;
+                if (pending.size() >= kChunk) {
+                    sink.Text(pending);
+                    pending.resize(0);
+                }
             }
 
             if (++steps >= kStepsPerYield) {

@@ -176,6 +176,30 @@ private slots:
         QCOMPARE(events.last(), QStringLiteral("text  plain<CR><LF>late<CR><LF>"));
         QVERIFY(App().IncomingText.isEmpty());
     }
+
+    // Text that keeps arriving while the dispatch runs (a flood with no colour codes) is handed on in
+    // pieces and its consumed part dropped: neither the waiting text nor one piece grows with the flood.
+    void floodArrivingDuringTheDispatchStaysBounded()
+    {
+        const QByteArray block = QByteArray(100 * 1024 - 2, 'x') + "\r\n";
+        int arrivals = 0;
+        qsizetype longestPiece = 0, mostWaiting = 0, shown = 0;
+        sink.Text = [&](const QString &t) {
+            longestPiece = std::max(longestPiece, t.size());
+            mostWaiting = std::max(mostWaiting, App().IncomingText.size());
+            shown += t.size();
+            if (arrivals < 200) {
+                ++arrivals;
+                deliver(block);  // as a data notification during the dispatch would
+            }
+        };
+        deliver(block);
+        QCOMPARE(arrivals, 200);
+        QCOMPARE(shown, 201 * block.size());
+        QVERIFY2(longestPiece < 200 * 1024, qPrintable(QString::number(longestPiece)));
+        QVERIFY2(mostWaiting < 4 * 1024 * 1024, qPrintable(QString::number(mostWaiting)));
+        QVERIFY(App().IncomingText.isEmpty());
+    }
 };
 TW_REGISTER_TEST(SinkTest)
 #include "SinkTest.moc"
