@@ -1,11 +1,15 @@
 // Hostile stream shapes through the receiver, the dispatcher and DisplayText's trigger feeding (no
 // window, so the view's own cost is left to bench_flood): throughput and the growth of peak memory.
 #include "app/ApplicationState.h"
+#include "net/wskTCP.h"
 #include "net/Incoming.h"
 #include "term/DisplayText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -93,6 +97,52 @@ BENCHMARK(BM_Hostile)
     ->ArgsProduct({{NoLineEnd, TinyColourRuns, UnterminatedEscape, EscapesWithoutEnd, TriggersWithoutClose}, {0, 1}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// 100 MB without a line end from a loopback MUD, through the program's socket and data notification:
+// what arrives while the dispatch lets events run is met by the running dispatch.
+void BM_HostileSocket(benchmark::State &state)
+{
+    constexpr qsizetype kTotal = 100 * 1024 * 1024;
+    ResetApplicationState();
+    App().MacroSets = {MacroSet{}};
+    Output::SetDestination({});
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const QMetaObject::Connection wiring = QObject::connect(&MudSocket(), &wskTCP::DataArrival, [] {
+        Incoming::HandleDataArrival(MudSocket());
+    });
+    const QByteArray chunk = repeated({}, "the quick brown fox jumps over a lazy dog ").first(1024 * 1024);
+    qint64 peak = 0, before = 0;
+    for (auto _ : state) {
+        MudSocket().Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        while (!server.hasPendingConnections() || MudSocket().State() != 7)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTcpSocket *peer = server.nextPendingConnection();
+        resetPeak();
+        before = statusKb("VmRSS:");
+        qint64 written = 0;
+        QObject::connect(peer, &QTcpSocket::bytesWritten, [&](qint64) {
+            if (peer->bytesToWrite() < 4 * chunk.size() && written < kTotal)
+                written += peer->write(chunk);
+        });
+        written += peer->write(chunk);
+        // Until everything sent has been dispatched, counted where the text would go to the view.
+        qint64 taken = 0;
+        Output::SetDestination([&](const QString &t, quint32) { taken += t.size(); });
+        while (taken < kTotal)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        peak = std::max(peak, statusKb("VmHWM:"));
+        Output::SetDestination({});
+        MudSocket().Close();
+        delete peer;
+    }
+    QObject::disconnect(wiring);
+    state.SetBytesProcessed(state.iterations() * kTotal);
+    state.SetLabel("no line end over a socket");
+    state.counters["peak growth MB"] = double(std::max<qint64>(0, peak - before)) / 1024.0;
+    ResetApplicationState();
+}
+BENCHMARK(BM_HostileSocket)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }
 
