@@ -126,21 +126,4 @@ qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cach
     return findFrom(text, u'K', from, cache.kAt, cache.kScanned);
 }
 
-Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
-{
-    Escape e;
-    e.hasColour = true;
-    const qsizetype end = FindTerminator(text, from, cache);
-    if (end < 0)
-        return e;
-    // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to
-    // the parameter text.
-    const QStringView parameters = text.sliced(std::min(from + 2, end + 1), std::max<qsizetype>(0, end - from - 1));
-    e.status = Escape::Status::Complete;
-    e.end = end + 1;
-    e.colour = ColourFor(parameters);
-    e.identify = parameters.size() == 2 && IsIdentify(parameters);
-    return e;
-}
-
 }

@@ -2,6 +2,8 @@
 #include "config/ColourTable.h"
 
 #include <QStringView>
+
+#include <algorithm>
 #include <QtGlobal>
 
 // ANSI colour sequences: only the foreground colour is kept, from a fixed table of parameter texts.
@@ -39,6 +41,22 @@ struct Escape {
 // The sequence starting with the escape character at text[from], by the fixed table: the parameter text
 // runs from the third character to the terminator. Incomplete (selecting White) when there is no
 // terminator yet.
-Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache);
+// Inline: the dispatcher calls it for every colour code.
+inline Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
+{
+    Escape e;
+    e.hasColour = true;
+    const qsizetype end = FindTerminator(text, from, cache);
+    if (end < 0)
+        return e;
+    // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to
+    // the parameter text.
+    const QStringView parameters = text.sliced(std::min(from + 2, end + 1), std::max<qsizetype>(0, end - from - 1));
+    e.status = Escape::Status::Complete;
+    e.end = end + 1;
+    e.colour = ColourFor(parameters);
+    e.identify = parameters.size() == 2 && IsIdentify(parameters);
+    return e;
+}
 
 }

@@ -276,6 +276,76 @@ void Dispatch(const Sink &sink)
 }
 
 namespace {
+// Whether what starts at pos, which waits for its end, is to wait longer.
+bool waits(const ApplicationState &a, qsizetype pos, bool &expired)
+{
+    if (std::exchange(expired, false))
+        return false;
+    return a.IncomingText.size() - pos < kMaxWaiting;
+}
+
+// The escape sequence at the read position; false when it must wait for more text.
+template <class Out>
+bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired)
+{
+    const QStringView text(a.IncomingText);
+    const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
+                                           : EscapeDecoder::Decode(text, a.IncomingRead, a.EscapeSearch);
+    if (e.hasColour)
+        sink.Colour(e.colour);
+    if (e.status == EscapeDecoder::Escape::Status::Complete) {
+        a.IncomingRead = e.end;
+        if (e.identify)
+            sink.Identify();
+    } else if (waits(a, a.IncomingRead, expired)) {
+        return false;
+    } else {
+        ++a.IncomingRead;  // never ended: the escape character goes, the rest is text
+    }
+    return true;
+}
+
+enum class Bang { Done, Text, Wait };
+
+// A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
+// so kept out of the scan's loop.
+template <class Out>
+Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired)
+{
+    const qsizetype pos = a.IncomingRead;
+    const QStringView rest = QStringView(a.IncomingText).sliced(pos);
+    if (rest.startsWith(kSoundOff)) {
+        a.IncomingRead += kSoundOff.size();
+        a.AtLineStart = false;
+        sink.StopEffect();
+        return Bang::Done;
+    }
+    if (rest.startsWith(kMusicOff)) {
+        a.IncomingRead += kMusicOff.size();
+        sink.StopMusic();
+        a.AtLineStart = false;
+        return Bang::Done;
+    }
+    if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
+        const SoundTrigger::Trigger t = SoundTrigger::Parse(rest);
+        // A trigger at the very end may still get its line break with the next block.
+        const bool cutBreak = t.status == SoundTrigger::Status::Complete && t.length == rest.size()
+            && (!t.lineBreak || rest.back() == QChar(CR));
+        if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(a, pos, expired))
+            return Bang::Wait;
+        if (t.status != SoundTrigger::Status::Complete)
+            return Bang::Text;
+        // Consumed before playing: playing may wait for a download while more text arrives.
+        a.IncomingRead += t.length;
+        a.AtLineStart = t.lineBreak;
+        sink.Sound(t);
+        return Bang::Done;
+    }
+    if (isCutWord(rest, a.AtLineStart) && waits(a, pos, expired))
+        return Bang::Wait;
+    return Bang::Text;
+}
+
 template <class Out>
 void scan(const Out &sink)
 {
@@ -292,21 +362,10 @@ void scan(const Out &sink)
     QString pending;  // text for the sink
     QString held;     // line ends not passed on yet
     int steps = 0;
-    // Whether the thing at pos, which waits for its end, is to wait longer.
-    auto waits = [&](qsizetype pos) {
-        if (std::exchange(expired, false))
-            return false;
-        return a.IncomingText.size() - pos < kMaxWaiting;
-    };
     // A dispatch stops when the text runs out or must wait. Text that arrives during the last
     // call of the sink, when no dispatch could start, is taken on here.
     for (qsizetype seen = -1; seen != a.IncomingText.size();) {
         for (;;) {
-            if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
-                a.IncomingText.remove(0, a.IncomingRead);
-                a.EscapeSearch.Shift(a.IncomingRead);
-                a.IncomingRead = 0;
-            }
             // Events may have run since the last step, and appended to IncomingText.
             const qsizetype end = a.IncomingText.size();
             seen = end;
@@ -331,51 +390,13 @@ void scan(const Out &sink)
                 if (!pending.isEmpty())
                     pending.resize(0);
                 seen = a.IncomingText.size();
-                const QStringView text(a.IncomingText);
-                const EscapeDecoder::Escape e = modern
-                    ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
-                    : EscapeDecoder::Decode(text, a.IncomingRead, a.EscapeSearch);
-                if (e.hasColour)
-                    sink.Colour(e.colour);
-                if (e.status == EscapeDecoder::Escape::Status::Complete) {
-                    a.IncomingRead = e.end;
-                    if (e.identify)
-                        sink.Identify();
-                } else if (waits(a.IncomingRead)) {
+                if (!escapeStep(sink, a, modern, expired))
                     break;  // the rest of the sequence comes with the next block
-                } else {
-                    ++a.IncomingRead;  // never ended: the escape character goes, the rest is text
-                }
             } else if (c == u'!') {
-                const QStringView rest(d + pos, end - pos);
-                if (rest.startsWith(kSoundOff)) {
-                    a.IncomingRead += kSoundOff.size();
-                    a.AtLineStart = false;
-                    sink.StopEffect();
-                } else if (rest.startsWith(kMusicOff)) {
-                    a.IncomingRead += kMusicOff.size();
-                    sink.StopMusic();
-                    a.AtLineStart = false;
-                } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
-                    const SoundTrigger::Trigger t = SoundTrigger::Parse(rest);
-                    // A trigger at the very end may still get its line break with the next block.
-                    const bool cutBreak = t.status == SoundTrigger::Status::Complete && t.length == rest.size()
-                        && (!t.lineBreak || rest.back() == QChar(CR));
-                    if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(pos)) {
-                        break;
-                    } else if (t.status == SoundTrigger::Status::Complete) {
-                        // Consumed before playing: playing may wait for a download while more text arrives.
-                        a.IncomingRead += t.length;
-                        a.AtLineStart = t.lineBreak;
-                        sink.Sound(t);
-                    } else {
-                        plain = true;
-                    }
-                } else if (isCutWord(rest, a.AtLineStart) && waits(pos)) {
+                const Bang b = bangStep(sink, a, expired);
+                if (b == Bang::Wait)
                     break;
-                } else {
-                    plain = true;
-                }
+                plain = b == Bang::Text;
             } else {
                 plain = true;
             }
@@ -386,14 +407,21 @@ void scan(const Out &sink)
                 pending.append(text + a.IncomingRead, j - a.IncomingRead);
                 a.IncomingRead = j;
                 a.AtLineStart = false;
-                if (pending.size() >= kChunk) {
-                    sink.Text(pending);
-                    pending.resize(0);
-                }
             }
 
             if (++steps >= kStepsPerYield) {
                 steps = 0;
+                // New text comes only while events run (or the sink works): this is where a
+                // dispatch that keeps meeting it hands it on and lets go of what it consumed.
+                if (pending.size() >= kChunk) {
+                    sink.Text(pending);
+                    pending.resize(0);
+                }
+                if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
+                    a.IncomingText.remove(0, a.IncomingRead);
+                    a.EscapeSearch.Shift(a.IncomingRead);
+                    a.IncomingRead = 0;
+                }
                 EventPump::Yield();
             }
         }
