@@ -305,6 +305,16 @@ bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired
     return true;
 }
 
+// Lets go of the consumed front once it is large, in steps that keep the cost linear.
+void dropConsumed(ApplicationState &a)
+{
+    if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
+        a.IncomingText.remove(0, a.IncomingRead);
+        a.EscapeSearch.Shift(a.IncomingRead);
+        a.IncomingRead = 0;
+    }
+}
+
 enum class Bang { Done, Text, Wait };
 
 // A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
@@ -417,14 +427,11 @@ void scan(const Out &sink)
                     sink.Text(pending);
                     pending.resize(0);
                 }
-                if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
-                    a.IncomingText.remove(0, a.IncomingRead);
-                    a.EscapeSearch.Shift(a.IncomingRead);
-                    a.IncomingRead = 0;
-                }
+                dropConsumed(a);
                 EventPump::Yield();
             }
         }
+        dropConsumed(a);  // the sink may take in more text too
         takeHeld(pending, held);
         if (!pending.isEmpty()) {
             sink.Text(pending);
