@@ -3,6 +3,7 @@
 #include "config/ColourTable.h"
 #include "config/MudEntry.h"
 #include "net/EscapeDecoder.h"
+#include "net/ModernDecoder.h"
 #include "net/TelnetReceiver.h"
 
 #include <QList>
@@ -67,6 +68,13 @@ struct ApplicationState {
     TelnetReceiver::State TelnetState;  // a telnet command cut by the end of a block
     quint32 TelnetConnection = 0;  // the socket connection the telnet state belongs to
     EscapeDecoder::TerminatorCache EscapeSearch;
+
+    // The connected MUD's "Modern Server" choice, taken when the connection starts: CR LF line ends,
+    // SGR parameters one by one, UTF-8 both ways.
+    bool ModernServer = false;
+    ModernDecoder::Sgr ModernColour;
+    QString Utf8Carry;         // a UTF-8 sequence cut by the end of a block, one character per byte
+    bool WaitExpired = false;  // what waits at the front of IncomingText is to be taken as text now
 };
 
 // The one instance, alive for the whole process.

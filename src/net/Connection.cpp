@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/frmMain.h"
 #include "config/FileHandler.h"
+#include "config/ServerSettings.h"
 #include "net/Incoming.h"
 #include "net/wskTCP.h"
 #include "term/frmInput.h"
@@ -109,8 +110,9 @@ void finishClose()
         QTimer::singleShot(1, frmOutput::Existing(), &finishClose);
         return;
     }
-    if (!App().IncomingText.isEmpty())
-        Incoming::DispatchIncoming();
+    // A cut "!!S", an unfinished trigger or escape: shown now, before the close, not in front of the
+    // next connection's text.
+    Incoming::FlushWaiting();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
     App().IsConnected = false;
     showConnectionState();
@@ -126,6 +128,7 @@ void wskTCP_Error(int number, const QString &description)
     App().IsConnected = false;
     stopTimer(&frmOutput::tmrConnect);
     showConnectionState();
+    Incoming::FlushWaiting();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
     stopTimer(&frmOutput::tmrLog);
 }
@@ -163,6 +166,13 @@ void ConnectToMud()
     if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
         return;
     const MudEntry mud = s.MudList[s.CurrentMud];
+    // Whatever the last connection left waiting is shown as its own, not in front of this one.
+    Incoming::FlushWaiting();
+    s.LineBuffer.clear();
+    // The decoding and sending follow the MUD's choice for the whole connection.
+    s.ModernServer = ModernServer::IsModern(mud.Name);
+    s.ModernColour = {};
+    s.Utf8Carry.clear();
     if (!FileHandler::AppFileExists(mud.Name, QString())) {
         FileHandler::MakeAppFolder(mud.Name);
         FileHandler::MakeAppFolder(mud.Name + QStringLiteral("/sounds"));
@@ -182,6 +192,7 @@ void DisconnectFromMud()
     ApplicationState &s = App();
     MudSocket().Close();
     s.IsConnected = false;
+    Incoming::FlushWaiting();
     frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
     showConnectionState();
     setPanel(1, QString());

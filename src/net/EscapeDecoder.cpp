@@ -1,9 +1,5 @@
 #include "net/EscapeDecoder.h"
 
-#include "app/ApplicationState.h"
-#include "config/ServerSettings.h"
-#include "net/wskTCP.h"
-
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -128,27 +124,6 @@ qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cach
     if (m >= 0)
         return m;
     return findFrom(text, u'K', from, cache.kAt, cache.kScanned);
-}
-
-bool DecodeEscape()
-{
-    ApplicationState &a = App();
-    const QStringView text(a.IncomingText);
-    const qsizetype from = a.IncomingRead;
-    const qsizetype end = FindTerminator(text, from, a.EscapeSearch);
-    if (end < 0) {
-        a.CurrentColour = a.ColourTable[White];
-        return false;
-    }
-    // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to
-    // the parameter text.
-    const QStringView parameters = text.sliced(from + 2, end - from - 1);
-    a.CurrentColour = a.ColourTable[ColourFor(parameters)];
-    const bool identify = IsIdentify(parameters);
-    a.IncomingRead = end + 1;
-    if (identify)
-        MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
-    return true;
 }
 
 }

@@ -2,6 +2,8 @@
 #include "config/ColourTable.h"
 
 #include <QStringView>
+
+#include <algorithm>
 #include <QtGlobal>
 
 // ANSI colour sequences: only the foreground colour is kept, from a fixed table of parameter texts.
@@ -27,8 +29,34 @@ struct TerminatorCache {
 // the first "K"; -1 when there is neither. The search does not stop at the end of the sequence.
 qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cache);
 
-// Consumes the escape sequence at the read position of IncomingText and sets CurrentColour.
-// False when the sequence is not complete yet: nothing is consumed, the colour becomes White.
-bool DecodeEscape();
+// What one escape sequence comes to.
+struct Escape {
+    enum class Status { Incomplete, Complete } status = Status::Incomplete;
+    qsizetype end = 0;        // one past its last character (Complete)
+    bool hasColour = false;   // it selects colour
+    ColourName colour = White;
+    bool identify = false;    // the server asks who we are
+};
+
+// The sequence starting with the escape character at text[from], by the fixed table: the parameter text
+// runs from the third character to the terminator. Incomplete (selecting White) when there is no
+// terminator yet.
+// Inline: the dispatcher calls it for every colour code.
+inline Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
+{
+    Escape e;
+    e.hasColour = true;
+    const qsizetype end = FindTerminator(text, from, cache);
+    if (end < 0)
+        return e;
+    // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to
+    // the parameter text.
+    const QStringView parameters = text.sliced(std::min(from + 2, end + 1), std::max<qsizetype>(0, end - from - 1));
+    e.status = Escape::Status::Complete;
+    e.end = end + 1;
+    e.colour = ColourFor(parameters);
+    e.identify = parameters.size() == 2 && IsIdentify(parameters);
+    return e;
+}
 
 }

@@ -5,11 +5,18 @@
 #include "net/EscapeDecoder.h"
 #include "net/TelnetReceiver.h"
 #include "net/wskTCP.h"
+#include "config/ServerSettings.h"
+#include "net/ModernDecoder.h"
 #include "sound/PlaySound.h"
 #include "sound/SoundTrigger.h"
 #include "term/DisplayText.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <bit>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,6 +31,16 @@ constexpr QStringView kSound = u"!!SOUND";
 constexpr QStringView kMusic = u"!!MUSIC";
 // Steps between looks at the clock; the pump itself lets events run about every 15 ms.
 constexpr int kStepsPerYield = 256;
+// A dispatch that keeps meeting new text hands it on and drops what it consumed in steps of about
+// this size, so that a flood without colour codes is not held whole in memory.
+constexpr qsizetype kChunk = 64 * 1024;
+
+// A cut UTF-8 sequence that waited long enough is shown one character per byte.
+void takeCarry(ApplicationState &a)
+{
+    a.IncomingText += a.Utf8Carry;
+    a.Utf8Carry.clear();
+}
 
 bool isSpecial(char16_t c)
 {
@@ -31,7 +48,7 @@ bool isSpecial(char16_t c)
 }
 
 // The next CR, LF, escape or "!" at or after i, or end: everything before it is plain text.
-qsizetype scanPlain(const QChar *d, qsizetype i, qsizetype end)
+Q_ALWAYS_INLINE qsizetype scanPlain(const QChar *d, qsizetype i, qsizetype end)
 {
 #if defined(__SSE2__)
     // Eight characters at a time; game text is mostly long runs between these four.
@@ -76,6 +93,87 @@ void takeHeld(QString &pending, QString &held)
     held.resize(0);
 }
 
+// The program's own output, called directly so that the common road pays no indirect calls.
+struct ProgramOut {
+    ApplicationState &a = App();
+    void Text(const QString &text) const { Output::DisplayText(text); }
+    void Colour(ColourName colour) const { a.CurrentColour = a.ColourTable[colour]; }
+    void Identify() const { MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r'); }
+    void Sound(const SoundTrigger::Trigger &trigger) const
+    {
+        SoundTrigger::Trigger t = trigger;
+        if (t.music)
+            PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
+        else
+            PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
+    }
+    void StopEffect() const { PlaySound::StopEffect(); }
+    void StopMusic() const { PlaySound::StopMusic(); }
+};
+
+// Any other sink, through its functions.
+struct SinkOut {
+    const Sink &sink;
+    void Text(const QString &text) const { sink.Text(text); }
+    void Colour(ColourName colour) const { sink.Colour(colour); }
+    void Identify() const { sink.Identify(); }
+    void Sound(const SoundTrigger::Trigger &t) const { sink.Sound(t); }
+    void StopEffect() const { sink.StopEffect(); }
+    void StopMusic() const { sink.StopMusic(); }
+};
+
+// Where the timer hands what waited: the program's output, or a copy of the sink that left it waiting.
+struct WaitTarget {
+    bool program = true;
+    Sink sink;
+};
+WaitTarget &waitTarget()
+{
+    static WaitTarget t;
+    return t;
+}
+
+// Time since the last dispatch that left something waiting.
+QElapsedTimer &waitingSince()
+{
+    static QElapsedTimer t;
+    return t;
+}
+
+template <class Out>
+void scan(const Out &out);
+void followWaiting(const Sink *sink);
+
+// One single-shot timer, armed only while something waits for its end. It is started when waiting
+// begins, not at every block: when it fires early (new data came meanwhile) it is armed for the rest.
+QTimer &waitTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer;  // lives until the process ends
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, [] {
+            ApplicationState &a = App();
+            if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty())
+                return;
+            const qint64 waited = waitingSince().isValid() ? waitingSince().elapsed() : kWaitMs;
+            if (a.Dispatching || waited < kWaitMs) {
+                waitTimer().start(int(a.Dispatching ? kWaitMs : kWaitMs - waited));
+                return;
+            }
+            takeCarry(a);
+            a.WaitExpired = true;
+            const WaitTarget target = waitTarget();  // a copy: the dispatch may arm the timer again
+            if (target.program)
+                scan(ProgramOut{});
+            else
+                scan(SinkOut{target.sink});
+            followWaiting(target.program ? nullptr : &target.sink);
+        });
+        return t;
+    }();
+    return *timer;
+}
+
 struct DispatchGuard {
     DispatchGuard() { App().Dispatching = true; }
     ~DispatchGuard()
@@ -90,8 +188,29 @@ struct DispatchGuard {
         a.EscapeSearch.Shift(consumed);
         a.IncomingRead = 0;
         a.Dispatching = false;
+        a.WaitExpired = false;
     }
 };
+
+// After a dispatch: the timer runs exactly while something waits.
+void followWaiting(const Sink *sink)
+{
+    ApplicationState &a = App();
+    if (!QCoreApplication::instance())
+        return;
+    if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty()) {
+        if (waitTimer().isActive())
+            waitTimer().stop();
+        return;
+    }
+    waitingSince().start();
+    WaitTarget &target = waitTarget();
+    target.program = sink == nullptr;
+    if (sink)
+        target.sink = *sink;
+    if (!waitTimer().isActive())
+        waitTimer().start(kWaitMs);
+}
 }
 
 QByteArray Receive(QByteArrayView block, quint32 connection)
@@ -102,7 +221,13 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
         a.TelnetConnection = connection;
     }
     QByteArray replies;
-    TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
+    if (!a.ModernServer) {
+        TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
+        return replies;
+    }
+    QString bytes;
+    TelnetReceiver::Receive(a.TelnetState, block, bytes, replies);
+    ModernDecoder::AppendUtf8(a.Utf8Carry, bytes, a.IncomingText);
     return replies;
 }
 
@@ -120,18 +245,135 @@ void HandleDataArrival(wskTCP &socket)
 
 void DispatchIncoming()
 {
+    if (App().Dispatching)
+        return;  // the running dispatch meets the new text at the end of IncomingText
+    scan(ProgramOut{});
+    followWaiting(nullptr);
+}
+
+void FlushWaiting()
+{
+    ApplicationState &a = App();
+    if (a.Dispatching)
+        return;
+    takeCarry(a);
+    // Each pass takes the waiting front as text; what follows it may wait in its turn.
+    for (qsizetype before = -1; !a.IncomingText.isEmpty() && a.IncomingText.size() != before;) {
+        before = a.IncomingText.size();
+        a.WaitExpired = true;
+        DispatchIncoming();
+    }
+    if (QCoreApplication::instance())
+        waitTimer().stop();
+}
+
+void Dispatch(const Sink &sink)
+{
+    if (App().Dispatching)
+        return;
+    scan(SinkOut{sink});
+    followWaiting(&sink);
+}
+
+namespace {
+// Whether what starts at pos, which waits for its end, is to wait longer.
+bool waits(const ApplicationState &a, qsizetype pos, bool &expired)
+{
+    if (std::exchange(expired, false))
+        return false;
+    return a.IncomingText.size() - pos < kMaxWaiting;
+}
+
+// The escape sequence at the read position; false when it must wait for more text.
+template <class Out>
+bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired)
+{
+    const QStringView text(a.IncomingText);
+    const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
+                                           : EscapeDecoder::Decode(text, a.IncomingRead, a.EscapeSearch);
+    if (e.hasColour)
+        sink.Colour(e.colour);
+    if (e.status == EscapeDecoder::Escape::Status::Complete) {
+        a.IncomingRead = e.end;
+        if (e.identify)
+            sink.Identify();
+    } else if (waits(a, a.IncomingRead, expired)) {
+        return false;
+    } else {
+        ++a.IncomingRead;  // never ended: the escape character goes, the rest is text
+    }
+    return true;
+}
+
+// Lets go of the consumed front once it is large, in steps that keep the cost linear.
+void dropConsumed(ApplicationState &a)
+{
+    if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
+        a.IncomingText.remove(0, a.IncomingRead);
+        a.EscapeSearch.Shift(a.IncomingRead);
+        a.IncomingRead = 0;
+    }
+}
+
+enum class Bang { Done, Text, Wait };
+
+// A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
+// so kept out of the scan's loop.
+template <class Out>
+Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired)
+{
+    const qsizetype pos = a.IncomingRead;
+    const QStringView rest = QStringView(a.IncomingText).sliced(pos);
+    if (rest.startsWith(kSoundOff)) {
+        a.IncomingRead += kSoundOff.size();
+        a.AtLineStart = false;
+        sink.StopEffect();
+        return Bang::Done;
+    }
+    if (rest.startsWith(kMusicOff)) {
+        a.IncomingRead += kMusicOff.size();
+        sink.StopMusic();
+        a.AtLineStart = false;
+        return Bang::Done;
+    }
+    if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
+        const SoundTrigger::Trigger t = SoundTrigger::Parse(rest);
+        // A trigger at the very end may still get its line break with the next block.
+        const bool cutBreak = t.status == SoundTrigger::Status::Complete && t.length == rest.size()
+            && (!t.lineBreak || rest.back() == QChar(CR));
+        if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(a, pos, expired))
+            return Bang::Wait;
+        if (t.status != SoundTrigger::Status::Complete)
+            return Bang::Text;
+        // Consumed before playing: playing may wait for a download while more text arrives.
+        a.IncomingRead += t.length;
+        a.AtLineStart = t.lineBreak;
+        sink.Sound(t);
+        return Bang::Done;
+    }
+    if (isCutWord(rest, a.AtLineStart) && waits(a, pos, expired))
+        return Bang::Wait;
+    return Bang::Text;
+}
+
+template <class Out>
+void scan(const Out &sink)
+{
     ApplicationState &a = App();
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
+    // What waited at the front is taken as text when its time ran out: once, at its first wait.
+    bool expired = a.WaitExpired;
     DispatchGuard guard;
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
+    const bool modern = a.ModernServer;
 
-    QString pending;  // text for DisplayText
+    QString pending;  // text for the sink
     QString held;     // line ends not passed on yet
     int steps = 0;
     // A dispatch stops when the text runs out or must wait. Text that arrives during the last
-    // DisplayText, when no dispatch could start, is taken on here.
+    // call of the sink, when no dispatch could start, is taken on here.
     for (qsizetype seen = -1; seen != a.IncomingText.size();) {
         for (;;) {
             // Events may have run since the last step, and appended to IncomingText.
@@ -142,6 +384,7 @@ void DispatchIncoming()
                 break;
             const QChar *d = a.IncomingText.constData();
             const char16_t c = d[pos].unicode();
+            bool plain = false;
 
             if (c == CR || c == LF) {
                 qsizetype j = pos + 1;
@@ -153,59 +396,50 @@ void DispatchIncoming()
             } else if (c == ESC) {
                 a.AtLineStart = false;
                 takeHeld(pending, held);
-                Output::DisplayText(pending);
+                sink.Text(pending);
                 if (!pending.isEmpty())
                     pending.resize(0);
                 seen = a.IncomingText.size();
-                if (!EscapeDecoder::DecodeEscape())
+                if (!escapeStep(sink, a, modern, expired))
                     break;  // the rest of the sequence comes with the next block
+            } else if (c == u'!') {
+                const Bang b = bangStep(sink, a, expired);
+                if (b == Bang::Wait)
+                    break;
+                plain = b == Bang::Text;
             } else {
-                bool plain = true;
-                if (c == u'!') {
-                    const QStringView rest(d + pos, end - pos);
-                    if (rest.startsWith(kSoundOff)) {
-                        a.IncomingRead += kSoundOff.size();
-                        a.AtLineStart = false;
-                        PlaySound::StopEffect();
-                        plain = false;
-                    } else if (rest.startsWith(kMusicOff)) {
-                        a.IncomingRead += kMusicOff.size();
-                        PlaySound::StopMusic();
-                        a.AtLineStart = false;
-                        plain = false;
-                    } else if (a.AtLineStart && (rest.startsWith(kSound) || rest.startsWith(kMusic))) {
-                        if (PlaySound::ParseSoundTrigger()) {
-                            plain = false;
-                        } else {
-                            const QStringView again = QStringView(a.IncomingText).sliced(a.IncomingRead);
-                            if (SoundTrigger::Parse(again).status == SoundTrigger::Status::Incomplete)
-                                break;  // its ")" may come with the next block
-                        }
-                    } else if (isCutWord(rest, a.AtLineStart)) {
-                        break;
-                    }
-                }
-                if (plain) {
-                    const QChar *text = a.IncomingText.constData();
-                    const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
-                    takeHeld(pending, held);
-                    pending.append(text + a.IncomingRead, j - a.IncomingRead);
-                    a.IncomingRead = j;
-                    a.AtLineStart = false;
-                }
+                plain = true;
+            }
+            if (plain) {
+                const QChar *text = a.IncomingText.constData();
+                const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
+                takeHeld(pending, held);
+                pending.append(text + a.IncomingRead, j - a.IncomingRead);
+                a.IncomingRead = j;
+                a.AtLineStart = false;
             }
 
             if (++steps >= kStepsPerYield) {
                 steps = 0;
+                // New text comes only while events run (or the sink works): this is where a
+                // dispatch that keeps meeting it hands it on and lets go of what it consumed.
+                if (pending.size() >= kChunk) {
+                    sink.Text(pending);
+                    pending.resize(0);
+                }
+                dropConsumed(a);
                 EventPump::Yield();
             }
         }
+        dropConsumed(a);  // the sink may take in more text too
         takeHeld(pending, held);
         if (!pending.isEmpty()) {
-            Output::DisplayText(pending);
+            sink.Text(pending);
             pending.resize(0);
         }
     }
+}
+
 }
 
 }

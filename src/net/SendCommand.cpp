@@ -14,40 +14,40 @@ void sendBytes(const QByteArray &bytes)
     if (socket.State() == 7)
         socket.SendData(bytes);
 }
+
+// The end of one command: CR, or CR LF for a server that wants standard line ends.
+void sendLineEnd()
+{
+    if (App().ModernServer)
+        sendBytes(QByteArrayLiteral("\r\n"));
+    else
+        SendChar(CR);
+}
 }
 
 void SendChar(quint16 code)
 {
-    if (code <= 0xFF) {
-        sendBytes(QByteArray(1, char(code)));
-    } else {
-        const char pair[2] = {char(code >> 8), char(code & 0xFF)};
-        sendBytes(QByteArray(pair, 2));
-    }
+    sendBytes(QByteArray(1, code <= 0xFF ? char(code) : '?'));
 }
 
 void SendCommand(const QString &command)
 {
     const QString &separator = App().EscChar;
+    const bool modern = App().ModernServer;
     const QStringView line(command);
     for (qsizetype i = 0; i < line.size();) {
         // A character outside the basic plane is one character of two code units.
         const qsizetype n = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate() ? 2 : 1;
         const QStringView c = line.sliced(i, n);
         i += n;
-        if (c == separator) {
-            SendChar(CR);
-            continue;
-        }
-        const QByteArray bytes = c.toLocal8Bit();
-        if (bytes.size() == 1)
-            SendChar(quint8(bytes[0]));
-        else if (bytes.size() == 2)
-            SendChar(quint16(quint8(bytes[0]) << 8 | quint8(bytes[1])));
+        if (c == separator)
+            sendLineEnd();
+        else if (modern)
+            sendBytes(c.toUtf8());
         else
-            sendBytes(bytes);  // wider encodings (UTF-8) go out as one send per character all the same
+            SendChar(n == 1 ? c[0].unicode() : quint16(0xFFFF));  // what Latin-1 cannot hold goes as "?"
     }
-    SendChar(CR);
+    sendLineEnd();
 }
 
 }

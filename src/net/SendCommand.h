@@ -3,11 +3,13 @@
 #include <QtGlobal>
 
 namespace Globals {
-// Sends a command line to the MUD: each escape character becomes CR, and a CR ends it. Every
-// character is its own send. Nothing is sent unless the socket is connected (state 7).
+// Sends a command line to the MUD: each escape character becomes a line end, and a line end ends it
+// (CR; CR LF for a modern server). Every character is its own send: one Latin-1 byte ("?" for what
+// Latin-1 cannot hold), or its UTF-8 bytes for a modern server. Nothing is sent unless the socket is
+// connected (state 7).
 void SendCommand(const QString &command);
 
-// One character in the local 8-bit encoding: codes up to 255 are one byte; a double-byte code carries
-// its lead byte in the high half. Nothing is sent unless the socket is connected.
+// One byte: codes up to 255 as they are, "?" for any other. Nothing is sent unless the socket is
+// connected.
 void SendChar(quint16 code);
 }

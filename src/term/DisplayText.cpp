@@ -79,23 +79,38 @@ void selectInputLine()
     lastSelectAll = selectAll;
 }
 
+// What one unfinished line keeps for trigger matching; a longer line is matched from its last part.
+constexpr qsizetype kLineCap = 64 * 1024;
+
 // Completed lines go to the trigger matching in order, each with its LF; the rest waits in LineBuffer.
-// They are taken out of LineBuffer first, so a nested call finds it in order.
+// Only the new text is searched, so a line sent in many small pieces costs its length once. The lines
+// are taken out of LineBuffer before any is matched, so a nested call finds the buffer in order.
 void feedTriggers(const QString &text)
 {
     QString &buffer = App().LineBuffer;
-    buffer += text;
-    const qsizetype last = buffer.lastIndexOf(u'\n');
-    if (last < 0)
+    const QStringView t(text);
+    qsizetype lf = t.indexOf(u'\n');
+    if (lf < 0) {
+        buffer += t;
+        // Trimmed in steps of a whole cap, so that the trimming too costs the line's length once.
+        if (buffer.size() > 2 * kLineCap)
+            buffer.remove(0, buffer.size() - kLineCap);
         return;
-    const QString complete = buffer.left(last + 1);
-    buffer.remove(0, last + 1);
-    qsizetype from = 0;
-    while (from < complete.size()) {
-        const qsizetype lf = complete.indexOf(u'\n', from);
-        Macros::CheckTriggers(complete.mid(from, lf + 1 - from));
-        from = lf + 1;
     }
+    auto capped = [](QString line) {
+        if (line.size() > kLineCap + 1)
+            line.remove(0, line.size() - kLineCap - 1);
+        return line;
+    };
+    QStringList lines;
+    QString first = std::move(buffer);
+    first += t.first(lf + 1);
+    lines << capped(std::move(first));
+    for (qsizetype from = lf + 1; (lf = t.indexOf(u'\n', from)) >= 0; from = lf + 1)
+        lines << capped(t.sliced(from, lf + 1 - from).toString());
+    buffer = t.sliced(t.lastIndexOf(u'\n') + 1).toString();
+    for (const QString &line : std::as_const(lines))
+        Macros::CheckTriggers(line);
 }
 }
 

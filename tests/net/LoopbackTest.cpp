@@ -138,26 +138,34 @@ private slots:
 
     void commands_data()
     {
+        QTest::addColumn<bool>("modern");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("split") << ";" << "north;open door" << "north<CR>open door<CR>";
-        QTest::newRow("separator last") << ";" << "look;" << "look<CR><CR>";
-        QTest::newRow("empty line") << ";" << "" << "<CR>";
-        QTest::newRow("two-character separator") << "::" << "say a::b" << "say a::b<CR>";
-        QTest::newRow("empty separator") << "" << "a;b" << "a;b<CR>";
-        QTest::newRow("other separator") << "|" << "a|b;c" << "a<CR>b;c<CR>";
-        QTest::newRow("no LF") << ";" << "x;;y" << "x<CR><CR>y<CR>";
-        // The local 8-bit encoding of this platform.
-        const QString accented = QStringView(u"caf\u00e9 \u20ac").toString();
-        QTest::newRow("local encoding") << ";" << accented << notation(accented.toLocal8Bit()) + "<CR>";
+        QTest::newRow("split") << false << ";" << "north;open door" << "north<CR>open door<CR>";
+        QTest::newRow("separator last") << false << ";" << "look;" << "look<CR><CR>";
+        QTest::newRow("empty line") << false << ";" << "" << "<CR>";
+        QTest::newRow("two-character separator") << false << "::" << "say a::b" << "say a::b<CR>";
+        QTest::newRow("empty separator") << false << "" << "a;b" << "a;b<CR>";
+        QTest::newRow("other separator") << false << "|" << "a|b;c" << "a<CR>b;c<CR>";
+        QTest::newRow("no LF") << false << ";" << "x;;y" << "x<CR><CR>y<CR>";
+        // One byte per character, as received text is read, so that what the MUD echoes reads as typed.
+        QTest::newRow("latin-1") << false << ";" << QStringView(u"caf\u00e9 \u00ff").toString() << "caf<233> <255><CR>";
+        QTest::newRow("beyond latin-1") << false << ";" << QStringView(u"\u20ac5 \U0001F600!").toString() << "?5 ?!<CR>";
+        // A modern server: CR LF for every line end, UTF-8 for the text.
+        QTest::newRow("modern split") << true << ";" << "north;open door" << "north<CR><LF>open door<CR><LF>";
+        QTest::newRow("modern empty line") << true << ";" << "" << "<CR><LF>";
+        QTest::newRow("modern utf-8") << true << ";" << QStringView(u"caf\u00e9 \u2500\U0001F600").toString()
+                                      << "caf<195><169> <226><148><128><240><159><152><128><CR><LF>";
     }
     void commands()
     {
+        QFETCH(bool, modern);
         QFETCH(QString, separator);
         QFETCH(QString, line);
         QFETCH(QString, sent);
         App().EscChar = separator;
+        App().ModernServer = modern;
         Globals::SendCommand(line);
         expectReceived(bytes(sent));
         expectNothingMoreSent();

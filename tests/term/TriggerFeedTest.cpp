@@ -40,6 +40,47 @@ private slots:
         QCOMPARE(got, QByteArray("three\rtwo\rone\r"));
         QCOMPARE(App().LineBuffer, QStringLiteral("bet"));
     }
+
+    // Each line reaches the matching with its line end and on its own: a trigger that ends in a line
+    // feed fires, one that spans two lines never does.
+    void eachLineWithItsLineEnd()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("dies\n"), QStringLiteral("loot")},
+                                       TriggerEntry{QStringLiteral("north\nsouth"), QStringLiteral("never")},
+                                       TriggerEntry{QStringLiteral("sentinel"), QStringLiteral("end")}};
+        QVERIFY(f.connectTo(mud));
+        Output::DisplayText(QStringLiteral("The orc dies\r\nThe orc dies again\r\nnorth\r\nsouth\r\nThe rat di"));
+        Output::DisplayText(QStringLiteral("es\r\nsentinel\r\n"));
+        QByteArray got;
+        QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));
+        QCOMPARE(got, QByteArray("loot\rloot\rend\r"));
+    }
+
+    // An endless line keeps at most about 64 KB for the matching; when it ends, its last 64 KB are matched.
+    void longLineMatchedFromItsEnd()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("START"), QStringLiteral("early")},
+                                       TriggerEntry{QStringLiteral("NEAR"), QStringLiteral("near")},
+                                       TriggerEntry{QStringLiteral("END"), QStringLiteral("late")}};
+        QVERIFY(f.connectTo(mud));
+        Output::DisplayText(QStringLiteral("START"));
+        const QString piece(1000, u'x');
+        qsizetype longest = 0;
+        for (int i = 0; i < 300; ++i) {
+            Output::DisplayText(i == 299 ? QStringLiteral("NEAR") + piece : piece);
+            longest = std::max(longest, App().LineBuffer.size());
+        }
+        QVERIFY(longest <= 2 * 64 * 1024);
+        Output::DisplayText(QStringLiteral("END\r\n"));
+        QByteArray got;
+        QTRY_VERIFY((got += mud.client->readAll()).endsWith("late\r"));
+        QCOMPARE(got, QByteArray("near\rlate\r"));
+        QVERIFY(App().LineBuffer.isEmpty());
+    }
 };
 
 TW_REGISTER_TEST(TriggerFeedTest)
