@@ -71,12 +71,18 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
     if (texts.empty())
         return;
 
-    // Classes in character order, so texts sorted by code unit are sorted by class too.
+    // Classes in character order, so texts sorted by code unit are sorted by class too. Class 0 is
+    // kept for the characters no text holds, unless the texts hold every code unit there is.
     m_class.assign(0x10000, 0);
+    size_t used = 0;
     for (const QString &t : texts) {
-        for (QChar c : t)
+        for (QChar c : t) {
+            used += m_class[c.unicode()] == 0;
             m_class[c.unicode()] = 1;
+        }
     }
+    m_firstClass = used < m_class.size() ? 1 : 0;
+    m_classes = m_firstClass;
     for (size_t c = 0; c < m_class.size(); ++c) {
         if (m_class[c])
             m_class[c] = uint16_t(m_classes++);
@@ -178,7 +184,7 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
                 if (f & kFullRow)
                     std::copy_n(m_rows.data() + (f & kIndex), k, row);
                 else {
-                    for (size_t c = 1; c < k; ++c)
+                    for (size_t c = m_firstClass; c < k; ++c)
                         row[c] = step(f, uint16_t(c));
                 }
             }
@@ -238,7 +244,7 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         uint32_t ref = root;
         for (; p != end; ++p) {
             const uint16_t cls = classOf[*p];
-            if (cls == 0) {  // a character no text holds: nothing can continue through it
+            if (cls == 0 && m_firstClass) {  // a character no text holds: nothing continues through it
                 ref = root;
                 continue;
             }

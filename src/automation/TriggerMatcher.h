@@ -32,7 +32,7 @@ private:
     // rows, and the scan tests one bit to know whether a text ends there.
     static constexpr uint32_t kHasOutput = 0x80000000u;
     static constexpr uint32_t kFullRow = 0x40000000u;
-    static constexpr uint32_t kIndex = 0x3FFFFFFFu;
+    static constexpr uint32_t kIndex = 0x3FFFFFFFu;  // a gigabyte of trigger text would be needed to overflow it
 
     struct State {          // a state without a row
         uint32_t fail;      // reference
@@ -52,6 +52,7 @@ private:
     // Character -> class; 0 for characters no text uses. Classes follow character order.
     std::vector<uint16_t> m_class;
     uint32_t m_classes = 1;
+    uint16_t m_firstClass = 1;  // 0 when the texts use every code unit and no class is left over
 
     // States are numbered depth first, so a run of single children (the tail of a text) lies
     // together in memory.

@@ -126,6 +126,20 @@ private slots:
         }
     }
 
+    // Texts that use every UTF-16 code unit leave no character unused: each one-character text still
+    // matches exactly where its character occurs.
+    void everyCodeUnit()
+    {
+        QList<TriggerEntry> list;
+        for (int c = 0; c < 0x10000; ++c)
+            list << TriggerEntry{QString(QChar(char16_t(c))), QString()};
+        list << TriggerEntry{QStringLiteral("\u0000\uffff"), QString()};
+        Macros::TriggerMatcher matcher(list);
+        const QString line = QStringLiteral("a\u0000\uffff\u4e2d\n");
+        const std::vector<int> expected{0, 10, 'a', 0x4e2d, 0xffff, 0x10000};
+        QCOMPARE(matcher.Match(line), expected);
+    }
+
     // A text that ends inside another, at the same place, at the line's first and last character.
     void overlapsAndEdges_data()
     {
