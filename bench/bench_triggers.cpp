@@ -36,6 +36,7 @@ struct Fixture {
     QList<TriggerEntry> triggers;
     std::vector<QString> lines;  // a power of two of them
     double plainSecondsPerLine = 0;
+    double matching = 0;  // share of the lines that fire a trigger
 
     explicit Fixture(int count)
     {
@@ -64,6 +65,10 @@ struct Fixture {
             line.truncate(79);
             lines.push_back(line + u'\n');
         }
+        Macros::TriggerMatcher check(triggers);
+        for (const QString &line : lines)
+            matching += check.Match(line).empty() ? 0 : 1;
+        matching /= double(lines.size());
         // The plain way, one substring search per trigger, timed on a sample for the ratio.
         const auto start = std::chrono::steady_clock::now();
         const size_t sample = std::clamp<size_t>(size_t(2'000'000 / count), 8, lines.size());
@@ -110,6 +115,7 @@ void BM_CheckTriggers(benchmark::State &state)
                            double(state.iterations());
     state.SetItemsProcessed(state.iterations());
     state.counters["x_plain"] = f.plainSecondsPerLine / perLine;  // times faster than a search per trigger
+    state.counters["matching"] = f.matching;
 }
 BENCHMARK(BM_CheckTriggers)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
 
