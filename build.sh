@@ -5,11 +5,14 @@
 #   ./build.sh demo    install what is missing, build, start the demo game alone (options: twdemo --help)
 #   ./build.sh test    install what is missing, build with sanitizers, run every test
 #   ./build.sh bench   install what is missing, build optimised, run the benchmarks
+#   ./build.sh fuzz [seconds]  build the fuzz targets with clang and run each (60 s by default);
+#                      "test" runs them for 20 s each after the tests
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libsdl2-mixer-dev
-          timgm6mb-soundfont libbenchmark-dev xvfb xauth xdotool imagemagick sox fonts-dejavu-core)
+          timgm6mb-soundfont libbenchmark-dev xvfb xauth xdotool imagemagick sox fonts-dejavu-core
+          clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -42,6 +45,38 @@ runtime_dir() {
     fi
 }
 
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and runs each for
+# $1 seconds from the seed corpus in fuzz/corpus; what they find is kept in build-fuzz/corpus, and a
+# failing input in build-fuzz/artifacts.
+run_fuzz() {
+    local seconds=$1
+    if ! command -v clang++ >/dev/null; then
+        echo "clang++ not found: fuzz targets skipped" >&2
+        return 0
+    fi
+    CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build-fuzz --parallel "$(nproc)"
+    local failed=()
+    for f in build-fuzz/fuzz_*; do
+        [ -x "$f" ] && [ -f "$f" ] || continue
+        local name=${f##*/fuzz_}
+        mkdir -p "build-fuzz/corpus/$name" build-fuzz/artifacts
+        echo "== fuzz_$name: $seconds s"
+        if ! "$f" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+                -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "fuzz/corpus/$name" \
+                > "build-fuzz/$name.log" 2>&1; then
+            tail -n 40 "build-fuzz/$name.log"
+            failed+=("$name")
+        else
+            grep -E '^Done|stat::number_of_executed_units' "build-fuzz/$name.log" | tail -n 1
+        fi
+    done
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "fuzz targets failed: ${failed[*]}" >&2
+        return 1
+    fi
+}
+
 case "${1:-run}" in
     install)
         install_missing ;;
@@ -66,8 +101,11 @@ case "${1:-run}" in
         configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON
         runtime_dir
         export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-        cd build-test
-        ctest --output-on-failure --parallel "$(nproc)" ;;
+        (cd build-test && ctest --output-on-failure --parallel "$(nproc)")
+        run_fuzz 20 ;;
+    fuzz)
+        install_missing
+        run_fuzz "${2:-60}" ;;
     bench)
         install_missing
         configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release
@@ -75,5 +113,5 @@ case "${1:-run}" in
         export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
         for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
     *)
-        echo "usage: $0 [run|demo|test|bench|install]" >&2; exit 2 ;;
+        echo "usage: $0 [run|demo|test|bench|fuzz [seconds]|install]" >&2; exit 2 ;;
 esac

@@ -1,13 +1,15 @@
 #include "automation/TriggerMatcher.h"
 
+#include <QHash>
 #include <algorithm>
-#include <deque>
 
 namespace Macros {
 
 namespace {
-// Beyond this many table cells (4 bytes each) the automaton would cost more memory than it saves.
-constexpr size_t kMaxCells = size_t(1) << 21;
+// Cells (4 bytes each) for full rows: 8 MB at most, whatever the number of triggers.
+constexpr size_t kRowCells = size_t(1) << 21;
+// Up to this many edges a linear scan beats a binary search.
+constexpr uint32_t kLinearEdges = 8;
 }
 
 TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
@@ -29,85 +31,197 @@ TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
         m_entriesOfText[*it].push_back(int(i));
     }
     m_seen.assign(texts.size(), 0);
-    buildTable(texts);
+    build(texts);
 }
 
-void TriggerMatcher::buildTable(const std::vector<QString> &texts)
+// The full transition on a character of class cls: the state's own edge, else that of its failure
+// state, down to a state with a full row (the root has one).
+inline uint32_t TriggerMatcher::step(uint32_t ref, uint16_t cls) const
 {
-    size_t totalLength = 0;
-    for (const QString &t : texts) {
-        totalLength += size_t(t.size());
-        for (QChar qc : t) {
-            const char16_t c = qc.unicode();
-            if (classOf(c) != 0)
-                continue;
-            if (c < 256)
-                m_lowClass[c] = uint16_t(m_classes);
-            else
-                m_highClass.insert(c, uint16_t(m_classes));
-            ++m_classes;
-        }
-    }
-    const size_t maxStates = totalLength + 1;
-    if (maxStates * size_t(m_classes) > kMaxCells || m_classes > 0xFFFF) {  // kMaxCells < 2^31
-        m_plain = true;
-        m_texts = texts;
-        return;
-    }
-
-    // The trie; a missing edge is kMissing until the failure links fill it in.
-    constexpr uint32_t kMissing = 0x7FFFFFFFu;
-    const size_t k = size_t(m_classes);
-    m_next.assign(k, kMissing);
-    m_textAt.assign(1, -1);
-    for (size_t id = 0; id < texts.size(); ++id) {
-        size_t s = 0;
-        for (QChar qc : texts[id]) {
-            uint32_t &edge = m_next[s * k + size_t(classOf(qc.unicode()))];
-            if (edge == kMissing) {
-                edge = uint32_t(m_textAt.size());
-                m_textAt.push_back(-1);
-                m_next.resize(m_next.size() + k, kMissing);
-            }
-            s = m_next[s * k + size_t(classOf(qc.unicode()))];
-        }
-        m_textAt[s] = int(id);
-    }
-
-    // Breadth first: every state's failure state is shallower, so its row is already complete.
-    const size_t states = m_textAt.size();
-    std::vector<uint32_t> fail(states, 0);
-    m_dictLink.assign(states, 0);
-    std::deque<uint32_t> queue;
-    for (size_t c = 0; c < k; ++c) {
-        uint32_t &edge = m_next[c];
-        if (edge == kMissing)
-            edge = 0;
-        else
-            queue.push_back(edge);
-    }
-    while (!queue.empty()) {
-        const uint32_t s = queue.front();
-        queue.pop_front();
-        const uint32_t f = fail[s];
-        m_dictLink[s] = m_textAt[f] >= 0 ? int(f) : m_dictLink[f];
-        for (size_t c = 0; c < k; ++c) {
-            uint32_t &edge = m_next[s * k + c];
-            const uint32_t viaFail = m_next[f * k + c];
-            if (edge == kMissing) {
-                edge = viaFail;
+    for (;;) {
+        if (ref & kFullRow)
+            return m_rows[(ref & kIndex) + cls];
+        const State &st = m_states[ref & kIndex];
+        if (st.children == 1) {
+            if (st.onlyClass == cls)
+                return st.next;
+        } else if (st.children != 0) {
+            const uint16_t *edges = m_edgeClass.data() + st.next;
+            const uint16_t *e = edges;
+            if (st.children <= kLinearEdges) {
+                while (e != edges + st.children && *e != cls)
+                    ++e;
             } else {
-                fail[edge] = viaFail;
-                queue.push_back(edge);
+                e = std::lower_bound(edges, edges + st.children, cls);
+            }
+            if (e != edges + st.children && *e == cls)
+                return m_edgeTarget[st.next + uint32_t(e - edges)];
+        }
+        ref = st.fail;
+    }
+}
+
+inline uint32_t TriggerMatcher::stateOf(uint32_t ref) const
+{
+    return ref & kFullRow ? m_rowOwner[(ref & kIndex) / m_classes] : ref & kIndex;
+}
+
+void TriggerMatcher::build(const std::vector<QString> &texts)
+{
+    if (texts.empty())
+        return;
+
+    // Classes in character order, so texts sorted by code unit are sorted by class too. Class 0 is
+    // kept for the characters no text holds, unless the texts hold every code unit there is.
+    m_class.assign(0x10000, 0);
+    size_t used = 0;
+    for (const QString &t : texts) {
+        for (QChar c : t) {
+            used += m_class[c.unicode()] == 0;
+            m_class[c.unicode()] = 1;
+        }
+    }
+    m_firstClass = used < m_class.size() ? 1 : 0;
+    m_classes = m_firstClass;
+    for (size_t c = 0; c < m_class.size(); ++c) {
+        if (m_class[c])
+            m_class[c] = uint16_t(m_classes++);
+    }
+
+    // The trie, built from the sorted texts: each text shares its common prefix with the one before,
+    // a new child is always the last (largest) of its parent, and states come in depth-first order.
+    std::vector<uint32_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint32_t(i);
+    auto units = [&](uint32_t id) { return reinterpret_cast<const char16_t *>(texts[id].constData()); };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const char16_t *pa = units(a), *pb = units(b);
+        return std::lexicographical_compare(pa, pa + texts[a].size(), pb, pb + texts[b].size());
+    });
+    struct Node {
+        uint32_t firstChild = 0, lastChild = 0, nextSibling = 0;  // 0: none (the root is no child)
+        uint16_t children = 0, cls = 0;
+        uint8_t depth = 0;  // capped: only "one deep" matters
+    };
+    std::vector<Node> trie(1);
+    std::vector<uint32_t> path{0};
+    const QString *previous = nullptr;
+    for (uint32_t id : order) {
+        const QString &t = texts[id];
+        qsizetype common = 0;
+        if (previous) {
+            while (common < t.size() && common < previous->size() && t[common] == (*previous)[common])
+                ++common;
+        }
+        path.resize(size_t(common) + 1);
+        for (qsizetype j = common; j < t.size(); ++j) {
+            const uint32_t parent = path.back();
+            const uint32_t node = uint32_t(trie.size());
+            trie.push_back(Node{});
+            trie.back().cls = m_class[t[j].unicode()];
+            trie.back().depth = uint8_t(std::min(trie[parent].depth + 1, 255));
+            if (trie[parent].lastChild)
+                trie[trie[parent].lastChild].nextSibling = node;
+            else
+                trie[parent].firstChild = node;
+            trie[parent].lastChild = node;
+            ++trie[parent].children;
+            path.push_back(node);
+        }
+        m_textAt.resize(trie.size(), -1);
+        m_textAt[path.back()] = int(id);
+        previous = &t;
+    }
+    const uint32_t n = uint32_t(trie.size());
+    m_textAt.resize(n, -1);
+
+    // A list small enough gets full rows everywhere: one read a character. A larger one gets them
+    // where the scan would otherwise search or fall back most: the root, the states one character
+    // deep (where failures land) and every branching state, shallowest first, while the budget lasts.
+    std::vector<uint32_t> bfs;
+    bfs.reserve(n);
+    bfs.push_back(0);
+    for (size_t head = 0; head < bfs.size(); ++head) {
+        for (uint32_t v = trie[bfs[head]].firstChild; v; v = trie[v].nextSibling)
+            bfs.push_back(v);
+    }
+    const size_t k = m_classes;
+    size_t cellsLeft = std::max(kRowCells, k);
+    std::vector<uint32_t> refOf(n);  // per state: its reference
+    for (uint32_t s = 0; s < n; ++s)
+        refOf[s] = s;
+    const bool everywhere = size_t(n) * k <= cellsLeft;
+    for (uint32_t s : bfs) {
+        if (cellsLeft < k)
+            break;
+        if (!everywhere && s != 0 && trie[s].depth != 1 && trie[s].children < 2)
+            continue;
+        cellsLeft -= k;
+        refOf[s] = uint32_t(m_rowOwner.size() * k) | kFullRow;
+        m_rowOwner.push_back(s);
+    }
+    m_rows.assign(m_rowOwner.size() * k, refOf[0]);
+    m_states.assign(n, State{0, 0, 0, 0});
+    m_dictLink.assign(n, 0);
+    std::vector<uint32_t> fail(n, 0);
+
+    // Breadth first, so every failure state, and every state a transition from it reaches, is done
+    // before the states that fail to it: the rows and references step() reads are final.
+    for (uint32_t s : bfs) {
+        const Node &node = trie[s];
+        for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling) {
+            const uint32_t f = s == 0 ? 0 : stateOf(step(refOf[fail[s]], trie[c].cls));
+            fail[c] = f;
+            m_states[c].fail = refOf[f];
+            m_dictLink[c] = m_textAt[f] >= 0 ? f : m_dictLink[f];
+            if (m_textAt[c] >= 0 || m_dictLink[c] != 0)
+                refOf[c] |= kHasOutput;
+        }
+        if (refOf[s] & kFullRow) {
+            uint32_t *row = m_rows.data() + (refOf[s] & kIndex);
+            if (s != 0) {
+                const uint32_t f = refOf[fail[s]];
+                if (f & kFullRow)
+                    std::copy_n(m_rows.data() + (f & kIndex), k, row);
+                else {
+                    for (size_t c = m_firstClass; c < k; ++c)
+                        row[c] = step(f, uint16_t(c));
+                }
+            }
+            for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling)
+                row[trie[c].cls] = refOf[c];
+            continue;
+        }
+        State &st = m_states[s];
+        st.children = node.children;
+        if (node.children == 1) {
+            st.onlyClass = trie[node.firstChild].cls;
+            st.next = refOf[node.firstChild];
+        } else if (node.children > 1) {
+            st.next = uint32_t(m_edgeClass.size());
+            for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling) {
+                m_edgeClass.push_back(trie[c].cls);
+                m_edgeTarget.push_back(refOf[c]);
             }
         }
     }
-    // Edges hold the start of the target's row, so the scan adds instead of multiplying, and a bit
-    // that marks targets where some text ends, so the scan tests one bit.
-    for (uint32_t &edge : m_next) {
-        const bool output = m_textAt[edge] >= 0 || m_dictLink[edge] != 0;
-        edge = uint32_t(edge * k) | (output ? kHasOutput : 0);
-    }
+    m_edgeClass.shrink_to_fit();
+    m_edgeTarget.shrink_to_fit();
+}
+
+size_t TriggerMatcher::MemoryUsage() const
+{
+    size_t bytes = sizeof(*this);
+    for (const auto &e : m_entriesOfText)
+        bytes += sizeof(e) + e.capacity() * sizeof(int);
+    bytes += m_emptyEntries.capacity() * sizeof(int) + m_class.capacity() * sizeof(uint16_t) +
+             m_states.capacity() * sizeof(State) + m_edgeClass.capacity() * sizeof(uint16_t) +
+             m_edgeTarget.capacity() * sizeof(uint32_t) +
+             m_rowOwner.capacity() * sizeof(uint32_t) +
+             m_textAt.capacity() * sizeof(int) + m_dictLink.capacity() * sizeof(uint32_t) +
+             m_rows.capacity() * sizeof(uint32_t) + m_seen.capacity() * sizeof(uint32_t) +
+             m_hits.capacity() * sizeof(int) + m_result.capacity() * sizeof(int);
+    return bytes;
 }
 
 const std::vector<int> &TriggerMatcher::Match(const QString &line)
@@ -121,24 +235,25 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         m_lineNo = 1;
     }
 
-    if (m_plain) {
-        for (size_t id = 0; id < m_texts.size(); ++id) {
-            if (line.contains(m_texts[id], Qt::CaseSensitive))
-                m_hits.push_back(int(id));
-        }
-    } else if (!m_entriesOfText.empty()) {
-        const size_t k = size_t(m_classes);
-        const uint32_t *next = m_next.data();
+    if (!m_states.empty()) {
+        const uint16_t *classOf = m_class.data();
         const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
         const char16_t *end = p + line.size();
-        uint32_t row = 0;
+        const uint32_t *rows = m_rows.data();
+        const uint32_t root = kFullRow;  // the root's row comes first
+        uint32_t ref = root;
         for (; p != end; ++p) {
-            row = next[row + uint32_t(classOf(*p))];
-            if (!(row & kHasOutput))
+            const uint16_t cls = classOf[*p];
+            if (cls == 0 && m_firstClass) {  // a character no text holds: nothing continues through it
+                ref = root;
                 continue;
-            row &= ~kHasOutput;
-            const size_t s = row / k;
-            for (int t = m_textAt[s] >= 0 ? int(s) : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
+            }
+            ref &= ~kHasOutput;
+            ref = ref & kFullRow ? rows[(ref & kIndex) + cls] : step(ref, cls);
+            if (!(ref & kHasOutput))
+                continue;
+            const uint32_t s = stateOf(ref & ~kHasOutput);
+            for (uint32_t t = m_textAt[s] >= 0 ? s : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
                 const int id = m_textAt[t];
                 if (m_seen[id] != m_lineNo) {
                     m_seen[id] = m_lineNo;

@@ -1,7 +1,6 @@
 #pragma once
 #include "automation/MacroSet.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -10,9 +9,12 @@
 namespace Macros {
 
 // Finds, in one pass over a line, every trigger entry whose text occurs in it (exact, case-sensitive
-// substring). All trigger texts go into one Aho-Corasick automaton, flattened into a transition table
-// over the characters the texts use, so a line costs two table reads per character however many
-// triggers there are. An entry with an empty text occurs in every non-empty line.
+// substring over UTF-16 code units). All trigger texts go into one Aho-Corasick automaton. The states
+// where texts branch (the root, the first characters, the ends of shared words) get full transition
+// rows over the characters the texts use, so the scan takes one read there; every other state keeps
+// only its own edges, sorted, and a failure link. A trie has fewer branching states than texts, and
+// the rows have a cell budget besides, so the automaton stays compact at any size and a line's cost
+// does not grow with the number of triggers. An entry with an empty text occurs in every non-empty line.
 class TriggerMatcher {
 public:
     TriggerMatcher() = default;
@@ -21,32 +23,46 @@ public:
     // Indices of the matching entries, ascending, each once.
     const std::vector<int> &Match(const QString &line);
 
-private:
-    static constexpr uint32_t kHasOutput = 0x80000000u;
+    // Bytes held by the automaton and its bookkeeping.
+    size_t MemoryUsage() const;
 
-    int classOf(char16_t c) const
-    {
-        if (c < 256)
-            return m_lowClass[c];
-        return m_highClass.value(c, 0);
-    }
-    void buildTable(const std::vector<QString> &texts);
+private:
+    // A reference to a state, as rows, edges and failure links hold it: with a full row, the row's
+    // first cell; otherwise the state's number. So moving between states with rows reads nothing but
+    // rows, and the scan tests one bit to know whether a text ends there.
+    static constexpr uint32_t kHasOutput = 0x80000000u;
+    static constexpr uint32_t kFullRow = 0x40000000u;
+    static constexpr uint32_t kIndex = 0x3FFFFFFFu;  // a gigabyte of trigger text would be needed to overflow it
+
+    struct State {          // a state without a row
+        uint32_t fail;      // reference
+        uint32_t next;      // one child: its reference; more: the first of its edges
+        uint16_t children;  // at most one per class, and classes fit 16 bits
+        uint16_t onlyClass; // the class of the one child
+    };
+
+    uint32_t step(uint32_t ref, uint16_t cls) const;
+    uint32_t stateOf(uint32_t ref) const;
+    void build(const std::vector<QString> &texts);
 
     // Distinct texts; each lists the entries that hold it.
     std::vector<std::vector<int>> m_entriesOfText;
     std::vector<int> m_emptyEntries;
 
-    // The automaton: row s, column class -> next state, kHasOutput set when a text ends there.
-    int m_classes = 1;
-    uint16_t m_lowClass[256] = {};
-    QHash<char16_t, uint16_t> m_highClass;
-    std::vector<uint32_t> m_next;
-    std::vector<int> m_textAt;    // text ending exactly at a state, or -1
-    std::vector<int> m_dictLink;  // nearest shorter suffix state where a text ends, or 0
+    // Character -> class; 0 for characters no text uses. Classes follow character order.
+    std::vector<uint16_t> m_class;
+    uint32_t m_classes = 1;
+    uint16_t m_firstClass = 1;  // 0 when the texts use every code unit and no class is left over
 
-    // Too many states times characters for a table: plain searches, one per text.
-    bool m_plain = false;
-    std::vector<QString> m_texts;
+    // States are numbered depth first, so a run of single children (the tail of a text) lies
+    // together in memory.
+    std::vector<State> m_states;
+    std::vector<uint16_t> m_edgeClass;  // edges of states without a row and with several children,
+    std::vector<uint32_t> m_edgeTarget; // sorted by class
+    std::vector<uint32_t> m_rows;       // full rows, m_classes cells each
+    std::vector<uint32_t> m_rowOwner;   // per row: its state
+    std::vector<int> m_textAt;          // text ending exactly at a state, or -1
+    std::vector<uint32_t> m_dictLink;   // nearest shorter suffix state where a text ends, or 0
 
     std::vector<uint32_t> m_seen;  // per text: the line number it last matched in
     uint32_t m_lineNo = 0;
