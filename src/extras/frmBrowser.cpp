@@ -1,9 +1,6 @@
 #include "extras/frmBrowser.h"
 
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 #include "config/ServerSettings.h"
 
 #include <QAction>
@@ -54,9 +51,8 @@ frmBrowser *frmBrowser::Existing()
     return WindowSlot<frmBrowser>();
 }
 
-frmBrowser::frmBrowser() : QMainWindow(frmMain::Existing(), Qt::Window)
+frmBrowser::frmBrowser() : QMainWindow(DialogFrame::Owner(), Qt::Window)
 {
-    WindowSlot<frmBrowser>() = this;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tarnwyck"));
     resize(Twips::ToPixels(11000), Twips::ToPixels(8000));
@@ -116,26 +112,12 @@ frmBrowser::~frmBrowser()
     cboAdd->lineEdit()->removeEventFilter(this);
     wbrScreen->disconnect(this);
     delete wbrScreen;
-    if (WindowSlot<frmBrowser>() == this)
-        WindowSlot<frmBrowser>() = nullptr;
-}
-
-void frmBrowser::Open()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-        return;
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
 }
 
 void frmBrowser::Form_Load()
 {
     BrowserWorking = false;
     m_home = ServerSettings::HomePage();
-    show();
     Form_Resize();
     timNav->start();
     cboAdd->setEditText(m_home);
@@ -262,4 +244,12 @@ void frmBrowser::wbrScreen_DownloadComplete()
 void frmBrowser::mnuExit_Click()
 {
     close();
+}
+
+// The entry the program resolves by name when it loads this library (WebBrowser::Open).
+extern "C" Q_DECL_EXPORT QWidget *twOpenBrowser()
+{
+    frmBrowser &b = frmBrowser::Instance();
+    b.Open();
+    return &b;
 }
