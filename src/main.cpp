@@ -6,8 +6,9 @@
 
 int main(int argc, char *argv[])
 {
-    // The web engine shares the application's OpenGL context, which is made only when this is set first.
-    // The engine itself starts when the browser window first opens.
+    // The web engine comes with the browser window's library, loaded when the window first opens. Even
+    // then it needs the application's shared OpenGL context, made only when this is set first: without
+    // it the engine crashes on its first page, on a display and offscreen alike.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TWClient"));
