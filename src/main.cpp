@@ -6,10 +6,8 @@
 
 int main(int argc, char *argv[])
 {
-    // The web engine comes with the browser window's library, loaded when the window first opens. Even
-    // then it needs the application's shared OpenGL context, made only when this is set first: without
-    // it the engine crashes on its first page, on a display and offscreen alike.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: the browser window's library, loaded when the window first opens,
+    // brings the web engine and the shared OpenGL context it needs (frmBrowser).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TWClient"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -19,7 +20,26 @@
 #include <unistd.h>
 #endif
 
+// Qt's own (exported, not in its public headers): the context the engine shares its rendering with.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
+// The engine renders through a context shared with the application's, which the application makes
+// only when Qt::AA_ShareOpenGLContexts is set before it starts; without one the engine crashes on its
+// first page. Setting that attribute makes every start pay for OpenGL, so the context is made here,
+// when the browser first opens, and kept for the rest of the run as the engine is. Where no OpenGL is
+// to be had (offscreen) the context stays uncreated, as the application's own would, and the engine
+// draws without it.
+void provideShareContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext;
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 // Chromium refuses to start its sandbox as root (containers, CI); only then is it switched off.
 void allowEngineAsRoot()
@@ -89,6 +109,7 @@ frmBrowser::frmBrowser() : QMainWindow(DialogFrame::Owner(), Qt::Window)
     connect(cboAdd, &QComboBox::activated, this, [this](int) { cboAdd_Click(); });
 
     allowEngineAsRoot();
+    provideShareContext();
     wbrScreen = new QWebEngineView(client);
     wbrScreen->setObjectName(QStringLiteral("wbrScreen"));
     connect(wbrScreen, &QWebEngineView::loadStarted, this, [this] { m_busy = true; });

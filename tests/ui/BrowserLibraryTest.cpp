@@ -30,6 +30,8 @@ private slots:
         MRegistry::SaveSetting("TWClient", "Servers", "HomePage", QStringLiteral("http://") + server.hostAndPort() + "/");
         WebBrowser::SetLibraryFolder(QStringLiteral(TW_BUILD_DIR));
         frmMain &m = f.open();
+        // As in the program: the application started without the shared context the engine needs.
+        QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 #ifdef Q_OS_LINUX
         QVERIFY(!engineMapped());
 #endif
