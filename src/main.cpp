@@ -6,9 +6,8 @@
 
 int main(int argc, char *argv[])
 {
-    // The web engine shares the application's OpenGL context, which is made only when this is set first.
-    // The engine itself starts when the browser window first opens.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: the browser window's library, loaded when the window first opens,
+    // brings the web engine and the shared OpenGL context it needs (frmBrowser).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TWClient"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

@@ -23,7 +23,7 @@
 #include "config/frmConnect.h"
 #include "config/frmSetup.h"
 #include "extras/frmAbout.h"
-#include "extras/frmBrowser.h"
+#include "extras/WebBrowser.h"
 #include "net/Connection.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
@@ -485,7 +485,7 @@ void frmMain::mnuSetUp_Click()
 
 void frmMain::mnuTwWite_Click()
 {
-    frmBrowser::Instance().Open();
+    WebBrowser::Open();
 }
 
 void frmMain::mnuAbout_Click()
@@ -583,8 +583,7 @@ void frmMain::Form_Unload()
 {
     m_unloaded = true;
     HelpViewer::CloseHelp();
-    if (frmBrowser *b = frmBrowser::Existing())
-        b->close();
+    WebBrowser::Close();
     App().ShuttingDown = true;
     MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"),
                            mnuMud->menuAction()->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -1,17 +1,12 @@
 #include "config/frmSetup.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "config/OutputFont.h"
 #include "term/frmOutput.h"
 
-#include <QCloseEvent>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
@@ -123,9 +118,8 @@ frmSetup *frmSetup::Existing()
     return WindowSlot<frmSetup>();
 }
 
-frmSetup::frmSetup() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmSetup>() = this;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Fonts Setup"));
     setFixedSize(Twips::ToPixels(6330), Twips::ToPixels(5265));
@@ -200,30 +194,8 @@ frmSetup::frmSetup() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(txtEscChar, &QLineEdit::textChanged, this, &frmSetup::txtEscChar_Change);
 }
 
-frmSetup::~frmSetup()
-{
-    if (WindowSlot<frmSetup>() == this)
-        WindowSlot<frmSetup>() = nullptr;
-}
-
-void frmSetup::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
-}
-
 void frmSetup::Form_Load()
 {
-    Globals::DisableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
     for (int i = 0; i < 15; ++i)
         paintSwatch(i);
     const ApplicationState &s = App();
@@ -338,18 +310,4 @@ void frmSetup::cmdClose_Click()
 void frmSetup::cmdCancel_Click()
 {
     close();
-}
-
-void frmSetup::closeEvent(QCloseEvent *event)
-{
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmSetup::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/DialogFrame.h"
 #include "config/ColourTable.h"
 
 #include <QColor>
@@ -43,10 +44,9 @@ class frmSetup : public QWidget {
 public:
     static frmSetup &Instance();
     static frmSetup *Existing();
-    ~frmSetup() override;
 
     // Shows the dialog; its load handling runs once per opening.
-    void Open();
+    void Open() { m_frame.Open(); }
 
     struct Swatch {
         QLabel *pic = nullptr;
@@ -78,7 +78,6 @@ public:
     void txtEscChar_Change();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -86,9 +85,7 @@ private:
     friend W &WindowInstance();
     frmSetup();
     void Form_Load();
-    void Form_Unload();
     void paintSwatch(int index);
     void showFont(const QString &name, const QString &size);
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }}};
 };

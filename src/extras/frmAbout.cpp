@@ -1,12 +1,7 @@
 #include "extras/frmAbout.h"
 
-#include "app/DialogProtocol.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -37,9 +32,8 @@ QString frmAbout::Comments()
                           "key macros and MUD Sound Protocol sounds. Free to use and to pass on.");
 }
 
-frmAbout::frmAbout() : QWidget(frmMain::Existing(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+frmAbout::frmAbout() : QWidget(DialogFrame::Owner(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    WindowSlot<frmAbout>() = this;
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::ToPixels(5400), Twips::ToPixels(2520));
 
@@ -72,31 +66,14 @@ frmAbout::frmAbout() : QWidget(frmMain::Existing(), Qt::Dialog | Qt::CustomizeWi
     connect(cmdOk, &QPushButton::clicked, this, &frmAbout::cmdOk_Click);
 }
 
-frmAbout::~frmAbout()
-{
-    if (WindowSlot<frmAbout>() == this)
-        WindowSlot<frmAbout>() = nullptr;
-}
-
 void frmAbout::Open()
 {
-    if (!m_open) {
-        m_open = true;
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
+    m_frame.Open();
     cmdOk->setFocus();
 }
 
 void frmAbout::Form_Load()
 {
-    Globals::DisableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
     lblName->setText(ProductName());
     lblVer->setText(VersionLine(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));
     lblNotice->setText(Comments());
@@ -105,18 +82,4 @@ void frmAbout::Form_Load()
 void frmAbout::cmdOk_Click()
 {
     close();
-}
-
-void frmAbout::closeEvent(QCloseEvent *event)
-{
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmAbout::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
 }

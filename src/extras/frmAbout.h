@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -10,8 +12,6 @@ class frmAbout : public QWidget {
 public:
     static frmAbout &Instance();
     static frmAbout *Existing();
-    ~frmAbout() override;
-
     // Shows the window; its load handling runs once per opening.
     void Open();
 
@@ -28,15 +28,10 @@ public:
 
     void cmdOk_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     template <class W>
     friend W &WindowInstance();
     frmAbout();
     void Form_Load();
-    void Form_Unload();
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }}};
 };

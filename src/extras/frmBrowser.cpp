@@ -1,9 +1,6 @@
 #include "extras/frmBrowser.h"
 
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 #include "config/ServerSettings.h"
 
 #include <QAction>
@@ -13,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -22,7 +20,26 @@
 #include <unistd.h>
 #endif
 
+// Qt's own (exported, not in its public headers): the context the engine shares its rendering with.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
+// The engine renders through a context shared with the application's, which the application makes
+// only when Qt::AA_ShareOpenGLContexts is set before it starts; without one the engine crashes on its
+// first page. Setting that attribute makes every start pay for OpenGL, so the context is made here,
+// when the browser first opens, and kept for the rest of the run as the engine is. Where no OpenGL is
+// to be had (offscreen) the context stays uncreated, as the application's own would, and the engine
+// draws without it.
+void provideShareContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext;
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 // Chromium refuses to start its sandbox as root (containers, CI); only then is it switched off.
 void allowEngineAsRoot()
@@ -54,9 +71,8 @@ frmBrowser *frmBrowser::Existing()
     return WindowSlot<frmBrowser>();
 }
 
-frmBrowser::frmBrowser() : QMainWindow(frmMain::Existing(), Qt::Window)
+frmBrowser::frmBrowser() : QMainWindow(DialogFrame::Owner(), Qt::Window)
 {
-    WindowSlot<frmBrowser>() = this;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tarnwyck"));
     resize(Twips::ToPixels(11000), Twips::ToPixels(8000));
@@ -93,6 +109,7 @@ frmBrowser::frmBrowser() : QMainWindow(frmMain::Existing(), Qt::Window)
     connect(cboAdd, &QComboBox::activated, this, [this](int) { cboAdd_Click(); });
 
     allowEngineAsRoot();
+    provideShareContext();
     wbrScreen = new QWebEngineView(client);
     wbrScreen->setObjectName(QStringLiteral("wbrScreen"));
     connect(wbrScreen, &QWebEngineView::loadStarted, this, [this] { m_busy = true; });
@@ -116,26 +133,12 @@ frmBrowser::~frmBrowser()
     cboAdd->lineEdit()->removeEventFilter(this);
     wbrScreen->disconnect(this);
     delete wbrScreen;
-    if (WindowSlot<frmBrowser>() == this)
-        WindowSlot<frmBrowser>() = nullptr;
-}
-
-void frmBrowser::Open()
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-        return;
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
 }
 
 void frmBrowser::Form_Load()
 {
     BrowserWorking = false;
     m_home = ServerSettings::HomePage();
-    show();
     Form_Resize();
     timNav->start();
     cboAdd->setEditText(m_home);
@@ -262,4 +265,12 @@ void frmBrowser::wbrScreen_DownloadComplete()
 void frmBrowser::mnuExit_Click()
 {
     close();
+}
+
+// The entry the program resolves by name when it loads this library (WebBrowser::Open).
+extern "C" Q_DECL_EXPORT QWidget *twOpenBrowser()
+{
+    frmBrowser &b = frmBrowser::Instance();
+    b.Open();
+    return &b;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -9,7 +11,8 @@ class QToolBar;
 class QWebEngineView;
 
 // A small web browser for the game's web pages: toolbar, address box with the typed addresses, the
-// page, and a "Working.." status line. It takes no part in the dialog protocol.
+// page, and a "Working.." status line. It takes no part in the dialog protocol. Built into a library
+// of its own (see WebBrowser), the only part of the program that uses the web engine.
 class frmBrowser : public QMainWindow {
     Q_OBJECT
 public:
@@ -18,7 +21,7 @@ public:
     ~frmBrowser() override;
 
     // Shows the window; a new window starts at the home page.
-    void Open();
+    void Open() { m_frame.Open(); }
 
     QToolBar *tbrMain = nullptr;
     QComboBox *cboAdd = nullptr;
@@ -60,6 +63,6 @@ private:
     void navigate(const QString &address);
 
     QString m_home;
-    bool m_loaded = false;
     bool m_busy = false;
+    DialogFrame m_frame{this, {.protocol = DialogFrame::Protocol::None, .load = [this] { Form_Load(); }}};
 };

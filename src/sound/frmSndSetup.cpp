@@ -1,14 +1,9 @@
 #include "sound/frmSndSetup.h"
 
 #include "app/ApplicationState.h"
-#include "app/DialogProtocol.h"
 #include "app/Twips.h"
-#include "app/WindowSlot.h"
-#include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,9 +27,8 @@ frmSndSetup *frmSndSetup::Existing()
     return WindowSlot<frmSndSetup>();
 }
 
-frmSndSetup::frmSndSetup() : QWidget(frmMain::Existing(), Qt::Dialog)
+frmSndSetup::frmSndSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 {
-    WindowSlot<frmSndSetup>() = this;
     setWindowTitle(QStringLiteral("Sound Configuration"));
     chkMSP = new QCheckBox(QStringLiteral("Enable MSP"), this);
     chkWave = new QCheckBox(QStringLiteral("Allow Wav Files"), this);
@@ -60,31 +54,9 @@ frmSndSetup::frmSndSetup() : QWidget(frmMain::Existing(), Qt::Dialog)
     connect(cmdCancel, &QPushButton::clicked, this, &frmSndSetup::cmdCancel_Click);
 }
 
-frmSndSetup::~frmSndSetup()
-{
-    if (WindowSlot<frmSndSetup>() == this)
-        WindowSlot<frmSndSetup>() = nullptr;
-}
-
-void frmSndSetup::Open()
-{
-    if (!m_open) {
-        m_open = true;
-        Form_Load();
-    }
-    if (!m_placed) {
-        m_placed = true;
-        WindowsOnTop::PlaceOverOwner(this);
-    }
-    show();
-    WindowsOnTop::RaiseWindow(this);
-}
-
 void frmSndSetup::Form_Load()
 {
     resize(Twips::ToPixels(3405), Twips::ToPixels(2520));
-    Globals::DisableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
     m_filling = true;
     const MudEntry *m = currentMud();
     const bool msp = m && m->Msp;
@@ -144,18 +116,4 @@ void frmSndSetup::chkDownloads_Click()
 void frmSndSetup::cmdCancel_Click()
 {
     close();
-}
-
-void frmSndSetup::closeEvent(QCloseEvent *event)
-{
-    if (m_open)
-        Form_Unload();
-    event->accept();
-}
-
-void frmSndSetup::Form_Unload()
-{
-    m_open = false;
-    Globals::EnableMainWindow();
-    WindowsOnTop::RaiseWindow(this);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/DialogFrame.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -10,10 +12,9 @@ class frmSndSetup : public QWidget {
 public:
     static frmSndSetup &Instance();
     static frmSndSetup *Existing();
-    ~frmSndSetup() override;
 
     // Shows the window; its load handling runs once per opening.
-    void Open();
+    void Open() { m_frame.Open(); }
 
     QCheckBox *chkMSP = nullptr;
     QCheckBox *chkWave = nullptr;
@@ -27,18 +28,13 @@ public:
     void chkDownloads_Click();
     void cmdCancel_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     template <class W>
     friend W &WindowInstance();
     frmSndSetup();
     void Form_Load();
-    void Form_Unload();
     void setOthers(bool checked, bool enabled);
 
     bool m_filling = false;
-    bool m_open = false;
-    bool m_placed = false;
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }}};
 };

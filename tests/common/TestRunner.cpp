@@ -16,8 +16,6 @@ std::vector<std::function<QObject *()>> &Factories()
 
 int main(int argc, char *argv[])
 {
-    // As the program does: tests that open the browser need the shared context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     int failed = 0;
     for (auto &make : TestRunner::Factories()) {

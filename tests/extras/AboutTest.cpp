@@ -7,6 +7,7 @@
 #include "config/frmSetup.h"
 #include "extras/UpdateCheck.h"
 #include "extras/frmAbout.h"
+#include "extras/WebBrowser.h"
 #include "extras/frmBrowser.h"
 
 #include <QLabel>
@@ -97,6 +98,7 @@ private slots:
             }
         }
         QVERIFY(action);
+        WebBrowser::SetLibraryFolder(QStringLiteral(TW_BUILD_DIR));  // the program finds it beside itself
         action->trigger();
         QWidget *opened = nullptr;
         if (item == "&Fonts and Colours")
@@ -106,11 +108,12 @@ private slots:
         else if (item == "&General Help")
             opened = HelpViewer::Viewer();
         else
-            opened = frmBrowser::Existing();
+            opened = WebBrowser::Existing();
         QVERIFY(opened);
         QVERIFY(opened->isVisible());
         if (item == "&Tarnwyck Website") {
             frmBrowser *b = frmBrowser::Existing();
+            QCOMPARE(static_cast<QWidget *>(b), opened);  // the window the loaded library made is the one the tests reach
             QTRY_COMPARE_WITH_TIMEOUT(b->windowTitle(), QStringLiteral("Site"), 60000);
             QVERIFY(m.picTool->isEnabled());  // the browser leaves the frame alone
             delete b;

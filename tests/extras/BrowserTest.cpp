@@ -117,12 +117,6 @@ bool settled(frmBrowser &b, const QString &status)
 class BrowserTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // Set by the entry before the application exists, as the engine needs.
-        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
-    }
-
     void opensAtTheHomePage()
     {
         Site site;
