@@ -1,8 +1,7 @@
 // The dispatcher with the sound-trigger parser, through its sink, against a plain reading of the same
-// rules one character at a time. Compared: every character with the colour it is shown in and the
-// identification requests, in stream order; sound requests and stop commands in their own order (the
-// sink gets them before the text of the same dispatch that stood in front of them); then what is left
-// waiting, and where the line-start flag and the colour are left. Optionally the wait then runs out, as the timer makes it,
+// rules one character at a time. Compared, in stream order: every character with the colour it is shown
+// in, sound requests, stop commands and identification requests; then what is left waiting, and where
+// the line-start flag and the colour are left. Optionally the wait then runs out, as the timer makes it,
 // until nothing more moves.
 #include "FuzzSupport.h"
 
@@ -44,11 +43,8 @@ struct State {
     ModernDecoder::Sgr sgr;
 };
 
-// What the sink was handed: text and identification, and the sound side.
-struct Events {
-    std::vector<Event> shown, sounds;
-};
-Events g_events;
+// What the sink was handed.
+std::vector<Event> g_events;
 ColourName g_colour = LGrey;
 
 bool isSpecial(char16_t c)
@@ -63,9 +59,8 @@ bool startsOf(QStringView word, QStringView rest, qsizetype least)
 
 // The rules. Returns what is left waiting. A wait is refused when it would hold kMaxWaiting characters
 // or more, or, once, when expired.
-QString reference(const QString &t, State &s, bool expired, bool modern, Events &events)
+QString reference(const QString &t, State &s, bool expired, bool modern, std::vector<Event> &out)
 {
-    std::vector<Event> &out = events.shown;
     auto waits = [&](qsizetype at) {
         if (std::exchange(expired, false))
             return false;
@@ -118,7 +113,7 @@ QString reference(const QString &t, State &s, bool expired, bool modern, Events 
         }
         if (c == u'!') {
             if (rest.startsWith(kSoundOff) || rest.startsWith(kMusicOff)) {
-                events.sounds.push_back({rest.startsWith(kSoundOff) ? Event::StopEffect : Event::StopMusic});
+                out.push_back({rest.startsWith(kSoundOff) ? Event::StopEffect : Event::StopMusic});
                 i += kSoundOff.size();
                 s.atLineStart = false;
                 continue;
@@ -138,7 +133,7 @@ QString reference(const QString &t, State &s, bool expired, bool modern, Events 
                         break;
                     Event sound{Event::Sound};
                     sound.trigger = SoundTrigger::Parse(rest.first(end));
-                    events.sounds.push_back(sound);
+                    out.push_back(sound);
                     s.atLineStart = end > close + 1;
                     i += end;
                     continue;
@@ -179,23 +174,17 @@ QString describe(const std::vector<Event> &events, size_t from)
     return d;
 }
 
-void compare(const std::vector<Event> &got, const std::vector<Event> &expected, const char *pass, const char *what)
-{
-    if (got == expected)
-        return;
-    size_t k = 0;
-    while (k < got.size() && k < expected.size() && got[k] == expected[k])
-        ++k;
-    FuzzSupport::Fail(QStringLiteral("%1: %2 %3, %4 expected; from %5: %6, expected %7")
-                          .arg(QLatin1String(pass)).arg(got.size()).arg(QLatin1String(what)).arg(expected.size()).arg(k)
-                          .arg(describe(got, k), describe(expected, k)));
-}
-
-void compare(const Events &expected, const QString &waiting, const State &s, const char *pass)
+void compare(const std::vector<Event> &expected, const QString &waiting, const State &s, const char *pass)
 {
     const ApplicationState &a = App();
-    compare(g_events.shown, expected.shown, pass, "shown");
-    compare(g_events.sounds, expected.sounds, pass, "sound requests");
+    if (g_events != expected) {
+        size_t k = 0;
+        while (k < g_events.size() && k < expected.size() && g_events[k] == expected[k])
+            ++k;
+        FuzzSupport::Fail(QStringLiteral("%1: %2 events, %3 expected; from event %4: %5, expected %6")
+                              .arg(QLatin1String(pass)).arg(g_events.size()).arg(expected.size()).arg(k)
+                              .arg(describe(g_events, k), describe(expected, k)));
+    }
     if (a.IncomingText != waiting)
         FuzzSupport::Fail(QStringLiteral("%1: %2 characters wait, %3 expected")
                               .arg(QLatin1String(pass)).arg(a.IncomingText.size()).arg(waiting.size()));
@@ -223,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += QString(Incoming::kMaxWaiting, u'a');
 
     FuzzSupport::Reset();
-    g_events = {};
+    g_events.clear();
     g_colour = LGrey;
     ApplicationState &a = App();
     a.ModernServer = modern;
@@ -234,19 +223,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Incoming::Sink sink;
     sink.Text = [](const QString &t) {
         for (QChar c : t)
-            g_events.shown.push_back({Event::Char, c.unicode(), g_colour});
+            g_events.push_back({Event::Char, c.unicode(), g_colour});
     };
     sink.Colour = [](ColourName c) { g_colour = c; };
-    sink.Identify = [] { g_events.shown.push_back({Event::Identify}); };
+    sink.Identify = [] { g_events.push_back({Event::Identify}); };
     sink.Sound = [](const SoundTrigger::Trigger &t) {
         Event e{Event::Sound};
         e.trigger = t;
-        g_events.sounds.push_back(e);
+        g_events.push_back(e);
     };
-    sink.StopEffect = [] { g_events.sounds.push_back({Event::StopEffect}); };
-    sink.StopMusic = [] { g_events.sounds.push_back({Event::StopMusic}); };
+    sink.StopEffect = [] { g_events.push_back({Event::StopEffect}); };
+    sink.StopMusic = [] { g_events.push_back({Event::StopMusic}); };
 
-    Events expected;
+    std::vector<Event> expected;
     QString waiting = reference(text, s, false, modern, expected);
     a.IncomingText = text;
     Incoming::Dispatch(sink);
