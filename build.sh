@@ -47,7 +47,7 @@ runtime_dir() {
 
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and runs each for
 # $1 seconds from the seed corpus in fuzz/corpus; what they find is kept in build-fuzz/corpus, and a
-# failing input in build-fuzz/artifacts.
+# failing input in build-fuzz/artifacts. FUZZ_JOBS limits the build's jobs (all cores by default).
 run_fuzz() {
     local seconds=$1
     if ! command -v clang++ >/dev/null; then
@@ -55,7 +55,7 @@ run_fuzz() {
         return 0
     fi
     CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build-fuzz --parallel "$(nproc)"
+    cmake --build build-fuzz --parallel "${FUZZ_JOBS:-$(nproc)}"
     local failed=()
     for f in build-fuzz/fuzz_*; do
         [ -x "$f" ] && [ -f "$f" ] || continue

@@ -23,6 +23,9 @@ QByteArray ReadFile(const QString &relative);
 const QStringList &Messages();
 std::optional<int> EndedWith();
 
+// Files are written in UTF-8.
+bool IsUtf8(const QByteArray &bytes);
+
 // Stops the run with the message: libFuzzer then saves the input that caused it.
 [[noreturn]] void Fail(const QString &what);
 

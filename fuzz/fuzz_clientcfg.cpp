@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     ClientConfig::SaveClientConfig();
     const QByteArray saved = FuzzSupport::ReadFile(QStringLiteral("Data/client.cfg"));
+    if (!FuzzSupport::IsUtf8(saved))
+        FuzzSupport::Fail(QStringLiteral("the saved file is not UTF-8"));
     if (!load(again))
         FuzzSupport::Fail(QStringLiteral("the saved file does not load: ") + FuzzSupport::Messages().join(u" | "));
     if (!(first == again))

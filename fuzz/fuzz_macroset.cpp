@@ -1,5 +1,6 @@
-// The .mco loader: any file at all loads or is refused without a crash, and a file that loads
-// cleanly comes back the same after saving and loading again.
+// The .mco loader (UTF-8, or Windows-1252 when the file is not UTF-8): any file at all loads or is
+// refused without a crash, and a file that loads cleanly comes back the same after saving and loading
+// again, written in UTF-8.
 #include "FuzzSupport.h"
 
 #include "app/ApplicationState.h"
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const MacroSet first = written(App().MacroSets[0]);
     Macros::WriteMacroSetFile(0);
     const QByteArray saved = FuzzSupport::ReadFile(QStringLiteral("Macros/Fuzz.mco"));
+    if (!FuzzSupport::IsUtf8(saved))
+        FuzzSupport::Fail(QStringLiteral("the saved file is not UTF-8"));
     if (!load())
         FuzzSupport::Fail(QStringLiteral("the saved file does not load: ") + FuzzSupport::Messages().join(u" | "));
     if (const QString d = difference(first, written(App().MacroSets[0])); !d.isEmpty())

@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<MudEntry> first = App().MudList;
     MudListFile::SaveMudList();
     const QByteArray saved = FuzzSupport::ReadFile(QStringLiteral("Data/muds.lst"));
+    if (!FuzzSupport::IsUtf8(saved))
+        FuzzSupport::Fail(QStringLiteral("the saved file is not UTF-8"));
     if (!load())
         FuzzSupport::Fail(QStringLiteral("the saved file does not load: ") + FuzzSupport::Messages().join(u" | "));
     if (App().MudList != first)

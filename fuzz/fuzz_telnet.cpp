@@ -1,17 +1,93 @@
 // The telnet receiver: a block cut into pieces anywhere gives the same text, the same answers and
-// the same state left over as the whole block.
+// the same state left over as the whole block; so does the receiving step of the program, which for a
+// modern server decodes UTF-8 too (valid UTF-8 as UTF-8, anything else one character per byte).
 #include "FuzzSupport.h"
 
+#include "app/ApplicationState.h"
+#include "net/Incoming.h"
 #include "net/TelnetReceiver.h"
 
-#include <vector>
+#include <QStringDecoder>
+
+namespace {
+struct Received {
+    QString text, carry;
+    QByteArray replies;
+};
+
+Received receive(const QByteArray &block, bool modern, unsigned seed, bool whole)
+{
+    FuzzSupport::Reset();
+    ApplicationState &a = App();
+    a.ModernServer = modern;
+    Received out;
+    unsigned r = seed * 2654435761u + 3;
+    for (qsizetype at = 0; at < block.size();) {
+        r = r * 1103515245u + 12345u;
+        const qsizetype n = whole ? block.size() : std::min(qsizetype(seed == 0 ? 1 : (r >> 16) % 7), block.size() - at);
+        out.replies += Incoming::Receive(QByteArrayView(block).sliced(at, n), 1);
+        at += n;
+    }
+    out.text = a.IncomingText;
+    out.carry = a.Utf8Carry;
+    return out;
+}
+
+void receivingStep(const QByteArray &block, bool modern, unsigned seed, const TelnetReceiver::Result &telnet)
+{
+    const Received whole = receive(block, modern, seed, true);
+    const Received cut = receive(block, modern, seed, false);
+    if (cut.text != whole.text || cut.carry != whole.carry || cut.replies != whole.replies)
+        FuzzSupport::Fail(QStringLiteral("receiving step, cut block differs: text %1 / %2 characters, carry %3 / %4")
+                              .arg(cut.text.size()).arg(whole.text.size()).arg(cut.carry.size()).arg(whole.carry.size()));
+    if (whole.replies != telnet.replies)
+        FuzzSupport::Fail(QStringLiteral("receiving step answers otherwise than the telnet receiver"));
+    if (!modern) {
+        if (whole.text != telnet.text || !whole.carry.isEmpty())
+            FuzzSupport::Fail(QStringLiteral("receiving step keeps other text than the telnet receiver"));
+        return;
+    }
+    // Nothing lost or made up: encoded again, every character gives back its bytes.
+    QByteArray again;
+    for (qsizetype i = 0; i < whole.text.size(); ++i) {
+        const QChar c = whole.text[i];
+        if (c.isHighSurrogate() && i + 1 < whole.text.size() && whole.text[i + 1].isLowSurrogate()) {
+            again += whole.text.sliced(i, 2).toUtf8();
+            ++i;
+        } else if (c.unicode() >= 0x80 && c.unicode() <= 0xFF && !c.isSurrogate()) {
+            // Either a decoded character or a byte that was not UTF-8.
+            const QByteArray asUtf8 = QString(c).toUtf8();
+            const QByteArray rest = telnet.text.toLatin1().sliced(std::min<qsizetype>(again.size(), telnet.text.size()));
+            again += rest.startsWith(asUtf8) ? asUtf8 : QByteArray(1, char(c.unicode()));
+        } else {
+            again += QString(c).toUtf8();
+        }
+    }
+    again += whole.carry.toLatin1();
+    if (again != telnet.text.toLatin1())
+        FuzzSupport::Fail(QStringLiteral("decoded text does not give back its bytes"));
+    // Valid UTF-8 reads as any UTF-8 decoder reads it.
+    const QByteArray bytes = telnet.text.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    if (!utf8.hasError() && whole.carry.isEmpty() && decoded != whole.text)
+        FuzzSupport::Fail(QStringLiteral("valid UTF-8 decoded otherwise"));
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::Init();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte seeds where the cuts fall; the rest is the block.
-    const unsigned seed = data[0];
+    // The first byte seeds where the cuts fall (bit 7: a modern server); the rest is the block.
+    const unsigned seed = data[0] & 0x7F;
+    const bool modern = data[0] & 0x80;
     const QByteArray block = FuzzSupport::Bytes(data + 1, size - 1);
 
     TelnetReceiver::State whole;
@@ -40,5 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (c.unicode() > 0xFF)
             FuzzSupport::Fail(QStringLiteral("character above 255"));
     }
+    receivingStep(block, modern, seed, expected);
     return 0;
 }

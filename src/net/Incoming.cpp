@@ -317,21 +317,35 @@ void dropConsumed(ApplicationState &a)
 
 enum class Bang { Done, Text, Wait };
 
+// Text gathered so far goes out before a sound request or stop command: playing may wait for a
+// download, and the line in front of the trigger is to be shown meanwhile.
+template <class Out>
+void passText(const Out &sink, QString &pending, QString &held)
+{
+    takeHeld(pending, held);
+    if (!pending.isEmpty()) {
+        sink.Text(pending);
+        pending.resize(0);
+    }
+}
+
 // A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
 // so kept out of the scan's loop.
 template <class Out>
-Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired)
+Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired, QString &pending, QString &held)
 {
     const qsizetype pos = a.IncomingRead;
     const QStringView rest = QStringView(a.IncomingText).sliced(pos);
     if (rest.startsWith(kSoundOff)) {
         a.IncomingRead += kSoundOff.size();
         a.AtLineStart = false;
+        passText(sink, pending, held);
         sink.StopEffect();
         return Bang::Done;
     }
     if (rest.startsWith(kMusicOff)) {
         a.IncomingRead += kMusicOff.size();
+        passText(sink, pending, held);
         sink.StopMusic();
         a.AtLineStart = false;
         return Bang::Done;
@@ -348,6 +362,7 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired
         // Consumed before playing: playing may wait for a download while more text arrives.
         a.IncomingRead += t.length;
         a.AtLineStart = t.lineBreak;
+        passText(sink, pending, held);
         sink.Sound(t);
         return Bang::Done;
     }
@@ -403,7 +418,7 @@ void scan(const Out &sink)
                 if (!escapeStep(sink, a, modern, expired))
                     break;  // the rest of the sequence comes with the next block
             } else if (c == u'!') {
-                const Bang b = bangStep(sink, a, expired);
+                const Bang b = bangStep(sink, a, expired, pending, held);
                 if (b == Bang::Wait)
                     break;
                 plain = b == Bang::Text;

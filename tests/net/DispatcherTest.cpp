@@ -13,7 +13,7 @@ const char *const kNames[] = {"Black", "Grey", "LGrey", "LRed", "BRed", "LGreen"
 }
 
 // The road from received blocks to DisplayText calls: each call is recorded with the colour of that
-// moment, as "Colour:text".
+// moment, as "Colour:text". Text in front of a sound request or stop command is shown before it.
 class DispatcherTest : public QObject {
     Q_OBJECT
 
@@ -68,11 +68,12 @@ private slots:
         row("2K without m", {"<ESC>[2KText"}, {"Default:", "White:Text"});
         row("K earlier than an m is not taken", {"<ESC>[2KA monster"}, {"Default:", "White:onster"});
         row("trigger at line start", {"Line<CR><LF>!!SOUND(thunder.wav)<CR><LF>Next<CR><LF>"},
-            {"Default:Line<CR><LF>Next<CR><LF>"});
+            {"Default:Line<CR><LF>", "Default:Next<CR><LF>"});
         row("trigger in mid-line", {"x<LF>You hear !!SOUND(a.wav)<CR><LF>"},
             {"Default:x<LF>You hear !!SOUND(a.wav)<CR><LF>"});
         row("trigger in the first line", {"!!SOUND(a.wav)<CR><LF>"}, {"Default:!!SOUND(a.wav)<CR><LF>"});
-        row("two trigger lines", {"X<CR><LF>!!SOUND(a.wav)<CR><LF>!!MUSIC(b)<CR><LF>Y"}, {"Default:X<CR><LF>Y"});
+        row("two trigger lines", {"X<CR><LF>!!SOUND(a.wav)<CR><LF>!!MUSIC(b)<CR><LF>Y"},
+            {"Default:X<CR><LF>", "Default:Y"});
         row("trigger word is case-sensitive", {"X<CR><LF>!!sound(a.wav)"}, {"Default:X<CR><LF>!!sound(a.wav)"});
         row("trigger after an escape is mid-line", {"X<CR><LF><ESC>[0m!!SOUND(a)<CR><LF>"},
             {"Default:X<CR><LF>", "White:!!SOUND(a)<CR><LF>"});
@@ -81,10 +82,11 @@ private slots:
         row("trigger word cut across blocks", {"X<CR><LF>!!SO", "UND(rain)<CR><LF>Y"},
             {"Default:X<CR><LF>", "Default:Y"});
         row("trigger without a line break", {"X<CR><LF>!!SOUND(a)", "Y"}, {"Default:X<CR><LF>", "Default:Y"});
-        row("stop in mid-line", {"Boom!!SOUND(Off) done"}, {"Default:Boom done"});
+        row("stop in mid-line", {"Boom!!SOUND(Off) done"}, {"Default:Boom", "Default: done"});
         row("stop at line start leaves its line break", {"X<CR><LF>!!MUSIC(Off)<CR><LF>Y"},
-            {"Default:X<CR><LF><CR><LF>Y"});
-        row("stop before a trigger line", {"X<LF>!!SOUND(Off)!!SOUND(a)<LF>"}, {"Default:X<LF>!!SOUND(a)<LF>"});
+            {"Default:X<CR><LF>", "Default:<CR><LF>Y"});
+        row("stop before a trigger line", {"X<LF>!!SOUND(Off)!!SOUND(a)<LF>"},
+            {"Default:X<LF>", "Default:!!SOUND(a)<LF>"});
         row("stop cut across blocks", {"Boom!!SOU", "ND(Off) done"}, {"Default:Boom", "Default: done"});
         row("exclamations at the end of a block", {"Hi!", "Wow!!"}, {"Default:Hi!", "Default:Wow!!"});
         row("near misses are text", {"a!b!!c!!SOUND(Of)d!!MUSIC e"}, {"Default:a!b!!c!!SOUND(Of)d!!MUSIC e"});

@@ -62,7 +62,8 @@ private slots:
         row("fixed: cut escape", false, {"a<ESC>[0;3", "1mb"}, {"text a", "White", "LRed", "text b"});
         row("fixed: sound, stop and music", false,
             {"x<CR><LF>!!SOUND(rain V=50)<CR><LF>y!!SOUND(Off)z!!MUSIC(Off)<LF>!!MUSIC(theme)<LF>"},
-            {"sound rain.wav 50", "stop sound", "stop music", "music theme.mid 0", "text x<CR><LF>yz<LF>"});
+            {"text x<CR><LF>", "sound rain.wav 50", "text y", "stop sound", "text z", "stop music", "text <LF>",
+             "music theme.mid 0"});
         row("fixed: bytes above 127 one each", false, {"caf<195><169>"}, {"text caf<195><131><194><169>"});
         // Modern servers.
         row("modern: bright then red", true, {"<ESC>[1m<ESC>[31mx"}, {"White", "BRed", "text x"});
@@ -75,7 +76,7 @@ private slots:
         row("modern: utf-8", true, {"caf<195><169> <226><148><128>"}, {"text caf<195><169> <226><148><128>"});
         row("modern: utf-8 cut inside a character", true, {"caf<195>", "<169>!"}, {"text caf", "text <195><169>!"});
         row("modern: invalid utf-8 one each", true, {"caf<233>!"}, {"text caf<195><169>!"});
-        row("modern: sound triggers too", true, {"<LF>!!SOUND(a)<LF>b"}, {"sound a.wav 0", "text <LF>b"});
+        row("modern: sound triggers too", true, {"<LF>!!SOUND(a)<LF>b"}, {"text <LF>", "sound a.wav 0", "text b"});
     }
     void scan()
     {
