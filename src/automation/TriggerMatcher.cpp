@@ -61,6 +61,96 @@ inline uint32_t TriggerMatcher::step(uint32_t ref, uint16_t cls) const
     }
 }
 
+// One character on: a character no text holds sends the scan back to the root, as nothing continues
+// through it.
+inline uint32_t TriggerMatcher::advance(uint32_t ref, uint16_t cls) const
+{
+    if (cls == 0 && m_firstClass)
+        return kFullRow;
+    ref &= ~kHasOutput;
+    return ref & kFullRow ? m_rows[(ref & kIndex) + cls] : step(ref, cls);
+}
+
+inline void TriggerMatcher::collect(uint32_t ref)
+{
+    const uint32_t s = stateOf(ref & ~kHasOutput);
+    for (uint32_t t = m_textAt[s] >= 0 ? s : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
+        const int id = m_textAt[t];
+        if (m_seen[id] != m_lineNo) {
+            m_seen[id] = m_lineNo;
+            m_hits.push_back(id);
+        }
+    }
+}
+
+// With thousands of texts nearly every step reads memory outside the caches, and one after the other
+// the reads wait on each other. So the line is cut in pieces scanned side by side, each from the root,
+// and the reads of the pieces overlap. A piece's state is right once the true state is no deeper than
+// the characters the piece has read; each piece but the first is then mended by carrying on the scan
+// of the piece before it until the two agree (in game text, within a word or two). Only when a piece
+// is too short for that is the rest of the line scanned again in one run.
+void TriggerMatcher::scanSplit(const char16_t *text, size_t n)
+{
+    constexpr size_t k = kPieces;
+    m_refs.resize(n);
+    uint32_t *refs = m_refs.data();
+    const uint16_t *classOf = m_class.data();
+    const size_t piece = n / k;
+    size_t begin[k + 1];
+    for (size_t j = 0; j < k; ++j)
+        begin[j] = j * piece;
+    begin[k] = n;
+
+    uint32_t ref[k];
+    for (size_t j = 0; j < k; ++j)
+        ref[j] = kFullRow;
+    for (size_t i = 0; i < piece; ++i) {
+        for (size_t j = 0; j < k; ++j) {
+            const size_t at = begin[j] + i;
+            refs[at] = ref[j] = advance(ref[j], classOf[text[at]]);
+        }
+    }
+    for (size_t at = k * piece; at < n; ++at)  // the last piece's few extra characters
+        refs[at] = ref[k - 1] = advance(ref[k - 1], classOf[text[at]]);
+
+    // Mending, side by side again: piece j carries on from the end state of piece j - 1, read before
+    // any mending writes it, which is right once piece j - 1 is mended within itself.
+    size_t at[k];
+    bool open[k] = {};
+    size_t stillOpen = 0;
+    for (size_t j = 1; j < k; ++j) {
+        ref[j] = refs[begin[j] - 1];
+        at[j] = begin[j];
+        open[j] = true;
+        ++stillOpen;
+    }
+    size_t unmended = k;  // the first piece that ran out before it agreed
+    while (stillOpen) {
+        for (size_t j = 1; j < k; ++j) {
+            if (!open[j])
+                continue;
+            const uint32_t next = advance(ref[j], classOf[text[at[j]]]);
+            if (next == refs[at[j]]) {
+                open[j] = false;
+                --stillOpen;
+                continue;
+            }
+            refs[at[j]] = ref[j] = next;
+            if (++at[j] == begin[j + 1]) {
+                open[j] = false;
+                --stillOpen;
+                unmended = std::min(unmended, j);
+            }
+        }
+    }
+    // Pieces before the first unmended one are right, and so is that one's own scan: go on from its end.
+    if (unmended + 1 < k) {
+        uint32_t r = refs[begin[unmended + 1] - 1];
+        for (size_t i = begin[unmended + 1]; i < n; ++i)
+            refs[i] = r = advance(r, classOf[text[i]]);
+    }
+}
+
 inline uint32_t TriggerMatcher::stateOf(uint32_t ref) const
 {
     return ref & kFullRow ? m_rowOwner[(ref & kIndex) / m_classes] : ref & kIndex;
@@ -207,6 +297,9 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
     }
     m_edgeClass.shrink_to_fit();
     m_edgeTarget.shrink_to_fit();
+    m_split = m_rows.size() * sizeof(uint32_t) + m_states.size() * sizeof(State) +
+                  m_edgeTarget.size() * (sizeof(uint32_t) + sizeof(uint16_t)) >
+              kSplitBytes;
 }
 
 size_t TriggerMatcher::MemoryUsage() const
@@ -220,7 +313,8 @@ size_t TriggerMatcher::MemoryUsage() const
              m_rowOwner.capacity() * sizeof(uint32_t) +
              m_textAt.capacity() * sizeof(int) + m_dictLink.capacity() * sizeof(uint32_t) +
              m_rows.capacity() * sizeof(uint32_t) + m_seen.capacity() * sizeof(uint32_t) +
-             m_hits.capacity() * sizeof(int) + m_result.capacity() * sizeof(int);
+             m_refs.capacity() * sizeof(uint32_t) + m_hits.capacity() * sizeof(int) +
+             m_result.capacity() * sizeof(int);
     return bytes;
 }
 
@@ -236,29 +330,20 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
     }
 
     if (!m_states.empty()) {
-        const uint16_t *classOf = m_class.data();
-        const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
-        const char16_t *end = p + line.size();
-        const uint32_t *rows = m_rows.data();
-        const uint32_t root = kFullRow;  // the root's row comes first
-        uint32_t ref = root;
-        for (; p != end; ++p) {
-            const uint16_t cls = classOf[*p];
-            if (cls == 0 && m_firstClass) {  // a character no text holds: nothing continues through it
-                ref = root;
-                continue;
+        const char16_t *text = reinterpret_cast<const char16_t *>(line.constData());
+        const size_t n = size_t(line.size());
+        if (n < kSplitFrom || !m_split) {
+            uint32_t ref = kFullRow;
+            for (size_t i = 0; i < n; ++i) {
+                ref = advance(ref, m_class[text[i]]);
+                if (ref & kHasOutput)
+                    collect(ref);
             }
-            ref &= ~kHasOutput;
-            ref = ref & kFullRow ? rows[(ref & kIndex) + cls] : step(ref, cls);
-            if (!(ref & kHasOutput))
-                continue;
-            const uint32_t s = stateOf(ref & ~kHasOutput);
-            for (uint32_t t = m_textAt[s] >= 0 ? s : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
-                const int id = m_textAt[t];
-                if (m_seen[id] != m_lineNo) {
-                    m_seen[id] = m_lineNo;
-                    m_hits.push_back(id);
-                }
+        } else {
+            scanSplit(text, n);
+            for (size_t i = 0; i < n; ++i) {
+                if (m_refs[i] & kHasOutput)
+                    collect(m_refs[i]);
             }
         }
     }

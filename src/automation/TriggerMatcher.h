@@ -41,7 +41,16 @@ private:
         uint16_t onlyClass; // the class of the one child
     };
 
+    static constexpr size_t kPieces = 4;
+    // Lines this long are scanned in kPieces pieces side by side, once the automaton is too large for
+    // the caches to hold.
+    static constexpr size_t kSplitFrom = 48;
+    static constexpr size_t kSplitBytes = size_t(1) << 20;
+
     uint32_t step(uint32_t ref, uint16_t cls) const;
+    uint32_t advance(uint32_t ref, uint16_t cls) const;
+    void collect(uint32_t ref);
+    void scanSplit(const char16_t *text, size_t n);
     uint32_t stateOf(uint32_t ref) const;
     void build(const std::vector<QString> &texts);
 
@@ -66,6 +75,8 @@ private:
 
     std::vector<uint32_t> m_seen;  // per text: the line number it last matched in
     uint32_t m_lineNo = 0;
+    bool m_split = false;
+    std::vector<uint32_t> m_refs;  // per character of the line: the state after it
     std::vector<int> m_hits;
     std::vector<int> m_result;
 };
