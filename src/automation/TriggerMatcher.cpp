@@ -61,13 +61,10 @@ inline uint32_t TriggerMatcher::step(uint32_t ref, uint16_t cls) const
     }
 }
 
-// One character on: a character no text holds sends the scan back to the root, as nothing continues
-// through it.
+// One character on. A character no text holds needs no test of its own: no edge has its class, and
+// every row sends it to the root, so nothing continues through it.
 inline uint32_t TriggerMatcher::advance(uint32_t ref, uint16_t cls) const
 {
-    if (cls == 0 && m_firstClass)
-        return kFullRow;
-    ref &= ~kHasOutput;
     return ref & kFullRow ? m_rows[(ref & kIndex) + cls] : step(ref, cls);
 }
 
@@ -88,67 +85,72 @@ inline void TriggerMatcher::collect(uint32_t ref)
 // and the reads of the pieces overlap. A piece's state is right once the true state is no deeper than
 // the characters the piece has read; each piece but the first is then mended by carrying on the scan
 // of the piece before it until the two agree (in game text, within a word or two). Only when a piece
-// is too short for that is the rest of the line scanned again in one run.
-void TriggerMatcher::scanSplit(const char16_t *text, size_t n)
+// is too short for that is the rest of the line scanned again in one run. Returns the states written,
+// or-ed together: without kHasOutput no text ends in the line.
+uint32_t TriggerMatcher::scanSplit(const char16_t *text, size_t n)
 {
     constexpr size_t k = kPieces;
     m_refs.resize(n);
     uint32_t *refs = m_refs.data();
     const uint16_t *classOf = m_class.data();
     const size_t piece = n / k;
-    size_t begin[k + 1];
-    for (size_t j = 0; j < k; ++j)
-        begin[j] = j * piece;
-    begin[k] = n;
+    uint32_t all = 0;
 
     uint32_t ref[k];
     for (size_t j = 0; j < k; ++j)
         ref[j] = kFullRow;
     for (size_t i = 0; i < piece; ++i) {
+#pragma GCC unroll 8
         for (size_t j = 0; j < k; ++j) {
-            const size_t at = begin[j] + i;
+            const size_t at = j * piece + i;
             refs[at] = ref[j] = advance(ref[j], classOf[text[at]]);
+            all |= ref[j];
         }
     }
-    for (size_t at = k * piece; at < n; ++at)  // the last piece's few extra characters
+    for (size_t at = k * piece; at < n; ++at) {  // the last piece's few extra characters
         refs[at] = ref[k - 1] = advance(ref[k - 1], classOf[text[at]]);
+        all |= ref[k - 1];
+    }
 
     // Mending, side by side again: piece j carries on from the end state of piece j - 1, read before
     // any mending writes it, which is right once piece j - 1 is mended within itself.
     size_t at[k];
-    bool open[k] = {};
-    size_t stillOpen = 0;
+    size_t end[k];
+    uint32_t open = 0;  // bit j: piece j still mending
     for (size_t j = 1; j < k; ++j) {
-        ref[j] = refs[begin[j] - 1];
-        at[j] = begin[j];
-        open[j] = true;
-        ++stillOpen;
+        ref[j] = refs[j * piece - 1];
+        at[j] = j * piece;
+        end[j] = j + 1 < k ? (j + 1) * piece : n;
+        open |= 1u << j;
     }
     size_t unmended = k;  // the first piece that ran out before it agreed
-    while (stillOpen) {
+    while (open) {
+#pragma GCC unroll 8
         for (size_t j = 1; j < k; ++j) {
-            if (!open[j])
+            if (!(open & (1u << j)))
                 continue;
             const uint32_t next = advance(ref[j], classOf[text[at[j]]]);
             if (next == refs[at[j]]) {
-                open[j] = false;
-                --stillOpen;
+                open &= ~(1u << j);
                 continue;
             }
             refs[at[j]] = ref[j] = next;
-            if (++at[j] == begin[j + 1]) {
-                open[j] = false;
-                --stillOpen;
+            all |= next;
+            if (++at[j] == end[j]) {
+                open &= ~(1u << j);
                 unmended = std::min(unmended, j);
             }
         }
     }
     // Pieces before the first unmended one are right, and so is that one's own scan: go on from its end.
     if (unmended + 1 < k) {
-        uint32_t r = refs[begin[unmended + 1] - 1];
-        for (size_t i = begin[unmended + 1]; i < n; ++i)
+        uint32_t r = refs[end[unmended] - 1];
+        for (size_t i = end[unmended]; i < n; ++i) {
             refs[i] = r = advance(r, classOf[text[i]]);
+            all |= r;
+        }
     }
+    return all;
 }
 
 inline uint32_t TriggerMatcher::stateOf(uint32_t ref) const
@@ -333,14 +335,14 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         const char16_t *text = reinterpret_cast<const char16_t *>(line.constData());
         const size_t n = size_t(line.size());
         if (n < kSplitFrom || !m_split) {
+            const uint16_t *classOf = m_class.data();
             uint32_t ref = kFullRow;
             for (size_t i = 0; i < n; ++i) {
-                ref = advance(ref, m_class[text[i]]);
+                ref = advance(ref, classOf[text[i]]);
                 if (ref & kHasOutput)
                     collect(ref);
             }
-        } else {
-            scanSplit(text, n);
+        } else if (scanSplit(text, n) & kHasOutput) {
             for (size_t i = 0; i < n; ++i) {
                 if (m_refs[i] & kHasOutput)
                     collect(m_refs[i]);

@@ -50,7 +50,7 @@ private:
     uint32_t step(uint32_t ref, uint16_t cls) const;
     uint32_t advance(uint32_t ref, uint16_t cls) const;
     void collect(uint32_t ref);
-    void scanSplit(const char16_t *text, size_t n);
+    uint32_t scanSplit(const char16_t *text, size_t n);
     uint32_t stateOf(uint32_t ref) const;
     void build(const std::vector<QString> &texts);
 
