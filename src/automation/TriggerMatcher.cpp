@@ -41,21 +41,27 @@ inline uint32_t TriggerMatcher::step(uint32_t ref, uint16_t cls) const
     for (;;) {
         if (ref & kFullRow)
             return m_rows[(ref & kIndex) + cls];
-        const State &st = m_states[ref & kIndex];
-        if (st.children == 1) {
-            if (st.onlyClass == cls)
-                return st.next;
-        } else if (st.children != 0) {
-            const uint16_t *edges = m_edgeClass.data() + st.next;
+        const uint32_t index = ref & kIndex;
+        const State &st = m_states[index];
+        const uint32_t kind = st.info & kKind;
+        if (kind == kOne) {
+            if (uint16_t(st.info) == cls) {
+                if (st.info & kChildHasRow)
+                    return m_states[index + 1].fail;
+                return (index + 1) | (st.info & kChildHasOutput ? kHasOutput : 0);
+            }
+        } else if (kind == kMany) {
+            const Edges many = m_many[st.info & kIndex];
+            const uint16_t *edges = m_edgeClass.data() + many.first;
             const uint16_t *e = edges;
-            if (st.children <= kLinearEdges) {
-                while (e != edges + st.children && *e != cls)
+            if (many.count <= kLinearEdges) {
+                while (e != edges + many.count && *e != cls)
                     ++e;
             } else {
-                e = std::lower_bound(edges, edges + st.children, cls);
+                e = std::lower_bound(edges, edges + many.count, cls);
             }
-            if (e != edges + st.children && *e == cls)
-                return m_edgeTarget[st.next + uint32_t(e - edges)];
+            if (e != edges + many.count && *e == cls)
+                return m_edgeTarget[many.first + uint32_t(e - edges)];
         }
         ref = st.fail;
     }
@@ -253,7 +259,7 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
         m_rowOwner.push_back(s);
     }
     m_rows.assign(m_rowOwner.size() * k, refOf[0]);
-    m_states.assign(n, State{0, 0, 0, 0});
+    m_states.assign(n, State{0, kLeaf});
     m_dictLink.assign(n, 0);
     std::vector<uint32_t> fail(n, 0);
 
@@ -268,6 +274,8 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
             m_dictLink[c] = m_textAt[f] >= 0 ? f : m_dictLink[f];
             if (m_textAt[c] >= 0 || m_dictLink[c] != 0)
                 refOf[c] |= kHasOutput;
+            if (refOf[c] & kFullRow)
+                m_states[c] = State{refOf[c], kRowState};
         }
         if (refOf[s] & kFullRow) {
             uint32_t *row = m_rows.data() + (refOf[s] & kIndex);
@@ -285,12 +293,14 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
             continue;
         }
         State &st = m_states[s];
-        st.children = node.children;
+        Q_ASSERT(node.children == 0 || node.firstChild == s + 1);
         if (node.children == 1) {
-            st.onlyClass = trie[node.firstChild].cls;
-            st.next = refOf[node.firstChild];
+            const uint32_t child = refOf[node.firstChild];
+            st.info = kOne | trie[node.firstChild].cls | (child & kHasOutput ? kChildHasOutput : 0) |
+                      (child & kFullRow ? kChildHasRow : 0);
         } else if (node.children > 1) {
-            st.next = uint32_t(m_edgeClass.size());
+            st.info = kMany | uint32_t(m_many.size());
+            m_many.push_back(Edges{uint32_t(m_edgeClass.size()), node.children});
             for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling) {
                 m_edgeClass.push_back(trie[c].cls);
                 m_edgeTarget.push_back(refOf[c]);
@@ -299,6 +309,7 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
     }
     m_edgeClass.shrink_to_fit();
     m_edgeTarget.shrink_to_fit();
+    m_many.shrink_to_fit();
     m_split = m_rows.size() * sizeof(uint32_t) + m_states.size() * sizeof(State) +
                   m_edgeTarget.size() * (sizeof(uint32_t) + sizeof(uint16_t)) >
               kSplitBytes;
@@ -311,6 +322,7 @@ size_t TriggerMatcher::MemoryUsage() const
         bytes += sizeof(e) + e.capacity() * sizeof(int);
     bytes += m_emptyEntries.capacity() * sizeof(int) + m_class.capacity() * sizeof(uint16_t) +
              m_states.capacity() * sizeof(State) + m_edgeClass.capacity() * sizeof(uint16_t) +
+             m_many.capacity() * sizeof(Edges) +
              m_edgeTarget.capacity() * sizeof(uint32_t) +
              m_rowOwner.capacity() * sizeof(uint32_t) +
              m_textAt.capacity() * sizeof(int) + m_dictLink.capacity() * sizeof(uint32_t) +

@@ -34,11 +34,23 @@ private:
     static constexpr uint32_t kFullRow = 0x40000000u;
     static constexpr uint32_t kIndex = 0x3FFFFFFFu;  // a gigabyte of trigger text would be needed to overflow it
 
-    struct State {          // a state without a row
-        uint32_t fail;      // reference
-        uint32_t next;      // one child: its reference; more: the first of its edges
-        uint16_t children;  // at most one per class, and classes fit 16 bits
-        uint16_t onlyClass; // the class of the one child
+    // Eight bytes a state, so that more of the tails of texts stay in the caches. A state's first
+    // child is always the next state (the trie is numbered depth first), so one child needs only its
+    // class. A state with a row keeps its reference in place of the failure link, for the parent that
+    // reaches it that way.
+    struct State {
+        uint32_t fail;  // reference; for a state with a row, its own reference
+        uint32_t info;  // kind, and for one child its class and flags, for more the index of its edges
+    };
+    static constexpr uint32_t kKind = 0xC0000000u;
+    static constexpr uint32_t kLeaf = 0;
+    static constexpr uint32_t kOne = 0x40000000u;
+    static constexpr uint32_t kMany = 0x80000000u;
+    static constexpr uint32_t kRowState = 0xC0000000u;
+    static constexpr uint32_t kChildHasOutput = 0x10000u;  // with kOne
+    static constexpr uint32_t kChildHasRow = 0x20000u;     // with kOne
+    struct Edges {
+        uint32_t first, count;
     };
 
     static constexpr size_t kPieces = 4;
@@ -66,6 +78,7 @@ private:
     // States are numbered depth first, so a run of single children (the tail of a text) lies
     // together in memory.
     std::vector<State> m_states;
+    std::vector<Edges> m_many;          // per state without a row and with several children
     std::vector<uint16_t> m_edgeClass;  // edges of states without a row and with several children,
     std::vector<uint32_t> m_edgeTarget; // sorted by class
     std::vector<uint32_t> m_rows;       // full rows, m_classes cells each
