@@ -8,7 +8,8 @@
 
 namespace Macros {
 
-// Finds, in one pass over a line, every trigger entry whose text occurs in it (exact, case-sensitive
+// Finds, in one pass over a line (cut in pieces scanned side by side once the automaton outgrows the
+// caches), every trigger entry whose text occurs in it (exact, case-sensitive
 // substring over UTF-16 code units). All trigger texts go into one Aho-Corasick automaton. The states
 // where texts branch (the root, the first characters, the ends of shared words) get full transition
 // rows over the characters the texts use, so the scan takes one read there; every other state keeps
