@@ -119,6 +119,20 @@ void BM_CheckTriggers(benchmark::State &state)
 }
 BENCHMARK(BM_CheckTriggers)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
 
+// The matcher alone, without the sending of the actions that CheckTriggers adds.
+void BM_Match(benchmark::State &state)
+{
+    const Fixture &f = fixture(int(state.range(0)));
+    Macros::TriggerMatcher matcher(f.triggers);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(matcher.Match(f.lines[i]).size());
+        i = (i + 1) & (f.lines.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Match)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
+
 // The same work done the plain way, one substring search per trigger.
 void BM_PlainSearchPerTrigger(benchmark::State &state)
 {

@@ -41,24 +41,122 @@ inline uint32_t TriggerMatcher::step(uint32_t ref, uint16_t cls) const
     for (;;) {
         if (ref & kFullRow)
             return m_rows[(ref & kIndex) + cls];
-        const State &st = m_states[ref & kIndex];
-        if (st.children == 1) {
-            if (st.onlyClass == cls)
-                return st.next;
-        } else if (st.children != 0) {
-            const uint16_t *edges = m_edgeClass.data() + st.next;
+        const uint32_t index = ref & kIndex;
+        const State &st = m_states[index];
+        const uint32_t kind = st.info & kKind;
+        if (kind == kOne) {
+            if (uint16_t(st.info) == cls) {
+                if (st.info & kChildHasRow)
+                    return m_states[index + 1].fail;
+                return (index + 1) | (st.info & kChildHasOutput ? kHasOutput : 0);
+            }
+        } else if (kind == kMany) {
+            const Edges many = m_many[st.info & kIndex];
+            const uint16_t *edges = m_edgeClass.data() + many.first;
             const uint16_t *e = edges;
-            if (st.children <= kLinearEdges) {
-                while (e != edges + st.children && *e != cls)
+            if (many.count <= kLinearEdges) {
+                while (e != edges + many.count && *e != cls)
                     ++e;
             } else {
-                e = std::lower_bound(edges, edges + st.children, cls);
+                e = std::lower_bound(edges, edges + many.count, cls);
             }
-            if (e != edges + st.children && *e == cls)
-                return m_edgeTarget[st.next + uint32_t(e - edges)];
+            if (e != edges + many.count && *e == cls)
+                return m_edgeTarget[many.first + uint32_t(e - edges)];
         }
         ref = st.fail;
     }
+}
+
+// One character on. A character no text holds needs no test of its own: no edge has its class, and
+// every row sends it to the root, so nothing continues through it.
+inline uint32_t TriggerMatcher::advance(uint32_t ref, uint16_t cls) const
+{
+    return ref & kFullRow ? m_rows[(ref & kIndex) + cls] : step(ref, cls);
+}
+
+inline void TriggerMatcher::collect(uint32_t ref)
+{
+    const uint32_t s = stateOf(ref & ~kHasOutput);
+    for (uint32_t t = m_textAt[s] >= 0 ? s : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
+        const int id = m_textAt[t];
+        if (m_seen[id] != m_lineNo) {
+            m_seen[id] = m_lineNo;
+            m_hits.push_back(id);
+        }
+    }
+}
+
+// With thousands of texts nearly every step reads memory outside the caches, and one after the other
+// the reads wait on each other. So the line is cut in pieces scanned side by side, each from the root,
+// and the reads of the pieces overlap. A piece's state is right once the true state is no deeper than
+// the characters the piece has read; each piece but the first is then mended by carrying on the scan
+// of the piece before it until the two agree (in game text, within a word or two). Only when a piece
+// is too short for that is the rest of the line scanned again in one run. Returns the states written,
+// or-ed together: without kHasOutput no text ends in the line.
+uint32_t TriggerMatcher::scanSplit(const char16_t *text, size_t n)
+{
+    constexpr size_t k = kPieces;
+    m_refs.resize(n);
+    uint32_t *refs = m_refs.data();
+    const uint16_t *classOf = m_class.data();
+    const size_t piece = n / k;
+    uint32_t all = 0;
+
+    uint32_t ref[k];
+    for (size_t j = 0; j < k; ++j)
+        ref[j] = kFullRow;
+    for (size_t i = 0; i < piece; ++i) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < k; ++j) {
+            const size_t at = j * piece + i;
+            refs[at] = ref[j] = advance(ref[j], classOf[text[at]]);
+            all |= ref[j];
+        }
+    }
+    for (size_t at = k * piece; at < n; ++at) {  // the last piece's few extra characters
+        refs[at] = ref[k - 1] = advance(ref[k - 1], classOf[text[at]]);
+        all |= ref[k - 1];
+    }
+
+    // Mending, side by side again: piece j carries on from the end state of piece j - 1, read before
+    // any mending writes it, which is right once piece j - 1 is mended within itself.
+    size_t at[k];
+    size_t end[k];
+    uint32_t open = 0;  // bit j: piece j still mending
+    for (size_t j = 1; j < k; ++j) {
+        ref[j] = refs[j * piece - 1];
+        at[j] = j * piece;
+        end[j] = j + 1 < k ? (j + 1) * piece : n;
+        open |= 1u << j;
+    }
+    size_t unmended = k;  // the first piece that ran out before it agreed
+    while (open) {
+#pragma GCC unroll 8
+        for (size_t j = 1; j < k; ++j) {
+            if (!(open & (1u << j)))
+                continue;
+            const uint32_t next = advance(ref[j], classOf[text[at[j]]]);
+            if (next == refs[at[j]]) {
+                open &= ~(1u << j);
+                continue;
+            }
+            refs[at[j]] = ref[j] = next;
+            all |= next;
+            if (++at[j] == end[j]) {
+                open &= ~(1u << j);
+                unmended = std::min(unmended, j);
+            }
+        }
+    }
+    // Pieces before the first unmended one are right, and so is that one's own scan: go on from its end.
+    if (unmended + 1 < k) {
+        uint32_t r = refs[end[unmended] - 1];
+        for (size_t i = end[unmended]; i < n; ++i) {
+            refs[i] = r = advance(r, classOf[text[i]]);
+            all |= r;
+        }
+    }
+    return all;
 }
 
 inline uint32_t TriggerMatcher::stateOf(uint32_t ref) const
@@ -161,7 +259,7 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
         m_rowOwner.push_back(s);
     }
     m_rows.assign(m_rowOwner.size() * k, refOf[0]);
-    m_states.assign(n, State{0, 0, 0, 0});
+    m_states.assign(n, State{0, kLeaf});
     m_dictLink.assign(n, 0);
     std::vector<uint32_t> fail(n, 0);
 
@@ -176,6 +274,8 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
             m_dictLink[c] = m_textAt[f] >= 0 ? f : m_dictLink[f];
             if (m_textAt[c] >= 0 || m_dictLink[c] != 0)
                 refOf[c] |= kHasOutput;
+            if (refOf[c] & kFullRow)
+                m_states[c] = State{refOf[c], kRowState};
         }
         if (refOf[s] & kFullRow) {
             uint32_t *row = m_rows.data() + (refOf[s] & kIndex);
@@ -193,12 +293,14 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
             continue;
         }
         State &st = m_states[s];
-        st.children = node.children;
+        Q_ASSERT(node.children == 0 || node.firstChild == s + 1);
         if (node.children == 1) {
-            st.onlyClass = trie[node.firstChild].cls;
-            st.next = refOf[node.firstChild];
+            const uint32_t child = refOf[node.firstChild];
+            st.info = kOne | trie[node.firstChild].cls | (child & kHasOutput ? kChildHasOutput : 0) |
+                      (child & kFullRow ? kChildHasRow : 0);
         } else if (node.children > 1) {
-            st.next = uint32_t(m_edgeClass.size());
+            st.info = kMany | uint32_t(m_many.size());
+            m_many.push_back(Edges{uint32_t(m_edgeClass.size()), node.children});
             for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling) {
                 m_edgeClass.push_back(trie[c].cls);
                 m_edgeTarget.push_back(refOf[c]);
@@ -207,6 +309,10 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
     }
     m_edgeClass.shrink_to_fit();
     m_edgeTarget.shrink_to_fit();
+    m_many.shrink_to_fit();
+    m_split = m_rows.size() * sizeof(uint32_t) + m_states.size() * sizeof(State) +
+                  m_edgeTarget.size() * (sizeof(uint32_t) + sizeof(uint16_t)) >
+              kSplitBytes;
 }
 
 size_t TriggerMatcher::MemoryUsage() const
@@ -216,11 +322,13 @@ size_t TriggerMatcher::MemoryUsage() const
         bytes += sizeof(e) + e.capacity() * sizeof(int);
     bytes += m_emptyEntries.capacity() * sizeof(int) + m_class.capacity() * sizeof(uint16_t) +
              m_states.capacity() * sizeof(State) + m_edgeClass.capacity() * sizeof(uint16_t) +
+             m_many.capacity() * sizeof(Edges) +
              m_edgeTarget.capacity() * sizeof(uint32_t) +
              m_rowOwner.capacity() * sizeof(uint32_t) +
              m_textAt.capacity() * sizeof(int) + m_dictLink.capacity() * sizeof(uint32_t) +
              m_rows.capacity() * sizeof(uint32_t) + m_seen.capacity() * sizeof(uint32_t) +
-             m_hits.capacity() * sizeof(int) + m_result.capacity() * sizeof(int);
+             m_refs.capacity() * sizeof(uint32_t) + m_hits.capacity() * sizeof(int) +
+             m_result.capacity() * sizeof(int);
     return bytes;
 }
 
@@ -236,29 +344,20 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
     }
 
     if (!m_states.empty()) {
-        const uint16_t *classOf = m_class.data();
-        const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
-        const char16_t *end = p + line.size();
-        const uint32_t *rows = m_rows.data();
-        const uint32_t root = kFullRow;  // the root's row comes first
-        uint32_t ref = root;
-        for (; p != end; ++p) {
-            const uint16_t cls = classOf[*p];
-            if (cls == 0 && m_firstClass) {  // a character no text holds: nothing continues through it
-                ref = root;
-                continue;
+        const char16_t *text = reinterpret_cast<const char16_t *>(line.constData());
+        const size_t n = size_t(line.size());
+        if (n < kSplitFrom || !m_split) {
+            const uint16_t *classOf = m_class.data();
+            uint32_t ref = kFullRow;
+            for (size_t i = 0; i < n; ++i) {
+                ref = advance(ref, classOf[text[i]]);
+                if (ref & kHasOutput)
+                    collect(ref);
             }
-            ref &= ~kHasOutput;
-            ref = ref & kFullRow ? rows[(ref & kIndex) + cls] : step(ref, cls);
-            if (!(ref & kHasOutput))
-                continue;
-            const uint32_t s = stateOf(ref & ~kHasOutput);
-            for (uint32_t t = m_textAt[s] >= 0 ? s : m_dictLink[s]; t != 0; t = m_dictLink[t]) {
-                const int id = m_textAt[t];
-                if (m_seen[id] != m_lineNo) {
-                    m_seen[id] = m_lineNo;
-                    m_hits.push_back(id);
-                }
+        } else if (scanSplit(text, n) & kHasOutput) {
+            for (size_t i = 0; i < n; ++i) {
+                if (m_refs[i] & kHasOutput)
+                    collect(m_refs[i]);
             }
         }
     }

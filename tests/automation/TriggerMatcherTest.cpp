@@ -126,6 +126,50 @@ private slots:
         }
     }
 
+    // Texts of words from a small vocabulary, in lines of the same words: states deep in shared word
+    // sequences everywhere, so a line scanned in pieces has to mend them across word boundaries.
+    void agreesOnWordText_data()
+    {
+        QTest::addColumn<int>("triggerCount");
+        QTest::addColumn<int>("lineLength");
+        for (int n : {300, 5000, 20000}) {
+            QTest::newRow(QByteArray::number(n) + ", short lines") << n << 80;
+            QTest::newRow(QByteArray::number(n) + ", long lines") << n << 1000;
+        }
+    }
+    void agreesOnWordText()
+    {
+        QFETCH(int, triggerCount);
+        QFETCH(int, lineLength);
+        const QStringList words = QStringLiteral("a an the orc orcs rat rats hits hit you your yours is it "
+                                                 "its goblin gob lin in on one ones sword swords")
+                                      .split(u' ');
+        QRandomGenerator rng(quint32(triggerCount) + quint32(lineLength));
+        auto phrase = [&](int count) {
+            QStringList w;
+            for (int i = 0; i < count; ++i)
+                w << words[int(rng.bounded(int(words.size())))];
+            return w.join(u' ');
+        };
+        QList<TriggerEntry> list;
+        for (int i = 0; i < triggerCount; ++i)
+            list << TriggerEntry{phrase(2 + int(rng.bounded(5))), QString()};
+
+        Macros::TriggerMatcher matcher(list);
+        for (int round = 0; round < 40; ++round) {
+            QString line;
+            while (line.size() < lineLength)
+                line += (round % 2 ? list[int(rng.bounded(int(list.size())))].Trigger : phrase(3)) + u' ';
+            line.truncate(lineLength);
+            std::vector<int> expected;
+            for (int i = 0; i < list.size(); ++i) {
+                if (line.contains(list[i].Trigger))
+                    expected.push_back(i);
+            }
+            QCOMPARE(matcher.Match(line), expected);
+        }
+    }
+
     // Texts that use every UTF-16 code unit leave no character unused: each one-character text still
     // matches exactly where its character occurs.
     void everyCodeUnit()
