@@ -8,6 +8,7 @@
 #include "term/frmOutput.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -25,7 +26,8 @@ double fontSize(const QString &text)
 {
     static QString last;
     static double size = 10;
-    if (text != last || last.isNull()) {
+    // The same shared text is the common case: no comparison of characters then.
+    if (last.isNull() || ((text.size() != last.size() || text.constData() != last.constData()) && text != last)) {
         last = text;
         const auto v = Convert::ToNumber(text);
         size = v && *v > 0 ? *v : 10.0;
@@ -37,11 +39,14 @@ double fontSize(const QString &text)
 // made into `buffer`.
 const QString &withoutCR(const QString &text, QString &buffer)
 {
-    if (!text.contains(u'\r'))
+    const qsizetype first = text.indexOf(u'\r');
+    if (first < 0)
         return text;
     buffer.resize(text.size());
     QChar *out = buffer.data();
-    for (const QChar c : text)
+    std::copy_n(text.constData(), first, out);
+    out += first;
+    for (const QChar c : QStringView(text).sliced(first + 1))
         if (c != u'\r')
             *out++ = c;
     buffer.resize(out - buffer.constData());
@@ -81,15 +86,18 @@ void selectInputLine()
 
 // What one unfinished line keeps for trigger matching; a longer line is matched from its last part.
 constexpr qsizetype kLineCap = 64 * 1024;
+// The longest storage kept for the next line; a rare long line's is given back.
+constexpr qsizetype kSpareMax = 4096;
 
 // Completed lines go to the trigger matching in order, each with its LF; the rest waits in LineBuffer.
-// Only the new text is searched, so a line sent in many small pieces costs its length once. The lines
-// are taken out of LineBuffer before any is matched, so a nested call finds the buffer in order.
+// Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
+// is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
+// wholly inside the text are matched in place, without a copy.
 void feedTriggers(const QString &text)
 {
     QString &buffer = App().LineBuffer;
     const QStringView t(text);
-    qsizetype lf = t.indexOf(u'\n');
+    const qsizetype lf = t.indexOf(u'\n');
     if (lf < 0) {
         buffer += t;
         // Trimmed in steps of a whole cap, so that the trimming too costs the line's length once.
@@ -97,20 +105,28 @@ void feedTriggers(const QString &text)
             buffer.remove(0, buffer.size() - kLineCap);
         return;
     }
-    auto capped = [](QString line) {
-        if (line.size() > kLineCap + 1)
-            line.remove(0, line.size() - kLineCap - 1);
-        return line;
-    };
-    QStringList lines;
-    QString first = std::move(buffer);
+    auto capped = [](QStringView line) { return line.size() > kLineCap + 1 ? line.last(kLineCap + 1) : line; };
+    // The buffers' storage goes round between the line being completed and the new rest, so a flood of
+    // lines does not allocate one per line.
+    static QString spare;
+    QString first;
+    first.swap(buffer);
     first += t.first(lf + 1);
-    lines << capped(std::move(first));
-    for (qsizetype from = lf + 1; (lf = t.indexOf(u'\n', from)) >= 0; from = lf + 1)
-        lines << capped(t.sliced(from, lf + 1 - from).toString());
-    buffer = t.sliced(t.lastIndexOf(u'\n') + 1).toString();
-    for (const QString &line : std::as_const(lines))
-        Macros::CheckTriggers(line);
+    const qsizetype last = t.lastIndexOf(u'\n');
+    buffer.swap(spare);
+    buffer.resize(0);
+    buffer += t.sliced(last + 1);
+
+    const QStringView head = capped(first);
+    Macros::CheckTriggers(head.size() == first.size() ? first : QString::fromRawData(head.data(), head.size()));
+    for (qsizetype from = lf + 1, end; from <= last; from = end + 1) {
+        end = t.indexOf(u'\n', from);
+        const QStringView line = capped(t.sliced(from, end + 1 - from));
+        Macros::CheckTriggers(QString::fromRawData(line.data(), line.size()));
+    }
+    first.resize(0);
+    if (first.capacity() <= kSpareMax)
+        spare.swap(first);
 }
 }
 
@@ -154,7 +170,7 @@ void DisplayText(const QString &text)
     // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
     out->FollowEnd();
     selectInputLine();
-    if (kept.capacity() > kKeptBufferMax)
+    if (depth == 1 && kept.capacity() > kKeptBufferMax)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
 
