@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QPointer>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr qsizetype kKeptBufferMax = 64 * 1024;
@@ -35,28 +39,69 @@ double fontSize(const QString &text)
     return size;
 }
 
-// The text without its CRs. The common case, a text without CR, is not copied; otherwise the copy is
-// made into `buffer`.
-const QString &withoutCR(const QString &text, QString &buffer)
+// The next CR or LF at or after i, or n.
+qsizetype nextBreak(const QChar *d, qsizetype i, qsizetype n)
 {
-    const qsizetype first = text.indexOf(u'\r');
-    if (first < 0)
-        return text;
-    buffer.resize(text.size());
+#if defined(__SSE2__)
+    const auto *p = reinterpret_cast<const char16_t *>(d);
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (d[i] == u'\r' || d[i] == u'\n')
+            break;
+    return i;
+}
+
+// The text without its CRs, with where its first and last LF are (-1 when it has none): one pass over
+// it. The common case, a text without CR, is not copied; otherwise the copy is made into `buffer`.
+struct Prepared {
+    const QString &text;
+    qsizetype firstLF = -1;
+    qsizetype lastLF = -1;
+};
+Prepared withoutCR(const QString &text, QString &buffer)
+{
+    const QChar *d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype firstLF = -1, lastLF = -1;
+    qsizetype i = nextBreak(d, 0, n);
+    for (; i < n && d[i] == u'\n'; i = nextBreak(d, i + 1, n)) {
+        if (firstLF < 0)
+            firstLF = i;
+        lastLF = i;
+    }
+    if (i == n)
+        return {text, firstLF, lastLF};
+    // From the first CR on, the text is copied a stretch at a time.
+    buffer.resize(n);
     QChar *out = buffer.data();
-    std::copy_n(text.constData(), first, out);
-    out += first;
-    for (const QChar c : QStringView(text).sliced(first + 1))
-        if (c != u'\r')
-            *out++ = c;
-    buffer.resize(out - buffer.constData());
-    return buffer;
+    std::copy_n(d, i, out);
+    qsizetype o = i;
+    for (qsizetype from = i + 1; from < n;) {
+        const qsizetype at = nextBreak(d, from, n);
+        std::copy_n(d + from, at - from, out + o);
+        o += at - from;
+        if (at < n && d[at] == u'\n') {
+            if (firstLF < 0)
+                firstLF = o;
+            lastLF = o;
+            out[o++] = d[at];
+        }
+        from = at + 1;
+    }
+    buffer.resize(o);
+    return {buffer, firstLF, lastLF};
 }
 
 // The input line after new output (select all after a send when sent text is kept, else the caret at
 // the end). It is only touched when something could have changed it since the last time: the user
 // edited it, or the kept/just-sent state differs.
-void selectInputLine()
+void selectInputLine(const ApplicationState &s)
 {
     static QPointer<QLineEdit> watched;
     static bool dirty = true;
@@ -75,7 +120,6 @@ void selectInputLine()
             QObject::connect(edit, &QLineEdit::selectionChanged, edit, mark);
         }
     }
-    const ApplicationState &s = App();
     const bool selectAll = s.KeepSentText && s.JustSent;
     if (!dirty && selectAll == lastSelectAll)
         return;
@@ -93,11 +137,10 @@ constexpr qsizetype kSpareMax = 4096;
 // Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
 // is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
 // wholly inside the text are matched in place, without a copy.
-void feedTriggers(const QString &text)
+void feedTriggers(QString &buffer, const Prepared &text)
 {
-    QString &buffer = App().LineBuffer;
-    const QStringView t(text);
-    const qsizetype lf = t.indexOf(u'\n');
+    const QStringView t(text.text);
+    const qsizetype lf = text.firstLF;
     if (lf < 0) {
         buffer += t;
         // Trimmed in steps of a whole cap, so that the trimming too costs the line's length once.
@@ -112,7 +155,7 @@ void feedTriggers(const QString &text)
     QString first;
     first.swap(buffer);
     first += t.first(lf + 1);
-    const qsizetype last = t.lastIndexOf(u'\n');
+    const qsizetype last = text.lastLF;
     buffer.swap(spare);
     buffer.resize(0);
     buffer += t.sliced(last + 1);
@@ -149,8 +192,9 @@ void DisplayText(const QString &text)
         ~Depth() { --depth; }
     } inCall;
     QString local;
-    const QString &t = withoutCR(text, depth == 1 ? kept : local);
-    feedTriggers(t);
+    const Prepared prepared = withoutCR(text, depth == 1 ? kept : local);
+    const QString &t = prepared.text;
+    feedTriggers(s.LineBuffer, prepared);
 
     // The output window is created on first use, as long as there is a frame to hold it.
     frmOutput *out = frmOutput::Existing();
@@ -169,7 +213,7 @@ void DisplayText(const QString &text)
     view.Append(t, s.CurrentColour, s.OutputFontName, fontSize(s.OutputFontSize));
     // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
     out->FollowEnd();
-    selectInputLine();
+    selectInputLine(s);
     if (depth == 1 && kept.capacity() > kKeptBufferMax)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
