@@ -2,7 +2,9 @@
 
 int OutputModel::formatIndex(quint32 colour, const QString &fontName, double fontSize)
 {
-    auto same = [&](const OutputFormat &f) { return f.Colour == colour && f.FontSize == fontSize && f.FontName == fontName; };
+    auto same = [&](const OutputFormat &f) { return f.Colour == colour && f.FontSize == fontSize
+            && ((f.FontName.size() == fontName.size() && f.FontName.constData() == fontName.constData())
+                || f.FontName == fontName); };
     if (m_lastFormat >= 0 && same(m_formats[size_t(m_lastFormat)]))
         return m_lastFormat;
     // A session sees a few colours in a few fonts: the table stays small.

@@ -81,6 +81,34 @@ private slots:
         QCOMPARE(got, QByteArray("near\rlate\r"));
         QVERIFY(App().LineBuffer.isEmpty());
     }
+
+    // Lines completed inside one text, with or without CRs, among them one longer than the cap: each is
+    // matched on its own with its LF, the long one from its last 64 KB.
+    void linesInsideOneText_data()
+    {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("CR LF") << QStringLiteral("\r\n");
+        QTest::newRow("LF") << QStringLiteral("\n");
+        QTest::newRow("LF CR") << QStringLiteral("\n\r");
+    }
+    void linesInsideOneText()
+    {
+        QFETCH(QString, lineEnd);
+        MainFixture f;
+        LoopbackMud mud;
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("START"), QStringLiteral("early")},
+                                       TriggerEntry{QStringLiteral("END\n"), QStringLiteral("late")},
+                                       TriggerEntry{QStringLiteral("rat\n"), QStringLiteral("rat")},
+                                       TriggerEntry{QStringLiteral("sentinel"), QStringLiteral("end")}};
+        QVERIFY(f.connectTo(mud));
+        const QString longLine = QStringLiteral("START") + QString(70000, u'x') + QStringLiteral("END");
+        Output::DisplayText(QStringLiteral("a rat") + lineEnd + longLine + lineEnd + QStringLiteral("rat")
+                            + lineEnd + QStringLiteral("sentinel") + lineEnd + QStringLiteral("tail"));
+        QByteArray got;
+        QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));
+        QCOMPARE(got, QByteArray("rat\rlate\rrat\rend\r"));
+        QCOMPARE(App().LineBuffer, QStringLiteral("tail"));
+    }
 };
 
 TW_REGISTER_TEST(TriggerFeedTest)
