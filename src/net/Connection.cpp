@@ -187,13 +187,24 @@ void ConnectToMud()
         in->FocusInput();
 }
 
+// Pressed while the dispatcher lets events run, the disconnect shows its line once the dispatch has
+// shown what was received before it.
+void writeDisconnected()
+{
+    if (App().Dispatching) {
+        QTimer::singleShot(1, frmOutput::Existing(), &writeDisconnected);
+        return;
+    }
+    Incoming::FlushWaiting();
+    frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
+}
+
 void DisconnectFromMud()
 {
     ApplicationState &s = App();
     MudSocket().Close();
     s.IsConnected = false;
-    Incoming::FlushWaiting();
-    frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
+    writeDisconnected();
     showConnectionState();
     setPanel(1, QString());
     stopTimer(&frmOutput::tmrLog);

@@ -178,6 +178,35 @@ private slots:
         QCOMPARE(MudSocket().State(), 0);
     }
 
+    // Disconnect pressed while a burst is being shown: what was received before it stays in front of
+    // "Connection Closed".
+    void disconnectDuringABurst()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        QByteArray burst;
+        for (int i = 0; i < 100000; ++i)
+            burst += "\x1b[1;3" + QByteArray::number(i % 7) + "mline " + QByteArray::number(i) + "\x1b[0m\r\n";
+        bool pressed = false;
+        QTimer press;
+        press.setInterval(1);
+        connect(&press, &QTimer::timeout, &press, [&] {
+            if (App().Dispatching && !pressed) {
+                pressed = true;
+                Globals::DisconnectFromMud();
+            }
+        });
+        press.start();
+        mud.send(burst);
+        QTRY_VERIFY_WITH_TIMEOUT(pressed && !App().Dispatching && App().IncomingText.isEmpty(), 20000);
+        QTest::qWait(20);
+        QVERIFY(!App().IsConnected);
+        const QString text = MainFixture::viewText();
+        QVERIFY2(text.endsWith(QStringLiteral("\nConnection Closed\n")), qPrintable(text.right(80)));
+        QCOMPARE(text.count(QStringLiteral("Connection Closed")), 1);
+    }
+
     // Closing the output window ends the connection as Disconnect does; reopening it says so.
     void closingTheOutputWindowEndsTheConnection_data() { connectAndPeerCloses_data(); }
     void closingTheOutputWindowEndsTheConnection()
