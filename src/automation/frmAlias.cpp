@@ -206,12 +206,12 @@ void frmAlias::cmdAdd_Click()
     if (n == list.size())
         list.append(AliasEntry{});
     list[n] = AliasEntry{txtAlias->text(), txtAction->text(), true};
+    // Filling an empty first entry also brings in the aliases it hid, so the list is built anew.
+    fillList();
     {
         // Still pending: selecting the new line loads nothing into the boxes.
         const QSignalBlocker block(lstAlias);
-        lstAlias->addItem(list[n].Alias);
-        m_entryOfLine.append(n);
-        lstAlias->setCurrentRow(lstAlias->count() - 1);
+        lstAlias->setCurrentRow(int(m_entryOfLine.indexOf(n)));
     }
     lstAlias->setEnabled(true);
     setBoxesEnabled(false);

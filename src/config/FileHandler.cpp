@@ -124,9 +124,12 @@ QString DecodeText(const QByteArray &bytes)
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = uchar(bytes[i]);
+    // A file once saved as UTF-8 with a byte order mark and then edited on a Windows-1252 system.
+    const QByteArrayView body = QByteArrayView(bytes).startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3)
+                                                                                 : QByteArrayView(bytes);
+    text.resize(body.size());
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const auto b = uchar(body[i]);
         text[i] = b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b);
     }
     return text;

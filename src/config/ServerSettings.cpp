@@ -19,7 +19,7 @@ QString DefaultMudHost()
 
 QString WebServer()
 {
-    return server("WebServer", QStringLiteral("localhost:1235"));
+    return server("WebServer", DefaultMudHost() + QStringLiteral(":1235"));
 }
 
 QString IdentificationAnswer()
@@ -29,7 +29,7 @@ QString IdentificationAnswer()
 
 QString HomePage()
 {
-    return server("HomePage", QStringLiteral("http://localhost:1235/"));
+    return server("HomePage", QStringLiteral("http://%1:1235/").arg(DefaultMudHost()));
 }
 
 }

@@ -8,7 +8,7 @@ namespace ServerSettings {
 QString DefaultMudHost();
 
 // The maker's web server (a host name, optionally ":port"), asked for the latest version number.
-// Key "WebServer", default "localhost:1235", where the demo game twdemo answers.
+// Key "WebServer", default the default MUD's host with port 1235, where the demo game twdemo answers.
 QString WebServer();
 
 // The nine characters by which the game server recognises this client, sent (followed by CR) when the
@@ -17,7 +17,7 @@ QString WebServer();
 QString IdentificationAnswer();
 
 // The browser window's home page: the web pages of the built-in default MUD's host.
-// Key "HomePage", default "http://localhost:1235/".
+// Key "HomePage", default the web pages of the default MUD's host ("http://<MudHost>:1235/").
 QString HomePage();
 }
 

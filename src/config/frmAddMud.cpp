@@ -12,6 +12,7 @@
 #include "config/frmConnect.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -116,13 +117,16 @@ void frmAddMud::cmdAdd_Click()
         return;
     }
     ApplicationState &s = App();
+    // The choice is kept by name: stored either way for a new name, so that a MUD once kept under it
+    // passes nothing on, but an unchecked box leaves a listed MUD of the same name as it is.
+    const bool listed = std::any_of(s.MudList.cbegin(), s.MudList.cend(), [&](const MudEntry &m) { return m.Name == name; });
+    if (chkModern->isChecked() || !listed)
+        ModernServer::SetModern(name, chkModern->isChecked());
     MudEntry e;
     e.Name = name;
     e.Address = address;
     e.Port = *Convert::ToPort(port);
     s.MudList.append(e);
-    // Stored either way, so that a MUD once kept under the same name passes nothing on.
-    ModernServer::SetModern(name, chkModern->isChecked());
     if (s.ToolbarEnabled) {
         frmMain &m = frmMain::Instance();
         const QSignalBlocker block(m.cboMud);

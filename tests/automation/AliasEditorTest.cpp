@@ -197,6 +197,8 @@ private slots:
         frmAlias &d = frmAlias::Instance();
         run(d, {"new", "type k=kill", "add"});
         QCOMPARE(rows(App().MacroSets[0].Aliases), (QStringList{"k=kill", "gt=tell group"}));
+        QCOMPARE(lines(d.lstAlias), (QStringList{"k", "gt"}));  // the alias the empty entry hid shows at once
+        QCOMPARE(d.lstAlias->currentRow(), 0);
         d.close();
         m.mnuAlias_Click();
         QCOMPARE(lines(d.lstAlias), (QStringList{"k", "gt"}));

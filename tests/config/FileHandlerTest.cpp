@@ -153,6 +153,8 @@ private slots:
         QTest::newRow("Windows-1252") << QByteArray("Caf\xe9 \x80 \x93q\x94 \x9f") << QString::fromUtf8("Café € “q” Ÿ");
         QTest::newRow("Windows-1252 unused codes") << QByteArray("\x81\x8d\x8f\x90\x9d")
                                                    << QString::fromUtf16(u"\x81\x8d\x8f\x90\x9d");
+        QTest::newRow("byte order mark before Windows-1252") << QByteArray("\xef\xbb\xbf[Mud]\r\nCaf\xe9")
+                                                             << QString::fromUtf8("[Mud]\r\nCafé");
         // One invalid sequence makes the whole file Windows-1252, its valid-looking pairs too.
         QTest::newRow("mixed") << QByteArray("\xc3\xa9\xe9") << QString::fromUtf8("Ã©é");
     }

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "config/MRegistry.h"
 #include "config/MudListFile.h"
+#include "config/ServerSettings.h"
 
 #include <QTest>
 
@@ -60,6 +61,9 @@ private slots:
         MRegistry::SaveSetting("TWClient", "Servers", "MudHost", "mud.tarnwyck.example");
         PrepareApplication();
         QCOMPARE(App().MudList[0].Address, QString("mud.tarnwyck.example"));
+        // The update check and the browser's home page go to the same host.
+        QCOMPARE(ServerSettings::WebServer(), QString("mud.tarnwyck.example:1235"));
+        QCOMPARE(ServerSettings::HomePage(), QString("http://mud.tarnwyck.example:1235/"));
     }
 
     void defaultEntryKeptOrReplaced_data()

@@ -145,6 +145,10 @@ private slots:
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Mux", "<none>"), QStringLiteral("True"));
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Diku", "<none>"), QStringLiteral("False"));
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Tarnwyck", "<none>"), QStringLiteral("<none>"));
+        // A second MUD of a listed name, left unchecked, does not take the first one's choice away.
+        add(QStringLiteral("Mux"), false);
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Mux", "<none>"), QStringLiteral("True"));
+        m.SelectMud(0);
 
         QCOMPARE(m.mnuModern->text(), QStringLiteral("Modern Server"));
         QVERIFY(m.mnuModern->isCheckable());
