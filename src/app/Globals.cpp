@@ -40,24 +40,26 @@ std::function<void(int)> &endSink()
 
 namespace Globals {
 
-void ShowMessage(const QString &text)
+namespace {
+void showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
 {
     if (messageSink()) {
         messageSink()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TWClient"), text, QMessageBox::Ok, messageOwner());
+    QMessageBox box(icon, title, text, QMessageBox::Ok, messageOwner());
     box.exec();
+}
+}
+
+void ShowMessage(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, QStringLiteral("TWClient"), text);
 }
 
 void ShowError(const QString &text, const QString &title)
 {
-    if (messageSink()) {
-        messageSink()(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
-    box.exec();
+    showBox(QMessageBox::Critical, title, text);
 }
 
 QString InputBox(const QString &prompt, const QString &defaultText)
@@ -65,7 +67,7 @@ QString InputBox(const QString &prompt, const QString &defaultText)
     if (inputSink())
         return inputSink()(prompt);
     bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("TWClient"), prompt,
+    const QString answer = QInputDialog::getText(messageOwner(), QStringLiteral("TWClient"), prompt,
                                                  QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
 }

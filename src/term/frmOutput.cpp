@@ -251,6 +251,8 @@ void frmOutput::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutChildren();
+    // A larger view must hold more of the model: it is brought up to date at once, not with the next text.
+    ScheduleView();
 }
 
 void frmOutput::layoutChildren()
@@ -369,10 +371,20 @@ void frmOutput::syncText()
     own->setValue(own->maximum());
 }
 
-qint64 frmOutput::widgetReach() const
+qint64 frmOutput::widgetReach()
 {
     // Twice what a screen of the view can show, were every line filled to its width, in the smaller of
-    // the view's font and the font new text comes in.
+    // the view's font and the font new text comes in. Worked out again only when the view's size or
+    // the font changes: it is asked for every frame of a flood.
+    const QSize size = rtfOutPut->viewport()->size();
+    const ApplicationState &s = App();
+    if (m_reach > 0 && size == m_reachSize && s.OutputFontName == m_reachFontName &&
+        s.OutputFontSize == m_reachFontSize && rtfOutPut->font() == m_reachViewFont)
+        return m_reach;
+    m_reachSize = size;
+    m_reachFontName = s.OutputFontName;
+    m_reachFontSize = s.OutputFontSize;
+    m_reachViewFont = rtfOutPut->font();
     QFont current = rtfOutPut->font();
     current.setFamilies({OutputFont::Family(App().OutputFontName)});
     current.setPointSizeF(fontSize());
@@ -381,7 +393,8 @@ qint64 frmOutput::widgetReach() const
     const QSize area = rtfOutPut->viewport()->size();
     const qint64 lines = area.height() / qMax(1, qMin(a.lineSpacing(), b.lineSpacing())) + 1;
     const qint64 columns = area.width() / qMax(1, qMin(a.averageCharWidth(), b.averageCharWidth())) + 1;
-    return qBound(kWidgetMin, 2 * lines * columns, kWidgetMax);
+    m_reach = qBound(kWidgetMin, 2 * lines * columns, kWidgetMax);
+    return m_reach;
 }
 
 int frmOutput::SmallStep(qsizetype length)

@@ -2,6 +2,8 @@
 #include "term/OutputModel.h"
 
 #include <QTextCharFormat>
+#include <QFont>
+#include <QSize>
 #include <QWidget>
 #include <vector>
 
@@ -102,7 +104,7 @@ private:
     void fillDocument(QTextDocument *doc, const OutputModel &model, qint64 from, qint64 to);
     const QTextCharFormat &charFormat(const OutputModel &model, int index);
     void syncText();
-    qint64 widgetReach() const;
+    qint64 widgetReach();
     void applyFollow();
     void showPanePosition(qint64 position);
 
@@ -115,6 +117,12 @@ private:
     qsizetype m_outputLimit = 15000;
     qsizetype m_keptAfterTrim = 8000;
     bool m_viewScheduled = false;
+    // widgetReach, and what it was worked out from
+    qint64 m_reach = 0;
+    QSize m_reachSize;
+    QString m_reachFontName;
+    QString m_reachFontSize;
+    QFont m_reachViewFont;
     QTimer *m_viewTimer = nullptr;
     qint64 m_viewStart = 0;  // the widget holds the model's text from m_viewStart to m_viewEnd
     qint64 m_viewEnd = 0;

@@ -412,6 +412,24 @@ private slots:
         QVERIFY(showsTheEnd(heldText()));
     }
 
+    // After a flood into a small window, enlarging it fills the larger view without waiting for more text.
+    void enlargedViewFillsWithoutNewText()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        m.resize(400, 300);
+        QString flood;
+        for (int i = 0; i < 3000; ++i)
+            flood += QStringLiteral("line %1 of a flood that fills the window with words and more words\n").arg(i);
+        Output::DisplayText(flood);
+        frmOutput &out = frmOutput::Instance();
+        out.FlushView();
+        m.resize(1800, 1300);
+        QTRY_VERIFY(out.rtfOutPut->viewport()->height() > 600);
+        QTRY_VERIFY(out.rtfOutPut->document()->size().height() >= out.rtfOutPut->viewport()->height());
+        QVERIFY(flood.endsWith(out.rtfOutPut->toPlainText()));
+    }
+
     void viewUpdatesWithoutBeingAsked()
     {
         MainFixture f;

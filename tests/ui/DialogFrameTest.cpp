@@ -73,7 +73,8 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &a);
         QCOMPARE(a.geometry(), before);
         // A control stands for its window.
-        WindowsOnTop::RaiseWindow(&b);
+        auto *control = new QPushButton(&b);
+        WindowsOnTop::RaiseWindow(control);
         QTRY_COMPARE(QApplication::activeWindow(), &b);
     }
 
