@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #ifdef Q_OS_UNIX
@@ -244,6 +245,9 @@ bool frmBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void frmBrowser::timNav_Timer()
 {
+    // A jump within the page (or a javascript: address) starts no load and so reports no end.
+    if (m_busy && !wbrScreen->page()->isLoading())
+        m_busy = false;
     if (!m_busy) {
         BrowserWorking = false;
         timNav->stop();

@@ -215,6 +215,17 @@ private slots:
         QVERIFY(b.LocationName() != QStringLiteral("Slow"));
     }
 
+    // A jump within the page starts no load: the status line settles all the same.
+    void aJumpWithinThePageSettles()
+    {
+        Site site;
+        frmBrowser &b = site.open();
+        Site::typeAddress(b, site.url("/home") + QStringLiteral("#part"));
+        QVERIFY(waitUntil([&] { return !b.timNav->isActive(); }, kPageMs));
+        QVERIFY2(!b.lblWork->text().startsWith(QStringLiteral("Working")), qPrintable(b.lblWork->text()));
+        QVERIFY(!b.BrowserWorking);
+    }
+
     void homeAndBackGoWhereTheyName()
     {
         Site site;
