@@ -9,7 +9,11 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
+#include <QCoreApplication>
+#include <QList>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 QString currentMudName()
@@ -37,6 +41,41 @@ void stopTimer(QTimer *frmOutput::*timer)
 {
     if (frmOutput *out = frmOutput::Existing())
         (out->*timer)->stop();
+}
+
+// What ends or starts a connection's text (the close lines, a new connection) waits for a dispatch
+// that is letting events run, so that everything received before comes first; the steps then run in
+// the order they were asked for.
+void afterDispatch(std::function<void()> step)
+{
+    static QList<std::function<void()>> waiting;
+    static std::function<void()> poll;
+    if (waiting.isEmpty() && !App().Dispatching) {
+        step();
+        return;
+    }
+    waiting.append(std::move(step));
+    if (waiting.size() > 1)
+        return;  // the poll is running
+    poll = [] {
+        if (App().Dispatching) {
+            QTimer::singleShot(1, qApp, poll);
+            return;
+        }
+        while (!waiting.isEmpty())
+            waiting.takeFirst()();
+    };
+    QTimer::singleShot(1, qApp, poll);
+}
+
+// A cut "!!S", an unfinished trigger or escape is shown before the close line, not in front of the
+// next connection's text.
+void writeClosed(const QString &line)
+{
+    afterDispatch([line] {
+        Incoming::FlushWaiting();
+        frmOutput::Instance().WriteDirect(line);
+    });
 }
 }
 
@@ -106,19 +145,14 @@ void finishClose()
 {
     // A close that arrives while the dispatcher lets events run waits for it to finish, so that
     // everything received comes before "Connection Closed".
-    if (App().Dispatching) {
-        QTimer::singleShot(1, frmOutput::Existing(), &finishClose);
-        return;
-    }
-    // A cut "!!S", an unfinished trigger or escape: shown now, before the close, not in front of the
-    // next connection's text.
-    Incoming::FlushWaiting();
-    frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
-    App().IsConnected = false;
-    showConnectionState();
-    setPanel(1, QString());
-    stopTimer(&frmOutput::tmrLog);
-    MudSocket().Close();
+    writeClosed(QStringLiteral("\r\n\r\nConnection Closed"));
+    afterDispatch([] {
+        App().IsConnected = false;
+        showConnectionState();
+        setPanel(1, QString());
+        stopTimer(&frmOutput::tmrLog);
+        MudSocket().Close();
+    });
 }
 
 void wskTCP_Error(int number, const QString &description)
@@ -128,8 +162,7 @@ void wskTCP_Error(int number, const QString &description)
     App().IsConnected = false;
     stopTimer(&frmOutput::tmrConnect);
     showConnectionState();
-    Incoming::FlushWaiting();
-    frmOutput::Instance().WriteDirect(QStringLiteral("\r\n\r\nConnection Closed"));
+    writeClosed(QStringLiteral("\r\n\r\nConnection Closed"));
     stopTimer(&frmOutput::tmrLog);
 }
 
@@ -155,12 +188,20 @@ void tmrLog_Timer()
 
 namespace Globals {
 
+static void connectNow();
+
 QString StatusText()
 {
     return Connection::StatusTextFor(MudSocket().State(), currentMudName());
 }
 
 void ConnectToMud()
+{
+    // After the last connection's text and its close line, should they still be on their way.
+    afterDispatch(connectNow);
+}
+
+static void connectNow()
 {
     ApplicationState &s = App();
     if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
@@ -187,24 +228,12 @@ void ConnectToMud()
         in->FocusInput();
 }
 
-// Pressed while the dispatcher lets events run, the disconnect shows its line once the dispatch has
-// shown what was received before it.
-void writeDisconnected()
-{
-    if (App().Dispatching) {
-        QTimer::singleShot(1, frmOutput::Existing(), &writeDisconnected);
-        return;
-    }
-    Incoming::FlushWaiting();
-    frmOutput::Instance().WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
-}
-
 void DisconnectFromMud()
 {
     ApplicationState &s = App();
     MudSocket().Close();
     s.IsConnected = false;
-    writeDisconnected();
+    writeClosed(QStringLiteral("\r\nConnection Closed\r\n"));
     showConnectionState();
     setPanel(1, QString());
     stopTimer(&frmOutput::tmrLog);

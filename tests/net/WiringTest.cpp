@@ -2,11 +2,13 @@
 #include "TestRunner.h"
 
 #include "config/ServerSettings.h"
+#include "net/Connection.h"
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
 #include "term/frmInput.h"
 
 #include <QTest>
+#include <QTimer>
 
 // The program's own road: the output window's socket wiring, the dispatcher, the view and the triggers,
 // against a scripted MUD on 127.0.0.1.
@@ -31,7 +33,57 @@ class WiringTest : public QObject {
         QTest::keyClick(in.cboInput, Qt::Key_Return);
     }
 
+    // A burst long enough that its dispatch lets events run; `during` runs once inside it.
+    static void duringABurst(LoopbackMud &mud, const std::function<void()> &during)
+    {
+        QByteArray burst;
+        for (int i = 0; burst.size() < 4 * 1024 * 1024; ++i)
+            burst += "\x1b[1;31mThe orc hits you, line " + QByteArray::number(i) + "\r\n";
+        bool fired = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (App().Dispatching && !fired) {
+                fired = true;
+                during();
+            }
+        });
+        poll.start(0);
+        mud.send(burst);
+        QTRY_VERIFY_WITH_TIMEOUT(fired, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!App().Dispatching, 20000);
+        QTest::qWait(50);
+    }
+
 private slots:
+    // The connection ends while a burst is being shown: what was received before stays in front of
+    // "Connection Closed", and a new connection's line comes after it.
+    void errorDuringABurst()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        duringABurst(mud, [] { Connection::wskTCP_Error(10054, QStringLiteral("reset")); });
+        const QString v = MainFixture::viewText();
+        QVERIFY2(v.endsWith(QStringLiteral("\n\nConnection Closed")), qPrintable(v.right(120)));
+    }
+    void reconnectDuringABurst()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        LoopbackMud next;
+        duringABurst(mud, [&] {
+            Globals::DisconnectFromMud();
+            App().MudList.last().Port = quint16(next.port());
+            Globals::ConnectToMud();
+        });
+        QTRY_VERIFY(App().IsConnected);
+        const QString v = MainFixture::viewText();
+        const qsizetype closed = v.lastIndexOf(QStringLiteral("Connection Closed"));
+        const qsizetype attempt = v.lastIndexOf(QStringLiteral("Attempting connection to: Loop"));
+        QVERIFY2(closed > 0 && attempt > closed, qPrintable(v.right(160)));
+        QVERIFY(!QStringView(v).sliced(closed).contains(QStringLiteral("orc")));
+    }
     // A burst of several MB ends while the dispatcher lets events run, and the MUD stays silent with the
     // connection open: its last line is still shown and fires its trigger.
     void burstThenSilence()
