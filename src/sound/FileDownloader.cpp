@@ -73,7 +73,6 @@ bool FileDownloader::DownloadFile(const QString &strURL, const QString &strDesti
     Inet->Password = Password;
     // Resuming stays off: every request asks for the whole file.
     const qint64 startOffset = 0;
-    Inet->Execute(QStringLiteral("GET"), QStringLiteral("Range: bytes=%1-\r\n").arg(startOffset));
 
     auto ending = [&]() {
         bool result;
@@ -100,6 +99,10 @@ bool FileDownloader::DownloadFile(const QString &strURL, const QString &strDesti
         return ending();
     };
 
+    // The window may have closed while the first events ran: then nothing is asked of the server.
+    if (CancelRequested)
+        return ending();
+    Inet->Execute(QStringLiteral("GET"), QStringLiteral("Range: bytes=%1-\r\n").arg(startOffset));
     while (Inet->StillExecuting()) {
         Inet->WaitForProgress();
         if (CancelRequested)

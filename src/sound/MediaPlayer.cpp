@@ -59,8 +59,11 @@ int effectScale(int volume)
 // Hundredths of a decibel of attenuation to the mixer's linear 0 to 128.
 int musicScale(int hundredthsDb)
 {
-    const double db = std::clamp(hundredthsDb, -10000, 0) / 100.0;
-    return int(std::lround(MIX_MAX_VOLUME * std::pow(10.0, db / 20.0)));
+    if (hundredthsDb <= -10000)
+        return 0;
+    const double db = std::min(hundredthsDb, 0) / 100.0;
+    // The mixer's steps end at 1 (about -42 dB): anything quieter but not silent stays audible there.
+    return std::max(1, int(std::lround(MIX_MAX_VOLUME * std::pow(10.0, db / 20.0))));
 }
 
 }

@@ -146,6 +146,20 @@ private slots:
         QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
     }
 
+    // A window closed at once asks nothing of the server, and the play routine is not kept waiting.
+    void closingAtOnceAsksNothing()
+    {
+        server->silent = true;
+        QTimer::singleShot(0, this, [&] {
+            if (frmDownload *w = windowInSlot(0))
+                w->close();
+        });
+        DownLoad::StartSoundDownload(url(QStringLiteral("/never.wav")));
+        QVERIFY(server->requests.isEmpty());
+        QVERIFY(app->messages.isEmpty());
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
+    }
+
     // Downloads started while others wait take the lowest free slots; a closed one's slot is taken again.
     void slotsOfNestedDownloads()
     {

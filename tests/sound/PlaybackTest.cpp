@@ -194,6 +194,9 @@ private slots:
         const double expected = std::pow(10.0, (volume - 100) / 20.0);
         QVERIFY2(qAbs(asked / full - expected) < expected * 0.15,
                  qPrintable(QStringLiteral("%1 against %2").arg(asked / full).arg(expected)));
+        // Below the mixer's last step (about -42 dB) a quiet tune still sounds, more quietly.
+        const double quiet = levelAt(40);
+        QVERIFY2(quiet > 0 && quiet < asked, qPrintable(QStringLiteral("%1 against %2").arg(quiet).arg(asked)));
     }
 
     void stopMusic()
