@@ -4,8 +4,8 @@
 // server. Reports the rate, the worst lateness of a 10 ms timer meanwhile (the longest the event loop was
 // held), the peak memory, and how long the scroll-back pane takes to open afterwards.
 #include "app/ApplicationState.h"
-#include "app/Main.h"
-#include "app/frmMain.h"
+#include "shell/Main.h"
+#include "shell/frmMain.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
 #include "automation/MacroSet.h"

@@ -1,5 +1,5 @@
-#include "app/CloseSignals.h"
-#include "app/Main.h"
+#include "shell/CloseSignals.h"
+#include "shell/Main.h"
 #include "extras/SanitizerDefaults.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/DialogProtocol.h"
 #include "app/WindowsOnTop.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app/DialogProtocol.h"
 
 #include "app/ApplicationState.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 

@@ -1,6 +1,6 @@
 #include "app/Globals.h"
 
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QInputDialog>

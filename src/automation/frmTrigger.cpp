@@ -4,7 +4,7 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "term/frmInput.h"
 
 #include <QHBoxLayout>

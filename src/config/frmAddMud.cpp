@@ -4,7 +4,7 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "config/MudListFile.h"
 #include "config/MudSelector.h"
 #include "config/frmAddMud.h"

@@ -1,7 +1,7 @@
 #include "extras/UpdateCheck.h"
 
 #include "app/ApplicationState.h"
-#include "app/frmStartUp.h"
+#include "shell/frmStartUp.h"
 #include "config/Convert.h"
 #include "config/ServerSettings.h"
 #include "net/Inet.h"

@@ -1,7 +1,7 @@
 #include "net/Connection.h"
 
 #include "app/ApplicationState.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "config/FileHandler.h"
 #include "config/ServerSettings.h"
 #include "net/Incoming.h"

@@ -1,7 +1,7 @@
 #include "term/DisplayText.h"
 
 #include "app/ApplicationState.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "automation/Triggers.h"
 #include "config/Convert.h"
 #include "term/frmInput.h"

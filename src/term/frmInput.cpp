@@ -3,7 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
 #include "app/WindowSlot.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
 #include "net/SendCommand.h"

@@ -3,7 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
 #include "app/WindowSlot.h"
-#include "app/frmMain.h"
+#include "shell/frmMain.h"
 #include "automation/KeyMacros.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"

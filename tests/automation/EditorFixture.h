@@ -1,7 +1,7 @@
 #pragma once
 // The real frame with an editor's menu item, a loopback MUD connected through the connection
 // lifecycle, the input box answered from a list.
-#include "../app/MainFixture.h"
+#include "../shell/MainFixture.h"
 
 #include "app/Globals.h"
 #include "net/Connection.h"

@@ -2,7 +2,7 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
-#include "app/Main.h"
+#include "shell/Main.h"
 #include "config/ClientConfig.h"
 
 #include <QTest>

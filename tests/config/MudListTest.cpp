@@ -2,7 +2,7 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
-#include "app/Main.h"
+#include "shell/Main.h"
 #include "config/MRegistry.h"
 #include "config/MudListFile.h"
 #include "config/ServerSettings.h"

@@ -1,8 +1,8 @@
-#include "../app/MainFixture.h"
+#include "../shell/MainFixture.h"
 #include "HttpServer.h"
 #include "TestRunner.h"
 
-#include "app/frmStartUp.h"
+#include "shell/frmStartUp.h"
 #include "config/MRegistry.h"
 #include "config/frmSetup.h"
 #include "extras/UpdateCheck.h"

@@ -3,7 +3,7 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
-#include "app/frmStartUp.h"
+#include "shell/frmStartUp.h"
 #include "config/MRegistry.h"
 #include "extras/UpdateCheck.h"
 

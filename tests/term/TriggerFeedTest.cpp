@@ -1,4 +1,4 @@
-#include "../app/MainFixture.h"
+#include "../shell/MainFixture.h"
 #include "TestRunner.h"
 
 #include "automation/Triggers.h"

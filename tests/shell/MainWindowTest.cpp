@@ -2,8 +2,8 @@
 #include "TestRunner.h"
 
 #include "app/DialogProtocol.h"
-#include "app/StartUp.h"
-#include "app/frmStartUp.h"
+#include "shell/StartUp.h"
+#include "shell/frmStartUp.h"
 #include "app/WindowsOnTop.h"
 #include "app/Twips.h"
 #include "config/MRegistry.h"

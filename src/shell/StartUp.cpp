@@ -1,9 +1,9 @@
-#include "app/StartUp.h"
+#include "shell/StartUp.h"
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
-#include "app/frmMain.h"
-#include "app/frmStartUp.h"
+#include "shell/frmMain.h"
+#include "shell/frmStartUp.h"
 
 namespace StartUp {
 

@@ -1,8 +1,8 @@
-#include "app/frmStartUp.h"
+#include "shell/frmStartUp.h"
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
-#include "app/StartUp.h"
+#include "shell/StartUp.h"
 #include "automation/MacroSetFile.h"
 #include "config/ClientConfig.h"
 #include "config/FileHandler.h"

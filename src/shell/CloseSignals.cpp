@@ -1,6 +1,6 @@
-#include "app/CloseSignals.h"
+#include "shell/CloseSignals.h"
 
-#include "app/StartUp.h"
+#include "shell/StartUp.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -3,9 +3,9 @@
 #include "Fixtures.h"
 
 #include "app/ApplicationState.h"
-#include "app/HelpViewer.h"
-#include "app/Main.h"
-#include "app/frmMain.h"
+#include "shell/HelpViewer.h"
+#include "shell/Main.h"
+#include "shell/frmMain.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/frmInput.h"

@@ -2,8 +2,8 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
-#include "app/Main.h"
-#include "app/frmStartUp.h"
+#include "shell/Main.h"
+#include "shell/frmStartUp.h"
 #include "config/MRegistry.h"
 
 #include <QFile>

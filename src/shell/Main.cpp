@@ -1,7 +1,7 @@
-#include "app/Main.h"
+#include "shell/Main.h"
 
 #include "app/ApplicationState.h"
-#include "app/StartUp.h"
+#include "shell/StartUp.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"
 

@@ -1,4 +1,4 @@
-#include "app/HelpViewer.h"
+#include "shell/HelpViewer.h"
 
 #include <QFile>
 #include <QFileInfo>
