@@ -89,7 +89,8 @@ void frmAddMud::Form_Load()
     txtName->clear();
     txtAddress->clear();
     txtPort->clear();
-    chkModern->setChecked(false);
+    // A MUD added today most likely wants standard line ends, colours and UTF-8.
+    chkModern->setChecked(true);
 }
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
