@@ -75,7 +75,6 @@ frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmAddMud::cmdAdd_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddMud::cmdCancel_Click);
-    connect(txtPort, &QLineEdit::returnPressed, this, &frmAddMud::cmdAdd_Click);
 }
 
 void frmAddMud::Open()
