@@ -174,7 +174,7 @@ void frmInput::sendPassword()
 {
     const QString line = Text();
     SetText(QString());
-    Globals::SendCommand(line);
+    Globals::SendSecret(line);
     Output::DisplayText(QStringLiteral("\r\n"));
     App().JustSent = false;
 }

@@ -420,7 +420,8 @@ private slots:
         mud.send(before);
         QTRY_VERIFY(MainFixture::viewText().contains(QStringLiteral("Password: ")));
         QTest::qWait(50);
-        const QString password = QStringLiteral("hunter2");
+        App().EscChar = QStringLiteral(";");
+        const QString password = QStringLiteral("hunter;2");  // the separator too goes as typed
         QLineEdit *edit = inputLine()->lineEdit();
         QTest::keyClick(focus(), Qt::Key_H);
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
