@@ -7,6 +7,7 @@
 #include "shell/HelpViewer.h"
 #include "shell/StartUp.h"
 #include "app/Twips.h"
+#include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
 #include "automation/MacroSetFile.h"
 #include "automation/frmAlias.h"
@@ -83,6 +84,9 @@ frmMain::frmMain()
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    WindowOwner::SetFrame(this, mdiArea);
+    connect(&WindowOwner::Instance(), &WindowOwner::FrameEnabled, this, &frmMain::setFrameEnabled);
+    connect(&WindowOwner::Instance(), &WindowOwner::GameWindowOpen, this, [this](bool open) { GameW->setEnabled(!open); });
     // Text selected in the game output is copied wherever the focus went, as the view hands it on.
     auto *copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, [] {
@@ -97,6 +101,20 @@ frmMain::~frmMain()
     // The child windows go with the frame; their unload handling has run or does not apply.
     if (WindowSlot<frmMain>() == this)
         WindowSlot<frmMain>() = nullptr;
+    if (WindowOwner::Frame() == this)
+        WindowOwner::SetFrame(nullptr, nullptr);
+}
+
+void frmMain::setFrameEnabled(bool enabled)
+{
+    if (frmOutput *out = frmOutput::Existing())
+        out->setEnabled(enabled);
+    if (frmInput *in = frmInput::Existing())
+        in->setEnabled(enabled);
+    picTool->setEnabled(enabled);
+    for (QMenu *m : {mnuFile, Windows, Conf, mnuHelp})
+        m->menuAction()->setEnabled(enabled);
+    mnuMud->menuAction()->setEnabled(enabled && !App().ToolbarEnabled);
 }
 
 void frmMain::buildMenus()

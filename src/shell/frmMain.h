@@ -129,6 +129,8 @@ private:
     void showMudMenu(bool shown);
     void fillMudSelector();
     void updateClock();
+    // The dialog protocol's switch: the child windows, the toolbar strip and the menus.
+    void setFrameEnabled(bool enabled);
 
     QLabel *m_panels[4] = {};
     QTimer *m_clock = nullptr;

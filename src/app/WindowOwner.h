@@ -1,0 +1,30 @@
+#pragma once
+#include <QObject>
+
+class QMdiArea;
+class QWidget;
+
+// The frame as the windows below it see it, filled by the shell when it builds the frame: the owner
+// of the dialogs and message boxes, the area that holds the game windows, and the signals by which
+// the frame is told what it must show. Nothing here knows the frame's own class.
+class WindowOwner : public QObject {
+    Q_OBJECT
+public:
+    static WindowOwner &Instance();
+
+    // The frame, or null while there is none.
+    static QWidget *Frame();
+    // The area inside the frame that holds the output and input windows, or null.
+    static QMdiArea *ChildArea();
+    // The shell's part. The setting empties itself when the frame goes.
+    static void SetFrame(QWidget *frame, QMdiArea *childArea);
+
+signals:
+    // The dialog protocol: the frame's children, toolbar and menus take input or refuse it.
+    void FrameEnabled(bool enabled);
+    // The output window opened (true) or unloaded (false).
+    void GameWindowOpen(bool open);
+
+private:
+    WindowOwner() = default;
+};
