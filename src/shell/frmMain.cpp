@@ -41,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -89,10 +90,7 @@ frmMain::frmMain()
     connect(&WindowOwner::Instance(), &WindowOwner::GameWindowOpen, this, [this](bool open) { GameW->setEnabled(!open); });
     // Text selected in the game output is copied wherever the focus went, as the view hands it on.
     auto *copy = new QShortcut(QKeySequence::Copy, this);
-    connect(copy, &QShortcut::activated, this, [] {
-        if (frmOutput *out = frmOutput::Existing())
-            out->CopySelection();
-    });
+    connect(copy, &QShortcut::activated, this, &frmMain::copyOutput);
     resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
 }
 
@@ -103,6 +101,20 @@ frmMain::~frmMain()
         WindowSlot<frmMain>() = nullptr;
     if (WindowOwner::Frame() == this)
         WindowOwner::SetFrame(nullptr, nullptr);
+}
+
+void frmMain::copyOutput()
+{
+    if (frmOutput *out = frmOutput::Existing())
+        out->CopySelection();
+}
+
+void frmMain::pageOutput(bool up)
+{
+    if (frmOutput *out = frmOutput::Existing()) {
+        out->FlushView();
+        out->vslRTF->triggerAction(up ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+    }
 }
 
 void frmMain::setFrameEnabled(bool enabled)
@@ -357,6 +369,8 @@ void frmMain::ArrangeWindows()
     if (m_loading) {
         frmOutput &out = frmOutput::Instance();
         frmInput &in = frmInput::Instance();
+        connect(&in, &frmInput::PageOutput, this, &frmMain::pageOutput, Qt::UniqueConnection);
+        connect(&in, &frmInput::CopyOutput, this, &frmMain::copyOutput, Qt::UniqueConnection);
         const auto state = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("gWinState"), QStringLiteral("0")));
         if (state)
             out.SetWindowState(int(*state));

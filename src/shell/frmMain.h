@@ -131,6 +131,9 @@ private:
     void updateClock();
     // The dialog protocol's switch: the child windows, the toolbar strip and the menus.
     void setFrameEnabled(bool enabled);
+    // The input line's keys for the game output.
+    void copyOutput();
+    void pageOutput(bool up);
 
     QLabel *m_panels[4] = {};
     QTimer *m_clock = nullptr;

@@ -9,7 +9,6 @@
 #include "net/SendCommand.h"
 #include "term/DisplayText.h"
 #include "term/VirtualKey.h"
-#include "term/frmOutput.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -187,18 +186,15 @@ bool frmInput::browseOrPage(const QKeyEvent *k)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // Paging is for the game output, as the wheel scrolls it; the arrows browse the history.
-        if (frmOutput *out = frmOutput::Existing()) {
-            out->FlushView();
-            out->vslRTF->triggerAction(k->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
-                                                                  : QAbstractSlider::SliderPageStepAdd);
-        }
+        emit PageOutput(k->key() == Qt::Key_PageUp);
         return true;
     default: break;
     }
-    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output.
+    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output. With
+    // nothing selected in the line its own copy would do nothing either.
     if (k->matches(QKeySequence::Copy) && !cboInput->lineEdit()->hasSelectedText()) {
-        if (frmOutput *out = frmOutput::Existing())
-            return out->CopySelection();
+        emit CopyOutput();
+        return true;
     }
     return false;
 }
