@@ -17,7 +17,7 @@
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
-#include "config/MudListFile.h"
+#include "config/MudListModel.h"
 #include "config/MudSelector.h"
 #include "config/ServerSettings.h"
 #include "config/frmAddMud.h"
@@ -204,7 +204,7 @@ void frmMain::buildToolbar()
     tbrStrip->addWidget(picTool);
 
     connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
+        if (i >= 0 && !MudListModel::Instance().Changing())
             cboMud_Click();
     });
     connect(cboMud, &QComboBox::activated, this, [this](int) { cboMud_Click(); });
@@ -212,6 +212,10 @@ void frmMain::buildToolbar()
     connect(cmdDel, &QPushButton::clicked, this, &frmMain::cmdDel_Click);
     connect(cmdConn, &QPushButton::clicked, this, &frmMain::cmdConn_Click);
     connect(cmdDisco, &QPushButton::clicked, this, &frmMain::cmdDisco_Click);
+    connect(&MudListModel::Instance(), &MudListModel::CurrentChanged, this, [this](int i) {
+        MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Show(i);
+        ShowModernChoice();
+    });
 }
 
 void frmMain::buildStatusBar()
@@ -274,12 +278,7 @@ int frmMain::ScaleHeight() const
 
 int frmMain::SelectedIndex(const QComboBox *selector)
 {
-    const int i = selector->currentIndex();
-    if (i < 0)
-        return -1;
-    if (selector->isEditable() && selector->currentText() != selector->itemText(i))
-        return -1;
-    return i;
+    return MudSelector::SelectedIndex(selector);
 }
 
 void frmMain::SelectMud(int index)
@@ -292,12 +291,8 @@ void frmMain::SelectMud(int index)
 
 void frmMain::fillMudSelector()
 {
+    MudListModel::Instance().Refill(true);
     const QSignalBlocker block(cboMud);
-    cboMud->clear();
-    for (const MudEntry &e : App().MudList) {
-        cboMud->addItem(e.Name);
-        EventPump::Yield();
-    }
     cboMud->setCurrentIndex(-1);
 }
 
@@ -411,8 +406,7 @@ void frmMain::resizeEvent(QResizeEvent *event)
 
 void frmMain::cboMud_Click()
 {
-    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
-    ShowModernChoice();
+    MudListModel::Instance().Select(cboMud->currentIndex());
 }
 
 void frmMain::ShowConnectionState()
@@ -459,13 +453,7 @@ void frmMain::cmdNew_Click()
 
 void frmMain::cmdDel_Click()
 {
-    const int i = SelectedIndex(cboMud);
-    if (!MudListFile::DeleteMud(i))
-        return;
-    const QSignalBlocker block(cboMud);
-    cboMud->removeItem(i);
-    cboMud->setCurrentIndex(0);
-    cboMud_Click();
+    MudListModel::Instance().Delete(SelectedIndex(cboMud));
 }
 
 void frmMain::cmdConn_Click()
