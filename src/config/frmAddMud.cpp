@@ -140,7 +140,7 @@ void frmAddMud::cmdCancel_Click()
     close();
 }
 
-bool frmAddMud::handOn()
+bool frmAddMud::passTurnBack()
 {
     if (App().ToolbarEnabled || !m_turnBack)
         return false;

@@ -37,8 +37,8 @@ private:
     frmAddMud();
     void Form_Load();
     // With the toolbar hidden the opener takes the turn back, and the main window stays off.
-    bool handOn();
+    bool passTurnBack();
     std::function<void()> m_turnBack;
 
-    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .handOn = [this] { return handOn(); }}};
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .handOn = [this] { return passTurnBack(); }}};
 };
