@@ -86,8 +86,16 @@ frmMain::frmMain()
     buildToolbar();
     buildStatusBar();
     WindowOwner::SetFrame(this, mdiArea);
-    connect(&WindowOwner::Instance(), &WindowOwner::FrameEnabled, this, &frmMain::setFrameEnabled);
-    connect(&WindowOwner::Instance(), &WindowOwner::GameWindowOpen, this, [this](bool open) { GameW->setEnabled(!open); });
+    connect(&WindowOwner::Instance(), &WindowOwner::FrameEnabled, this, [this](bool enabled) {
+        m_frameEnabled = enabled;
+        if (enabled)
+            m_stripOff = false;
+        updateControls();
+    });
+    connect(&WindowOwner::Instance(), &WindowOwner::GameWindowOpen, this, [this](bool open) {
+        m_gameWindowOpen = open;
+        updateControls();
+    });
     // Text selected in the game output is copied wherever the focus went, as the view hands it on.
     auto *copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &frmMain::copyOutput);
@@ -117,16 +125,52 @@ void frmMain::pageOutput(bool up)
     }
 }
 
-void frmMain::setFrameEnabled(bool enabled)
+namespace {
+QString currentMudName()
 {
+    const ApplicationState &s = App();
+    return s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
+}
+}
+
+// Every control whose state follows the frame's mode: the layout (toolbar or Mud menu), an open
+// dialog (the frame takes no input), the connection (Connect, New, Delete and the selector while
+// there is none, Disconnect while one is being made or is open), the output window being open, and
+// the current MUD's choices.
+void frmMain::updateControls()
+{
+    const ApplicationState &s = App();
+    const bool toolbar = s.ToolbarEnabled;
+    const bool input = m_frameEnabled;
+    const bool idle = !Connection::InUse();
+
     if (frmOutput *out = frmOutput::Existing())
-        out->setEnabled(enabled);
+        out->setEnabled(input);
     if (frmInput *in = frmInput::Existing())
-        in->setEnabled(enabled);
-    picTool->setEnabled(enabled);
+        in->setEnabled(input);
+    tbrStrip->setVisible(toolbar);
+    picTool->setEnabled(input && !m_stripOff);
     for (QMenu *m : {mnuFile, Windows, Conf, mnuHelp})
-        m->menuAction()->setEnabled(enabled);
-    mnuMud->menuAction()->setEnabled(enabled && !App().ToolbarEnabled);
+        m->menuAction()->setEnabled(input);
+    mnuMud->menuAction()->setVisible(!toolbar);
+    mnuMud->menuAction()->setEnabled(input && !toolbar);
+
+    cmdConn->setEnabled(idle);
+    cmdDisco->setEnabled(!idle);
+    cmdNew->setEnabled(idle);
+    cmdDel->setEnabled(idle);
+    cboMud->setEnabled(idle);
+    mnuConnect->setEnabled(idle);
+    mnuDisconnect->setEnabled(!idle);
+    mnuADCmud->setEnabled(idle);
+
+    GameW->setEnabled(!m_gameWindowOpen);
+    mnutoolbar->setChecked(toolbar);
+    mnuEcho->setChecked(s.LocalEcho);
+    mnuInput->setChecked(s.KeepSentText);
+    const QString name = currentMudName();
+    mnuModern->setEnabled(!name.isEmpty());
+    mnuModern->setChecked(ModernServer::IsModern(name));
 }
 
 void frmMain::buildMenus()
@@ -162,7 +206,7 @@ void frmMain::buildMenus()
     mnutoolbar->setCheckable(true);
     mnuModern = item(Conf, QStringLiteral("Modern Server"), &frmMain::mnuModern_Click);
     mnuModern->setCheckable(true);
-    connect(Conf, &QMenu::aboutToShow, this, &frmMain::ShowModernChoice);
+    connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuGHlp = item(mnuHelp, QStringLiteral("&General Help"), &frmMain::mnuGHlp_Click);
@@ -171,7 +215,6 @@ void frmMain::buildMenus()
     mnuMud = bar->addMenu(QStringLiteral("&Mud"));
     mnuConnect = item(mnuMud, QStringLiteral("&Connect"), &frmMain::mnuConnect_Click);
     mnuDisconnect = item(mnuMud, QStringLiteral("&Disconnect"), &frmMain::mnuDisconnect_Click);
-    mnuDisconnect->setEnabled(false);
     mnuADCmud = item(mnuMud, QStringLiteral("&Add/Delete/Change Mud"), &frmMain::mnuADCmud_Click);
 }
 
@@ -214,7 +257,7 @@ void frmMain::buildToolbar()
     connect(cmdDisco, &QPushButton::clicked, this, &frmMain::cmdDisco_Click);
     connect(&MudListModel::Instance(), &MudListModel::CurrentChanged, this, [this](int i) {
         MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Show(i);
-        ShowModernChoice();
+        updateControls();
     });
 }
 
@@ -296,19 +339,6 @@ void frmMain::fillMudSelector()
     cboMud->setCurrentIndex(-1);
 }
 
-void frmMain::showToolStrip(bool shown)
-{
-    picTool->setEnabled(shown);
-    tbrStrip->setVisible(shown);
-    mnutoolbar->setChecked(shown);
-}
-
-void frmMain::showMudMenu(bool shown)
-{
-    mnuMud->menuAction()->setEnabled(shown);
-    mnuMud->menuAction()->setVisible(shown);
-}
-
 void frmMain::Form_Load()
 {
     frmSound::Instance();  // hidden; it holds the players from now on
@@ -326,27 +356,20 @@ void frmMain::Form_Load()
     s.CurrentColour = RGB(255, 255, 255);
     mdiArea->setBackground(Colours::ToQColor(s.ColourTable[Black]));
 
-    showMudMenu(false);
+    updateControls();
 
     s.OutputFontName = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Name"), QStringLiteral("Courier"));
     s.OutputFontSize = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Font"), QStringLiteral("10"));
 
-    ShowConnectionState();
     SelectMud(0);
 
     const auto tbar = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("0")));
-    if (tbar && *tbar == 1) {
-        showToolStrip(false);
-        showMudMenu(true);
-        s.ToolbarEnabled = false;
-    } else {
-        showToolStrip(true);
-        showMudMenu(false);
-    }
+    s.ToolbarEnabled = !(tbar && *tbar == 1);
+    m_stripOff = !s.ToolbarEnabled;
 
     const auto keep = Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), QStringLiteral("False")));
     s.KeepSentText = keep.value_or(false);
-    mnuInput->setChecked(s.KeepSentText);
+    updateControls();
 
     // The child windows are placed against the frame's client area as it will be shown.
     if (QLayout *l = layout())
@@ -411,30 +434,12 @@ void frmMain::cboMud_Click()
 
 void frmMain::ShowConnectionState()
 {
-    const bool idle = !Connection::InUse();
-    cmdConn->setEnabled(idle);
-    cmdDisco->setEnabled(!idle);
-    cmdNew->setEnabled(idle);
-    cmdDel->setEnabled(idle);
-    cboMud->setEnabled(idle);
-    mnuConnect->setEnabled(idle);
-    mnuDisconnect->setEnabled(!idle);
-    mnuADCmud->setEnabled(idle);
-}
-
-namespace {
-QString currentMudName()
-{
-    const ApplicationState &s = App();
-    return s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
-}
+    updateControls();
 }
 
 void frmMain::ShowModernChoice()
 {
-    const QString name = currentMudName();
-    mnuModern->setEnabled(!name.isEmpty());
-    mnuModern->setChecked(ModernServer::IsModern(name));
+    updateControls();
 }
 
 void frmMain::mnuModern_Click()
@@ -442,7 +447,7 @@ void frmMain::mnuModern_Click()
     const QString name = currentMudName();
     if (!m_loading && !name.isEmpty())
         ModernServer::SetModern(name, !ModernServer::IsModern(name));
-    ShowModernChoice();
+    updateControls();
 }
 
 void frmMain::cmdNew_Click()
@@ -538,11 +543,11 @@ void frmMain::mnuEcho_Click()
 {
     ApplicationState &s = App();
     if (m_loading) {
-        mnuEcho->setChecked(s.LocalEcho);
+        updateControls();
         return;
     }
     s.LocalEcho = !s.LocalEcho;
-    mnuEcho->setChecked(s.LocalEcho);
+    updateControls();
     MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Echo"), Convert::BoolText(s.LocalEcho));
 }
 
@@ -550,11 +555,11 @@ void frmMain::mnuInput_Click()
 {
     ApplicationState &s = App();
     if (m_loading) {
-        mnuInput->setChecked(s.KeepSentText);
+        updateControls();
         return;
     }
     s.KeepSentText = !s.KeepSentText;
-    mnuInput->setChecked(s.KeepSentText);
+    updateControls();
     MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), Convert::BoolText(s.KeepSentText));
 }
 
@@ -562,17 +567,11 @@ void frmMain::mnutoolbar_Click()
 {
     ApplicationState &s = App();
     // The action has flipped its own check already; the toolbar's state tells what it was.
-    if (s.ToolbarEnabled) {
-        showToolStrip(false);
-        showMudMenu(true);
-        s.ToolbarEnabled = false;
-    } else {
-        showToolStrip(true);
-        showMudMenu(false);
-        s.ToolbarEnabled = true;
+    s.ToolbarEnabled = !s.ToolbarEnabled;
+    m_stripOff = !s.ToolbarEnabled;
+    if (s.ToolbarEnabled)
         fillMudSelector();
-    }
-    ShowConnectionState();
+    updateControls();
     if (QLayout *l = layout())
         l->activate();
     frmInput &in = frmInput::Instance();
