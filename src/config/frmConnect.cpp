@@ -40,9 +40,7 @@ frmConnect::frmConnect() : QWidget(DialogFrame::Owner(), Qt::Dialog)
         if (i >= 0 && !MudListModel::Instance().Changing())
             cboMud_Click();
     });
-    connect(&MudListModel::Instance(), &MudListModel::CurrentChanged, this, [this](int i) {
-        MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Show(i);
-    });
+    connect(&MudListModel::Instance(), &MudListModel::CurrentChanged, this, &frmConnect::updateControls);
     connect(cboMud, &QComboBox::activated, this, [this](int) { cboMud_Click(); });
     connect(cmdNew, &QPushButton::clicked, this, &frmConnect::cmdNew_Click);
     connect(cmdDel, &QPushButton::clicked, this, &frmConnect::cmdDel_Click);
@@ -52,11 +50,14 @@ frmConnect::frmConnect() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 void frmConnect::Form_Load()
 {
     MudListModel::Instance().Refill();
-    {
-        const QSignalBlocker block(cboMud);
-        cboMud->setCurrentIndex(App().CurrentMud);
-    }
+    updateControls();
     cboMud_Click();
+}
+
+// The selector shows the current MUD, its address and port beside it.
+void frmConnect::updateControls()
+{
+    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Show(App().CurrentMud);
 }
 
 void frmConnect::SelectMud(int index)
