@@ -33,6 +33,16 @@ QMdiArea *WindowOwner::ChildArea()
     return childArea();
 }
 
+QMdiArea *WindowOwner::AreaForWindow()
+{
+    if (QMdiArea *area = childArea())
+        return area;
+    static QPointer<QMdiArea> spare;
+    if (!spare)
+        spare = new QMdiArea;
+    return spare;
+}
+
 void WindowOwner::SetFrame(QWidget *f, QMdiArea *area)
 {
     frame() = f;

@@ -16,6 +16,9 @@ public:
     static QWidget *Frame();
     // The area inside the frame that holds the output and input windows, or null.
     static QMdiArea *ChildArea();
+    // Where a game window is built: the frame's area, or while there is no frame a hidden area of
+    // its own, so that what a connection still writes after the frame went is neither lost nor a crash.
+    static QMdiArea *AreaForWindow();
     // The shell's part. The setting empties itself when the frame goes.
     static void SetFrame(QWidget *frame, QMdiArea *childArea);
 

@@ -2,7 +2,6 @@
 
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
-#include "app/EventPump.h"
 #include "app/Globals.h"
 #include "shell/HelpViewer.h"
 #include "shell/StartUp.h"

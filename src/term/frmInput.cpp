@@ -21,8 +21,7 @@
 frmInput &frmInput::Instance()
 {
     if (!WindowSlot<frmInput>()) {
-        QMdiArea *area = WindowOwner::ChildArea();
-        Q_ASSERT_X(area, "frmInput", "the input window lives in the frame, which is built first");
+        QMdiArea *area = WindowOwner::AreaForWindow();
         auto *w = new frmInput;
         w->m_sub = area->addSubWindow(w, Qt::FramelessWindowHint);
         w->m_sub->setContentsMargins(0, 0, 0, 0);

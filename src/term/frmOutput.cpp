@@ -68,8 +68,7 @@ void setupTextView(QTextEdit *view)
 frmOutput &frmOutput::Instance()
 {
     if (!WindowSlot<frmOutput>()) {
-        QMdiArea *area = WindowOwner::ChildArea();
-        Q_ASSERT_X(area, "frmOutput", "the output window lives in the frame, which is built first");
+        QMdiArea *area = WindowOwner::AreaForWindow();
         auto *w = new frmOutput;
         w->m_sub = area->addSubWindow(w);
         w->m_sub->setAttribute(Qt::WA_DeleteOnClose);
