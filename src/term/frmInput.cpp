@@ -10,6 +10,7 @@
 #include "term/DisplayText.h"
 #include "term/VirtualKey.h"
 #include "term/frmOutput.h"
+#include "term/Zoom.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -212,7 +213,7 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;
-        if (consumed || browseOrPage(k))
+        if (consumed || browseOrPage(k) || Zoom::HandleKey(k))
             return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);

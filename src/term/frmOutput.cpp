@@ -13,6 +13,7 @@
 #include "term/OutPutScroll.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
+#include "term/Zoom.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -504,7 +505,7 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
         bool consumed = Form_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = Form_KeyPress() || consumed;
-        if (consumed)
+        if (consumed || Zoom::HandleKey(k))
             return true;
         break;
     }
