@@ -48,7 +48,9 @@ frmInput::frmInput()
     WindowSlot<frmInput>() = this;
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
+    cboInput->setAccessibleName(QStringLiteral("Command"));
     cboInput->setEditable(true);
+    cboInput->lineEdit()->setAccessibleName(QStringLiteral("Command"));
     cboInput->setInsertPolicy(QComboBox::NoInsert);
     cboInput->setMaxVisibleItems(HistoryLimit);
     // The combo box holds the focus (it is its edit field's focus proxy) and hands keys on to the edit

@@ -107,9 +107,11 @@ frmOutput::frmOutput()
 
     rtfOutPut = new QTextEdit(this);
     rtfOutPut->setObjectName(QStringLiteral("rtfOutPut"));
+    rtfOutPut->setAccessibleName(QStringLiteral("Game output"));
     setupTextView(rtfOutPut);
     rtfScroll = new QTextEdit(this);
     rtfScroll->setObjectName(QStringLiteral("rtfScroll"));
+    rtfScroll->setAccessibleName(QStringLiteral("Scroll-back"));
     setupTextView(rtfScroll);
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
