@@ -10,7 +10,8 @@ skip() {
 command -v dbus-run-session >/dev/null 2>&1 || skip "dbus-run-session not found (Debian package dbus)"
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi-bus-launcher not found (Debian package at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1 || skip "pyatspi not importable by /usr/bin/python3 (Debian package python3-pyatspi)"
-command -v xvfb-run >/dev/null 2>&1 || skip "xvfb-run not found (Debian package xvfb)"
+command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 || skip "Xvfb not found (Debian package xvfb)"
+command -v xauth >/dev/null 2>&1 || skip "xauth not found (Debian package xauth)"
 
 if [ "$2" != "--on-bus" ]; then
     exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$1" --on-bus
