@@ -1,6 +1,7 @@
 #include "term/Zoom.h"
 
 #include "app/ApplicationState.h"
+#include "app/Twips.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "term/frmInput.h"
@@ -8,6 +9,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -40,7 +42,21 @@ double SetSize(double points)
         QFont f = in->cboInput->font();
         f.setPointSizeF(points);
         in->cboInput->setFont(f);
+        QMdiSubWindow *sub = in->SubWindow();
+        if (!sub)
+            return points;
+        // The input line grows with its font, and the output window above gives up (or takes back)
+        // the room, so that its newest lines stay in sight.
+        const int oldTop = sub->y();
+        sub->resize(sub->width(), in->cboInput->sizeHint().height() + 4);
         in->SetInputForm();
+        const int newTop = sub->y();
+        frmOutput *out = frmOutput::Existing();
+        if (out && out->SubWindow() && out->WindowState() == 0) {
+            const QRect g = out->SubWindow()->geometry();
+            if (g.y() + g.height() >= oldTop && newTop > g.y())
+                out->SetHeight(Twips::FromPixels(newTop - g.y()));
+        }
     }
     return points;
 }

@@ -5,6 +5,7 @@
 #include "term/Zoom.h"
 
 #include <QLineEdit>
+#include <QMdiSubWindow>
 
 class ZoomTest : public QObject {
     Q_OBJECT
@@ -50,6 +51,8 @@ private slots:
         QTest::newRow("Ctrl+Minus twice") << "10" << false << QList<int>{Qt::Key_Minus, Qt::Key_Minus} << "8";
         QTest::newRow("Ctrl+0 after zooming") << "14" << false << QList<int>{Qt::Key_Plus, Qt::Key_0} << "10";
         QTest::newRow("in the output view") << "12" << true << QList<int>{Qt::Key_Minus} << "11";
+        QTest::newRow("many steps up") << "10" << false << QList<int>(14, Qt::Key_Plus) << "24";
+        QTest::newRow("up and back down") << "10" << false << (QList<int>(14, Qt::Key_Plus) << QList<int>(14, Qt::Key_Minus)) << "10";
     }
     void keysZoom()
     {
@@ -70,6 +73,10 @@ private slots:
         QCOMPARE(in.cboInput->font().pointSizeF(), size.toDouble());
         QCOMPARE(frmOutput::Instance().rtfOutPut->font().pointSizeF(), size.toDouble());
         QCOMPARE(in.Text(), QString());  // nothing typed into the line
+        // The input line shows its text whole, and the output window ends where the input line starts.
+        QVERIFY(in.SubWindow()->height() >= in.cboInput->sizeHint().height());
+        const QRect out = frmOutput::Instance().SubWindow()->geometry();
+        QCOMPARE(out.y() + out.height(), in.SubWindow()->y());
     }
 };
 
