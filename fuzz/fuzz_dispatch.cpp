@@ -57,14 +57,32 @@ bool startsOf(QStringView word, QStringView rest, qsizetype least)
     return rest.size() >= least && rest.size() < word.size() && word.startsWith(rest);
 }
 
+// What a pass takes as text at its first wait: nothing, what waits for its time (the timer ran out), or
+// whatever waits (the connection ends).
+enum Release { None, Timed, All };
+
 // The rules. Returns what is left waiting. A wait is refused when it would hold kMaxWaiting characters
-// or more, or, once, when expired.
-QString reference(const QString &t, State &s, bool expired, bool modern, std::vector<Event> &out)
+// or more, or, once, when released: an escape sequence only by All, the rest by Timed too.
+QString reference(const QString &t, State &s, Release release, bool modern, std::vector<Event> &out)
 {
-    auto waits = [&](qsizetype at) {
-        if (std::exchange(expired, false))
+    auto waitsFor = [&](qsizetype at, bool timed) {
+        if (release == All || (release == Timed && timed)) {
+            release = None;
             return false;
+        }
         return t.size() - at < Incoming::kMaxWaiting;
+    };
+    auto waits = [&](qsizetype at) { return waitsFor(at, true); };
+    // A fixed-table sequence without its end waits while digits and ";" follow the character after the
+    // escape, fewer than seven of them.
+    auto canComplete = [&](qsizetype at) {
+        const QString held = t.mid(at + 2);
+        if (held.size() >= 7)
+            return false;
+        for (QChar c : held)
+            if (c != u';' && (c < u'0' || c > u'9'))
+                return false;
+        return true;
     };
     auto show = [&](qsizetype from, qsizetype to) {
         for (qsizetype j = from; j < to; ++j)
@@ -106,7 +124,7 @@ QString reference(const QString &t, State &s, bool expired, bool modern, std::ve
                     out.push_back({Event::Identify});
                 continue;
             }
-            if (waits(i))
+            if ((modern || canComplete(i)) && waitsFor(i, false))
                 break;
             ++i;  // the escape character is dropped, the rest is text
             continue;
@@ -204,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     // The first byte: bit 0 the line-start flag, bit 1 the modern decoding, bit 2 a long plain tail (so
-    // that nothing may wait), bit 3 the wait running out afterwards. The rest: one character per byte.
+    // that nothing may wait), bit 3 the wait running out afterwards (bit 4: the connection ending). The rest: one character per byte.
     const quint8 flags = data[0];
     const bool modern = flags & 2;
     QString text = QString::fromLatin1(FuzzSupport::Bytes(data + 1, size - 1));
@@ -236,19 +254,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sink.StopMusic = [] { g_events.push_back({Event::StopMusic}); };
 
     std::vector<Event> expected;
-    QString waiting = reference(text, s, false, modern, expected);
+    QString waiting = reference(text, s, None, modern, expected);
     a.IncomingText = text;
     Incoming::Dispatch(sink);
     compare(expected, waiting, s, "dispatch");
 
     if (flags & 8) {
-        // As the timer does when the server stays silent: what waits at the front is taken as text.
+        // As the timer does when the server stays silent (bit 4 clear), or the end of the connection
+        // (bit 4 set): what waits at the front is taken as text.
+        const bool all = flags & 16;
         for (qsizetype before = -1; !waiting.isEmpty() && waiting.size() != before;) {
             before = waiting.size();
-            waiting = reference(waiting, s, true, modern, expected);
-            a.WaitExpired = true;
+            waiting = reference(waiting, s, all ? All : Timed, modern, expected);
+            (all ? a.ReleaseAll : a.WaitExpired) = true;
             Incoming::Dispatch(sink);
-            compare(expected, waiting, s, "wait ran out");
+            compare(expected, waiting, s, all ? "connection ended" : "wait ran out");
         }
     }
     return 0;

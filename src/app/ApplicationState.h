@@ -74,7 +74,9 @@ struct ApplicationState {
     bool ModernServer = false;
     ModernDecoder::Sgr ModernColour;
     QString Utf8Carry;         // a UTF-8 sequence cut by the end of a block, one character per byte
-    bool WaitExpired = false;  // what waits at the front of IncomingText is to be taken as text now
+    bool WaitExpired = false;  // what waits at the front of IncomingText for its time is to be taken as text now
+    bool ReleaseAll = false;   // what waits at the front of IncomingText is to be taken as text now, whatever it is
+    bool WaitTimed = false;    // what waits at the front of IncomingText is released by the wait timer
 };
 
 // The one instance, alive for the whole process.

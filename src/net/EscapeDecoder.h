@@ -29,6 +29,11 @@ struct TerminatorCache {
 // the first "K"; -1 when there is neither. The search does not stop at the end of the sequence.
 qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cache);
 
+// Whether the sequence starting at text[from], with no terminator yet, can still become one of the
+// fixed forms: after the character that follows the escape, only digits and ";", no more of them than
+// the longest form holds.
+bool CanComplete(QStringView text, qsizetype from);
+
 // What one escape sequence comes to.
 struct Escape {
     enum class Status { Incomplete, Complete } status = Status::Incomplete;

@@ -144,6 +144,13 @@ template <class Out>
 void scan(const Out &out);
 void followWaiting(const Sink *sink);
 
+// Something waits that only time releases: a sound trigger or stop word without its end, a cut UTF-8
+// character. An escape sequence waits for its rest without a clock, as long as it can still become one.
+bool timedWait(const ApplicationState &a)
+{
+    return (a.WaitTimed && !a.IncomingText.isEmpty()) || !a.Utf8Carry.isEmpty();
+}
+
 // One single-shot timer, armed only while something waits for its end. It is started when waiting
 // begins, not at every block: when it fires early (new data came meanwhile) it is armed for the rest.
 QTimer &waitTimer()
@@ -153,7 +160,7 @@ QTimer &waitTimer()
         t->setSingleShot(true);
         QObject::connect(t, &QTimer::timeout, [] {
             ApplicationState &a = App();
-            if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty())
+            if (!timedWait(a))
                 return;
             const qint64 waited = waitingSince().isValid() ? waitingSince().elapsed() : kWaitMs;
             if (a.Dispatching || waited < kWaitMs) {
@@ -189,6 +196,7 @@ struct DispatchGuard {
         a.IncomingRead = 0;
         a.Dispatching = false;
         a.WaitExpired = false;
+        a.ReleaseAll = false;
     }
 };
 
@@ -198,7 +206,7 @@ void followWaiting(const Sink *sink)
     ApplicationState &a = App();
     if (!QCoreApplication::instance())
         return;
-    if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty()) {
+    if (!timedWait(a)) {
         if (waitTimer().isActive())
             waitTimer().stop();
         return;
@@ -260,7 +268,7 @@ void FlushWaiting()
     // Each pass takes the waiting front as text; what follows it may wait in its turn.
     for (qsizetype before = -1; !a.IncomingText.isEmpty() && a.IncomingText.size() != before;) {
         before = a.IncomingText.size();
-        a.WaitExpired = true;
+        a.ReleaseAll = true;
         DispatchIncoming();
     }
     if (QCoreApplication::instance())
@@ -276,17 +284,23 @@ void Dispatch(const Sink &sink)
 }
 
 namespace {
-// Whether what starts at pos, which waits for its end, is to wait longer.
-bool waits(const ApplicationState &a, qsizetype pos, bool &expired)
+// What the dispatch is to take as text at its first wait, instead of waiting: nothing, what waits for
+// its time (the timer ran out), or whatever waits (the connection ends).
+enum class Release : quint8 { None, Timed, All };
+
+// Whether what starts at pos, which waits for its end, is to wait longer. timed: only time releases it.
+bool waits(const ApplicationState &a, qsizetype pos, Release &release, bool timed)
 {
-    if (std::exchange(expired, false))
+    if (release == Release::All || (release == Release::Timed && timed)) {
+        release = Release::None;
         return false;
+    }
     return a.IncomingText.size() - pos < kMaxWaiting;
 }
 
 // The escape sequence at the read position; false when it must wait for more text.
 template <class Out>
-bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired)
+bool escapeStep(const Out &sink, ApplicationState &a, bool modern, Release &release)
 {
     const QStringView text(a.IncomingText);
     const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
@@ -297,7 +311,10 @@ bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired
         a.IncomingRead = e.end;
         if (e.identify)
             sink.Identify();
-    } else if (waits(a, a.IncomingRead, expired)) {
+    } else if ((modern || EscapeDecoder::CanComplete(text, a.IncomingRead))
+               && waits(a, a.IncomingRead, release, false)) {
+        // The modern decoder reports a sequence incomplete only while it follows the grammar.
+        a.WaitTimed = false;
         return false;
     } else {
         ++a.IncomingRead;  // never ended: the escape character goes, the rest is text
@@ -332,7 +349,7 @@ void passText(const Out &sink, QString &pending, QString &held)
 // A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
 // so kept out of the scan's loop.
 template <class Out>
-Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired, QString &pending, QString &held)
+Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, Release &release, QString &pending, QString &held)
 {
     const qsizetype pos = a.IncomingRead;
     const QStringView rest = QStringView(a.IncomingText).sliced(pos);
@@ -355,7 +372,7 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired
         // A trigger at the very end may still get its line break with the next block.
         const bool cutBreak = t.status == SoundTrigger::Status::Complete && t.length == rest.size()
             && (!t.lineBreak || rest.back() == QChar(CR));
-        if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(a, pos, expired))
+        if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(a, pos, release, true))
             return Bang::Wait;
         if (t.status != SoundTrigger::Status::Complete)
             return Bang::Text;
@@ -366,7 +383,7 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired
         sink.Sound(t);
         return Bang::Done;
     }
-    if (isCutWord(rest, a.AtLineStart) && waits(a, pos, expired))
+    if (isCutWord(rest, a.AtLineStart) && waits(a, pos, release, true))
         return Bang::Wait;
     return Bang::Text;
 }
@@ -378,7 +395,7 @@ void scan(const Out &sink)
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
     // What waited at the front is taken as text when its time ran out: once, at its first wait.
-    bool expired = a.WaitExpired;
+    Release release = a.ReleaseAll ? Release::All : a.WaitExpired ? Release::Timed : Release::None;
     DispatchGuard guard;
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
@@ -415,12 +432,14 @@ void scan(const Out &sink)
                 if (!pending.isEmpty())
                     pending.resize(0);
                 seen = a.IncomingText.size();
-                if (!escapeStep(sink, a, modern, expired))
+                if (!escapeStep(sink, a, modern, release))
                     break;  // the rest of the sequence comes with the next block
             } else if (c == u'!') {
-                const Bang b = bangStep(sink, a, expired, pending, held);
-                if (b == Bang::Wait)
+                const Bang b = bangStep(sink, a, release, pending, held);
+                if (b == Bang::Wait) {
+                    a.WaitTimed = true;
                     break;
+                }
                 plain = b == Bang::Text;
             } else {
                 plain = true;

@@ -168,13 +168,13 @@ private slots:
     // next block brings after a long wait.
     void waitingTextAcrossManyBlocks()
     {
-        deliver(bytes("start<ESC>[0;3"));
-        for (int i = 0; i < 50; ++i)
-            deliver("x");
-        QCOMPARE(App().IncomingText.size(), 5 + 50);
-        deliver("mZ");
+        deliver(bytes("start<ESC>["));
+        for (const char *piece : {"0", ";", "1", ";", "3"})
+            deliver(piece);
+        QCOMPARE(App().IncomingText.size(), 7);
+        deliver("1mZ");
         QCOMPARE(calls.first(), QStringLiteral("Default:start"));
-        QCOMPARE(calls.last(), QStringLiteral("White:Z"));
+        QCOMPARE(calls.last(), QStringLiteral("BRed:Z"));
         deliver(bytes("<ESC>[0;32mG"));
         QCOMPARE(calls.last(), QStringLiteral("LGreen:G"));
     }
