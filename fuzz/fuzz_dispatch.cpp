@@ -9,6 +9,7 @@
 #include "net/EscapeDecoder.h"
 #include "net/Incoming.h"
 #include "net/ModernDecoder.h"
+#include "net/StreamState.h"
 #include "sound/SoundTrigger.h"
 
 #include <vector>
@@ -194,7 +195,7 @@ QString describe(const std::vector<Event> &events, size_t from)
 
 void compare(const std::vector<Event> &expected, const QString &waiting, const State &s, const char *pass)
 {
-    const ApplicationState &a = App();
+    const StreamState &a = Incoming::Stream();
     if (g_events != expected) {
         size_t k = 0;
         while (k < g_events.size() && k < expected.size() && g_events[k] == expected[k])
@@ -232,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::Reset();
     g_events.clear();
     g_colour = LGrey;
-    ApplicationState &a = App();
-    a.ModernServer = modern;
+    App().ModernServer = modern;
+    StreamState &a = Incoming::Stream();
     a.AtLineStart = flags & 1;
     State s;
     s.atLineStart = a.AtLineStart;

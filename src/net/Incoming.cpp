@@ -3,13 +3,11 @@
 #include "app/ApplicationState.h"
 #include "app/EventPump.h"
 #include "net/EscapeDecoder.h"
+#include "net/ModernDecoder.h"
+#include "net/StreamState.h"
 #include "net/TelnetReceiver.h"
 #include "net/wskTCP.h"
-#include "config/ServerSettings.h"
-#include "net/ModernDecoder.h"
-#include "sound/PlaySound.h"
 #include "sound/SoundTrigger.h"
-#include "term/DisplayText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,7 +34,7 @@ constexpr int kStepsPerYield = 256;
 constexpr qsizetype kChunk = 64 * 1024;
 
 // A cut UTF-8 sequence that waited long enough is shown one character per byte.
-void takeCarry(ApplicationState &a)
+void takeCarry(StreamState &a)
 {
     a.IncomingText += a.Utf8Carry;
     a.Utf8Carry.clear();
@@ -93,36 +91,26 @@ void takeHeld(QString &pending, QString &held)
     held.resize(0);
 }
 
-// The program's own output, called directly so that the common road pays no indirect calls.
-struct ProgramOut {
-    ApplicationState &a = App();
-    void Text(const QString &text) const { Output::DisplayText(text); }
-    void Colour(ColourName colour) const { a.CurrentColour = a.ColourTable[colour]; }
-    void Identify() const { MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r'); }
-    void Sound(const SoundTrigger::Trigger &trigger) const
-    {
-        SoundTrigger::Trigger t = trigger;
-        if (t.music)
-            PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
-        else
-            PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
-    }
-    void StopEffect() const { PlaySound::StopEffect(); }
-    void StopMusic() const { PlaySound::StopMusic(); }
-};
+// Where DispatchIncoming hands what it finds: the program's own road, set by the program.
+Sink &programSink()
+{
+    static Sink sink;
+    return sink;
+}
 
 // Any other sink, through its functions.
+// A sink may leave out what it has no use for.
 struct SinkOut {
     const Sink &sink;
-    void Text(const QString &text) const { sink.Text(text); }
-    void Colour(ColourName colour) const { sink.Colour(colour); }
-    void Identify() const { sink.Identify(); }
-    void Sound(const SoundTrigger::Trigger &t) const { sink.Sound(t); }
-    void StopEffect() const { sink.StopEffect(); }
-    void StopMusic() const { sink.StopMusic(); }
+    void Text(const QString &text) const { if (sink.Text) sink.Text(text); }
+    void Colour(ColourName colour) const { if (sink.Colour) sink.Colour(colour); }
+    void Identify() const { if (sink.Identify) sink.Identify(); }
+    void Sound(const SoundTrigger::Trigger &t) const { if (sink.Sound) sink.Sound(t); }
+    void StopEffect() const { if (sink.StopEffect) sink.StopEffect(); }
+    void StopMusic() const { if (sink.StopMusic) sink.StopMusic(); }
 };
 
-// Where the timer hands what waited: the program's output, or a copy of the sink that left it waiting.
+// Where the timer hands what waited: the program's sink, or a copy of the sink that left it waiting.
 struct WaitTarget {
     bool program = true;
     Sink sink;
@@ -146,7 +134,7 @@ void followWaiting(const Sink *sink);
 
 // Something waits that only time releases: a sound trigger or stop word without its end, a cut UTF-8
 // character. An escape sequence waits for its rest without a clock, as long as it can still become one.
-bool timedWait(const ApplicationState &a)
+bool timedWait(const StreamState &a)
 {
     return (a.WaitTimed && !a.IncomingText.isEmpty()) || !a.Utf8Carry.isEmpty();
 }
@@ -159,7 +147,7 @@ QTimer &waitTimer()
         auto *t = new QTimer;  // lives until the process ends
         t->setSingleShot(true);
         QObject::connect(t, &QTimer::timeout, [] {
-            ApplicationState &a = App();
+            StreamState &a = Stream();
             if (!timedWait(a))
                 return;
             const qint64 waited = waitingSince().isValid() ? waitingSince().elapsed() : kWaitMs;
@@ -171,7 +159,7 @@ QTimer &waitTimer()
             a.WaitExpired = true;
             const WaitTarget target = waitTarget();  // a copy: the dispatch may arm the timer again
             if (target.program)
-                scan(ProgramOut{});
+                scan(SinkOut{programSink()});
             else
                 scan(SinkOut{target.sink});
             followWaiting(target.program ? nullptr : &target.sink);
@@ -182,10 +170,10 @@ QTimer &waitTimer()
 }
 
 struct DispatchGuard {
-    DispatchGuard() { App().Dispatching = true; }
+    DispatchGuard() { Stream().Dispatching = true; }
     ~DispatchGuard()
     {
-        ApplicationState &a = App();
+        StreamState &a = Stream();
         // Drop the consumed front in one go; text that waits moves to the start.
         const qsizetype consumed = std::min(a.IncomingRead, a.IncomingText.size());
         if (consumed == a.IncomingText.size())
@@ -203,7 +191,7 @@ struct DispatchGuard {
 // After a dispatch: the timer runs exactly while something waits.
 void followWaiting(const Sink *sink)
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (!QCoreApplication::instance())
         return;
     if (!timedWait(a)) {
@@ -221,15 +209,34 @@ void followWaiting(const Sink *sink)
 }
 }
 
+StreamState &Stream()
+{
+    static StreamState state;
+    return state;
+}
+
+namespace {
+const bool kResetWithTheApplication = [] {
+    OnResetApplicationState([] { Stream() = StreamState{}; });
+    return true;
+}();
+}
+
+void SetProgramSink(Sink sink)
+{
+    programSink() = std::move(sink);
+}
+
 QByteArray Receive(QByteArrayView block, quint32 connection)
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (connection != a.TelnetConnection) {
         a.TelnetState = {};  // a command cut at the end of an earlier connection is not continued
         a.TelnetConnection = connection;
     }
     QByteArray replies;
-    if (!a.ModernServer) {
+    // Decompression, when a server turns it on, comes here: the block inflated before telnet reads it.
+    if (!App().ModernServer) {
         TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
         return replies;
     }
@@ -248,20 +255,20 @@ void HandleDataArrival(wskTCP &socket)
         if (!replies.isEmpty())
             socket.SendData(replies);  // answered before anything of the block is dispatched
         DispatchIncoming();
-    } while (!App().Dispatching && socket.BytesReceived() > 0);
+    } while (!Stream().Dispatching && socket.BytesReceived() > 0);
 }
 
 void DispatchIncoming()
 {
-    if (App().Dispatching)
+    if (Stream().Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
-    scan(ProgramOut{});
+    scan(SinkOut{programSink()});
     followWaiting(nullptr);
 }
 
 void FlushWaiting()
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (a.Dispatching)
         return;
     takeCarry(a);
@@ -277,7 +284,7 @@ void FlushWaiting()
 
 void Dispatch(const Sink &sink)
 {
-    if (App().Dispatching)
+    if (Stream().Dispatching)
         return;
     scan(SinkOut{sink});
     followWaiting(&sink);
@@ -289,7 +296,7 @@ namespace {
 enum class Release : quint8 { None, Timed, All };
 
 // Whether what starts at pos, which waits for its end, is to wait longer. timed: only time releases it.
-bool waits(const ApplicationState &a, qsizetype pos, Release &release, bool timed)
+bool waits(const StreamState &a, qsizetype pos, Release &release, bool timed)
 {
     if (release == Release::All || (release == Release::Timed && timed)) {
         release = Release::None;
@@ -300,7 +307,7 @@ bool waits(const ApplicationState &a, qsizetype pos, Release &release, bool time
 
 // The escape sequence at the read position; false when it must wait for more text.
 template <class Out>
-bool escapeStep(const Out &sink, ApplicationState &a, bool modern, Release &release)
+bool escapeStep(const Out &sink, StreamState &a, bool modern, Release &release)
 {
     const QStringView text(a.IncomingText);
     const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
@@ -323,7 +330,7 @@ bool escapeStep(const Out &sink, ApplicationState &a, bool modern, Release &rele
 }
 
 // Lets go of the consumed front once it is large, in steps that keep the cost linear.
-void dropConsumed(ApplicationState &a)
+void dropConsumed(StreamState &a)
 {
     if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
         a.IncomingText.remove(0, a.IncomingRead);
@@ -349,7 +356,7 @@ void passText(const Out &sink, QString &pending, QString &held)
 // A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
 // so kept out of the scan's loop.
 template <class Out>
-Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, Release &release, QString &pending, QString &held)
+Q_NEVER_INLINE Bang bangStep(const Out &sink, StreamState &a, Release &release, QString &pending, QString &held)
 {
     const qsizetype pos = a.IncomingRead;
     const QStringView rest = QStringView(a.IncomingText).sliced(pos);
@@ -391,7 +398,7 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, Release &rele
 template <class Out>
 void scan(const Out &sink)
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
     // What waited at the front is taken as text when its time ran out: once, at its first wait.
@@ -399,7 +406,7 @@ void scan(const Out &sink)
     DispatchGuard guard;
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
-    const bool modern = a.ModernServer;
+    const bool modern = App().ModernServer;
 
     QString pending;  // text for the sink
     QString held;     // line ends not passed on yet

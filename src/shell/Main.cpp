@@ -2,11 +2,13 @@
 
 #include "app/ApplicationState.h"
 #include "shell/StartUp.h"
+#include "shell/Wiring.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"
 
 void PrepareApplication()
 {
+    Wiring::Install();
     ApplicationState &s = App();
     s.DownloadWindows = {nullptr};
     s.DownloadSlotUsed = {0};
@@ -24,7 +26,6 @@ void PrepareApplication()
 
     s.ShuttingDown = false;
     s.JustSent = false;
-    s.AtLineStart = false;
     s.MudList = {MudListFile::DefaultMud()};
     s.MacroSets = {MacroSet{}};
 }

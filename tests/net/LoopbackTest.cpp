@@ -2,6 +2,7 @@
 #include "Notation.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "config/MRegistry.h"
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
@@ -234,7 +235,7 @@ private slots:
     void cutSequenceDoesNotOutliveTheConnection()
     {
         mudSends(bytes("a<IAC>"));
-        QCOMPARE(App().TelnetState.step, TelnetReceiver::State::Iac);
+        QCOMPARE(Incoming::Stream().TelnetState.step, TelnetReceiver::State::Iac);
         MudSocket().Close();
         delete peer;
         peer = nullptr;

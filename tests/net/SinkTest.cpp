@@ -2,6 +2,7 @@
 #include "Notation.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "net/Incoming.h"
 
 #include <QTest>
@@ -110,8 +111,8 @@ private slots:
         deliver(bytes(block));
         QVERIFY(events.size() < expected.size());
         QTRY_COMPARE_WITH_TIMEOUT(events, expected, 3000);
-        QVERIFY(App().IncomingText.isEmpty());
-        QVERIFY(App().Utf8Carry.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().Utf8Carry.isEmpty());
     }
 
     // A held sequence that can no longer become one is text at once, with no wait; one that still can
@@ -143,7 +144,7 @@ private slots:
         for (const QString &b : blocks)
             deliver(bytes(b));
         QCOMPARE(events, expected);
-        QCOMPARE(!App().IncomingText.isEmpty(), waits);
+        QCOMPARE(!Incoming::Stream().IncomingText.isEmpty(), waits);
     }
 
     // New data restarts the wait: a sequence finished by a later block within the wait is decoded.
@@ -176,7 +177,7 @@ private slots:
         const QByteArray filler(100, 'x');
         for (int i = 0; i < 50; ++i)
             deliver(filler);
-        QVERIFY(App().IncomingText.size() < Incoming::kMaxWaiting);
+        QVERIFY(Incoming::Stream().IncomingText.size() < Incoming::kMaxWaiting);
         QCOMPARE(events.filter(QStringLiteral("text ") + QString::fromLatin1(opening.sliced(1)) + u'x').size(), 1);
     }
 
@@ -206,7 +207,7 @@ private slots:
         deliver(burst);
         QVERIFY(ran);
         QCOMPARE(events.last(), QStringLiteral("text  plain<CR><LF>late<CR><LF>"));
-        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
     }
 
     // Text that keeps arriving while the dispatch runs (a flood with no colour codes) is handed on in
@@ -218,7 +219,7 @@ private slots:
         qsizetype longestPiece = 0, mostWaiting = 0, shown = 0;
         sink.Text = [&](const QString &t) {
             longestPiece = std::max(longestPiece, t.size());
-            mostWaiting = std::max(mostWaiting, App().IncomingText.size());
+            mostWaiting = std::max(mostWaiting, Incoming::Stream().IncomingText.size());
             shown += t.size();
             if (arrivals < 200) {
                 ++arrivals;
@@ -230,7 +231,7 @@ private slots:
         QCOMPARE(shown, 201 * block.size());
         QVERIFY2(longestPiece < 200 * 1024, qPrintable(QString::number(longestPiece)));
         QVERIFY2(mostWaiting < 4 * 1024 * 1024, qPrintable(QString::number(mostWaiting)));
-        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
     }
 };
 TW_REGISTER_TEST(SinkTest)

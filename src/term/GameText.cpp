@@ -1,0 +1,72 @@
+#include "term/GameText.h"
+
+#include "app/ApplicationState.h"
+#include "automation/Triggers.h"
+#include "term/DisplayText.h"
+#include "term/frmInput.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+constexpr qsizetype kKeptBufferMax = 64 * 1024;
+
+// The input line after new output (select all after a send when sent text is kept, else the caret at
+// the end). It is only touched when something could have changed it since the last time: the user
+// edited it, or the kept/just-sent state differs.
+void selectInputLine(const ApplicationState &s)
+{
+    static QPointer<QLineEdit> watched;
+    static bool dirty = true;
+    static bool lastSelectAll = false;
+    frmInput *in = frmInput::Existing();
+    if (!in)
+        return;
+    QLineEdit *edit = in->cboInput->lineEdit();
+    if (edit != watched) {
+        watched = edit;
+        dirty = true;
+        if (edit) {
+            auto mark = [] { dirty = true; };
+            QObject::connect(edit, &QLineEdit::textChanged, edit, mark);
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, mark);
+            QObject::connect(edit, &QLineEdit::selectionChanged, edit, mark);
+        }
+    }
+    const bool selectAll = s.KeepSentText && s.JustSent;
+    if (!dirty && selectAll == lastSelectAll)
+        return;
+    in->SelectAfterOutput();
+    dirty = false;
+    lastSelectAll = selectAll;
+}
+}
+
+namespace GameText {
+
+void Show(const QString &text)
+{
+    if (Output::HasDestination()) {
+        Output::DisplayText(text);  // the text as it came, for whoever watches it instead of the view
+        return;
+    }
+    if (text.isEmpty())
+        return;  // nothing to show, no line to complete
+    // One buffer kept from call to call; a call made by a trigger's echo inside this one has its own.
+    static QString kept;
+    static int depth = 0;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } inCall;
+    QString local;
+    const Output::Prepared prepared = Output::WithoutCR(text, depth == 1 ? kept : local);
+    Macros::FeedTriggers(prepared.text, prepared.firstLF, prepared.lastLF);
+    if (Output::AppendText(prepared.text))
+        selectInputLine(App());
+    if (depth == 1 && kept.capacity() > kKeptBufferMax)
+        kept = QString();  // a burst's buffer is not held for the rest of the session
+}
+
+}
