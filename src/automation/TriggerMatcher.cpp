@@ -32,6 +32,13 @@ TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
     }
     m_seen.assign(texts.size(), 0);
     build(texts);
+    for (const QString &t : texts) {
+        const int c = t[0].unicode();
+        if (&t == &texts.front())
+            m_onlyStart = c;
+        else if (c != m_onlyStart)
+            m_onlyStart = -1;
+    }
 }
 
 // The full transition on a character of class cls: the state's own edge, else that of its failure
@@ -348,8 +355,16 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         const size_t n = size_t(line.size());
         if (n < kSplitFrom || !m_split) {
             const uint16_t *classOf = m_class.data();
+            const QStringView whole(text, qsizetype(n));
             uint32_t ref = kFullRow;
             for (size_t i = 0; i < n; ++i) {
+                if (ref == kFullRow && m_onlyStart >= 0) {
+                    // At the root only the first character of the texts leads anywhere.
+                    const qsizetype at = whole.indexOf(QChar(char16_t(m_onlyStart)), qsizetype(i));
+                    if (at < 0)
+                        break;
+                    i = size_t(at);
+                }
                 ref = advance(ref, classOf[text[i]]);
                 if (ref & kHasOutput)
                     collect(ref);
