@@ -104,10 +104,12 @@ struct SinkOut {
     const Sink &sink;
     void Text(const QString &text) const { if (sink.Text) sink.Text(text); }
     void Colour(ColourName colour) const { if (sink.Colour) sink.Colour(colour); }
-    void Identify() const { if (sink.Identify) sink.Identify(); }
-    void Sound(const SoundTrigger::Trigger &t) const { if (sink.Sound) sink.Sound(t); }
-    void StopEffect() const { if (sink.StopEffect) sink.StopEffect(); }
-    void StopMusic() const { if (sink.StopMusic) sink.StopMusic(); }
+    void Flush() const { if (sink.Flush) sink.Flush(); }
+    // What was handed on is shown before the server's other requests are met.
+    void Identify() const { Flush(); if (sink.Identify) sink.Identify(); }
+    void Sound(const SoundTrigger::Trigger &t) const { Flush(); if (sink.Sound) sink.Sound(t); }
+    void StopEffect() const { Flush(); if (sink.StopEffect) sink.StopEffect(); }
+    void StopMusic() const { Flush(); if (sink.StopMusic) sink.StopMusic(); }
 };
 
 // Where the timer hands what waited: the program's sink, or a copy of the sink that left it waiting.
@@ -469,6 +471,7 @@ void scan(const Out &sink)
                     pending.resize(0);
                 }
                 dropConsumed(a);
+                sink.Flush();
                 EventPump::Yield();
             }
         }
@@ -478,6 +481,7 @@ void scan(const Out &sink)
             sink.Text(pending);
             pending.resize(0);
         }
+        sink.Flush();
     }
 }
 

@@ -30,6 +30,9 @@ struct Sink {
     std::function<void(const SoundTrigger::Trigger &trigger)> Sound;
     std::function<void()> StopEffect;
     std::function<void()> StopMusic;
+    // The end of a batch: what Text was handed is to be shown now. Comes before the dispatch lets
+    // events run, before a sound request, stop command or identification, and when the dispatch ends.
+    std::function<void()> Flush;
 };
 
 // Data-arrival notification: takes every byte waiting on the socket.

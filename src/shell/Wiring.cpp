@@ -6,6 +6,7 @@
 #include "net/Incoming.h"
 #include "shell/frmMain.h"
 #include "sound/PlaySound.h"
+#include "term/DisplayText.h"
 #include "term/GameText.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
@@ -19,7 +20,16 @@ void Install()
         return;
 
     Incoming::Sink sink;
-    sink.Text = [](const QString &text) { GameText::Show(text); };
+    // Text runs are gathered into a block and shown at the dispatcher's Flush; a watcher of the view
+    // (SetDestination) gets each run as it comes.
+    static GameText::Block block;
+    sink.Text = [](const QString &text) {
+        if (Output::HasDestination())
+            GameText::Show(text);
+        else
+            block.Add(text, App().CurrentColour);
+    };
+    sink.Flush = [] { block.Show(); };
     sink.Colour = [](ColourName colour) {
         ApplicationState &a = App();
         a.CurrentColour = a.ColourTable[colour];

@@ -104,25 +104,53 @@ void DisplayText(const QString &text)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
 
-bool AppendText(const QString &text)
+namespace {
+// The output window, created on first use as long as there is a frame to hold it.
+frmOutput *outputWindow()
+{
+    if (frmOutput *out = frmOutput::Existing())
+        return out;
+    return frmMain::Existing() ? &frmOutput::Instance() : nullptr;
+}
+
+// One run at the end of the view, the view trimmed first when it has grown past its limit.
+void appendRun(frmOutput &out, QStringView text, quint32 colour, double size)
 {
     ApplicationState &s = App();
-    // The output window is created on first use, as long as there is a frame to hold it.
-    frmOutput *out = frmOutput::Existing();
-    if (!out) {
-        if (!frmMain::Existing())
-            return false;
-        out = &frmOutput::Instance();
-    }
-
-    OutputModel &view = out->Model();
-    if (view.Length() > out->OutputLimit()) {
+    OutputModel &view = out.Model();
+    if (view.Length() > out.OutputLimit()) {
         s.RedrawEnabled = false;
-        view.KeepLast(out->KeptAfterTrim());
+        view.KeepLast(out.KeptAfterTrim());
         s.RedrawEnabled = true;
     }
-    view.Append(text, s.CurrentColour, s.OutputFontName, fontSize(s.OutputFontSize));
+    view.Append(text, colour, s.OutputFontName, size);
+}
+}
+
+bool AppendText(const QString &text)
+{
+    frmOutput *out = outputWindow();
+    if (!out)
+        return false;
+    const ApplicationState &s = App();
+    appendRun(*out, text, s.CurrentColour, fontSize(s.OutputFontSize));
     // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
+    out->FollowEnd();
+    return true;
+}
+
+bool AppendRuns(const QString &text, const std::vector<Run> &runs)
+{
+    frmOutput *out = outputWindow();
+    if (!out)
+        return false;
+    const double size = fontSize(App().OutputFontSize);
+    qsizetype from = 0;
+    for (const Run &r : runs) {
+        if (r.End > from)
+            appendRun(*out, QStringView(text).sliced(from, r.End - from), r.Colour, size);
+        from = r.End;
+    }
     out->FollowEnd();
     return true;
 }

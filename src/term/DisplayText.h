@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace Output {
 
@@ -10,6 +11,15 @@ namespace Output {
 void DisplayText(const QString &text);
 // The same for a text that holds no CR. False when there is no frame to show it in.
 bool AppendText(const QString &text);
+
+// A stretch of a block of text: where it ends in the block, and its colour.
+struct Run {
+    qsizetype End;
+    quint32 Colour;
+};
+// A block of text without CR, each run in its own colour, appended as the runs would be one by one,
+// with the window found, the scroll bar told and the view scheduled once for the block.
+bool AppendRuns(const QString &text, const std::vector<Run> &runs);
 
 // A text without its CRs, with where its first and last LF are (-1 when it has none), found in one
 // pass. A text without CR is not copied; otherwise the copy is made into `buffer`.

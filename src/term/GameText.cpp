@@ -11,6 +11,7 @@
 
 namespace {
 constexpr qsizetype kKeptBufferMax = 64 * 1024;
+constexpr qsizetype kBlockStorageMax = 1024 * 1024;
 
 // The input line after new output (select all after a send when sent text is kept, else the caret at
 // the end). It is only touched when something could have changed it since the last time: the user
@@ -67,6 +68,44 @@ void Show(const QString &text)
         selectInputLine(App());
     if (depth == 1 && kept.capacity() > kKeptBufferMax)
         kept = QString();  // a burst's buffer is not held for the rest of the session
+}
+
+void Block::Add(QStringView text, quint32 colour)
+{
+    if (text.isEmpty())
+        return;
+    for (qsizetype from = 0;;) {
+        const qsizetype cr = text.indexOf(u'\r', from);
+        m_text.append(text.sliced(from, (cr < 0 ? text.size() : cr) - from));
+        if (cr < 0)
+            break;
+        from = cr + 1;
+    }
+    if (!m_runs.empty() && m_runs.back().Colour == colour)
+        m_runs.back().End = m_text.size();
+    else
+        m_runs.push_back({m_text.size(), colour});
+}
+
+void Block::Show()
+{
+    if (m_runs.empty())
+        return;
+    // Taken out first: a trigger's reply may bring text of its own.
+    QString text;
+    std::vector<Output::Run> runs;
+    text.swap(m_text);
+    runs.swap(m_runs);
+    Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
+    if (Output::AppendRuns(text, runs))
+        selectInputLine(App());
+    // The storage goes back for the next block, unless a burst made it large.
+    if (m_runs.empty() && m_text.isEmpty() && text.capacity() <= kBlockStorageMax) {
+        text.resize(0);
+        runs.clear();
+        m_text.swap(text);
+        m_runs.swap(runs);
+    }
 }
 
 }
