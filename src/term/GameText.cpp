@@ -74,13 +74,15 @@ void Block::Add(QStringView text, quint32 colour)
 {
     if (text.isEmpty())
         return;
-    for (qsizetype from = 0;;) {
-        const qsizetype cr = text.indexOf(u'\r', from);
-        m_text.append(text.sliced(from, (cr < 0 ? text.size() : cr) - from));
-        if (cr < 0)
-            break;
-        from = cr + 1;
+    // Runs are short: one loop that copies and drops CRs costs less than searching for them.
+    const qsizetype at = m_text.size();
+    m_text.resize(at + text.size());
+    QChar *out = m_text.data() + at;
+    for (const QChar c : text) {
+        *out = c;
+        out += c != u'\r';
     }
+    m_text.resize(out - m_text.constData());
     if (!m_runs.empty() && m_runs.back().Colour == colour)
         m_runs.back().End = m_text.size();
     else
