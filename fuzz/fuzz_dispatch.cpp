@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s.atLineStart = a.AtLineStart;
 
     Incoming::Sink sink;
-    sink.Text = [](const QString &t) {
+    sink.Text = [](QStringView t) {
         for (QChar c : t)
             g_events.push_back({Event::Char, c.unicode(), g_colour});
     };

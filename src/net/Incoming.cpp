@@ -82,14 +82,35 @@ bool isCutWord(QStringView rest, bool atLineStart)
     return atLineStart && rest.size() >= 2 && (kSound.startsWith(rest) || kMusic.startsWith(rest));
 }
 
-// Held line ends pass on in front of what follows them.
-void takeHeld(QString &pending, QString &held)
-{
-    if (held.isEmpty())
-        return;
-    pending += held;
-    held.resize(0);
-}
+// The text gathered for the sink and not handed on yet: a stretch of IncomingText ending at the read
+// position, for nothing is consumed between its pieces without handing it on first. Kept as positions,
+// so it is handed on without a copy; the positions survive text appended meanwhile.
+struct Pending {
+    qsizetype from = -1;      // its start, or -1 when there is none
+    qsizetype heldFrom = -1;  // where the line ends held back at its end start, or -1
+    // Held line ends pass on in front of what follows them.
+    void takeHeld()
+    {
+        if (heldFrom < 0)
+            return;
+        if (from < 0)
+            from = heldFrom;
+        heldFrom = -1;
+    }
+    qsizetype end(const StreamState &a) const { return heldFrom >= 0 ? heldFrom : a.IncomingRead; }
+    qsizetype size(const StreamState &a) const { return from < 0 ? 0 : end(a) - from; }
+    // The text before the held line ends, over IncomingText's own characters.
+    QStringView text(const StreamState &a) const
+    {
+        return from < 0 ? QStringView() : QStringView(a.IncomingText).sliced(from, end(a) - from);
+    }
+    void handedOn() { from = -1; }
+    void shift(qsizetype n)
+    {
+        from = from >= 0 ? from - n : -1;
+        heldFrom = heldFrom >= 0 ? heldFrom - n : -1;
+    }
+};
 
 // Where DispatchIncoming hands what it finds: the program's own road, set by the program.
 Sink &programSink()
@@ -98,11 +119,10 @@ Sink &programSink()
     return sink;
 }
 
-// Any other sink, through its functions.
-// A sink may leave out what it has no use for.
+// A sink, through its functions; it may leave out what it has no use for.
 struct SinkOut {
     const Sink &sink;
-    void Text(const QString &text) const { if (sink.Text) sink.Text(text); }
+    void Text(QStringView text) const { if (sink.Text) sink.Text(text); }
     void Colour(ColourName colour) const { if (sink.Colour) sink.Colour(colour); }
     void Flush() const { if (sink.Flush) sink.Flush(); }
     // What was handed on is shown before the server's other requests are met.
@@ -331,13 +351,16 @@ bool escapeStep(const Out &sink, StreamState &a, bool modern, Release &release)
     return true;
 }
 
-// Lets go of the consumed front once it is large, in steps that keep the cost linear.
-void dropConsumed(StreamState &a)
+// Lets go of the consumed front once it is large, in steps that keep the cost linear; what is pending
+// stays.
+void dropConsumed(StreamState &a, Pending &pending)
 {
-    if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
-        a.IncomingText.remove(0, a.IncomingRead);
-        a.EscapeSearch.Shift(a.IncomingRead);
-        a.IncomingRead = 0;
+    const qsizetype drop = pending.from >= 0 ? pending.from : pending.heldFrom >= 0 ? pending.heldFrom : a.IncomingRead;
+    if (drop >= 16 * kChunk && drop * 2 >= a.IncomingText.size()) {
+        a.IncomingText.remove(0, drop);
+        a.EscapeSearch.Shift(drop);
+        a.IncomingRead -= drop;
+        pending.shift(drop);
     }
 }
 
@@ -346,32 +369,33 @@ enum class Bang { Done, Text, Wait };
 // Text gathered so far goes out before a sound request or stop command: playing may wait for a
 // download, and the line in front of the trigger is to be shown meanwhile.
 template <class Out>
-void passText(const Out &sink, QString &pending, QString &held)
+void passText(const Out &sink, const StreamState &a, Pending &pending)
 {
-    takeHeld(pending, held);
-    if (!pending.isEmpty()) {
-        sink.Text(pending);
-        pending.resize(0);
+    pending.takeHeld();
+    if (pending.from >= 0) {
+        sink.Text(pending.text(a));
+        pending.handedOn();
     }
 }
 
 // A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
 // so kept out of the scan's loop.
 template <class Out>
-Q_NEVER_INLINE Bang bangStep(const Out &sink, StreamState &a, Release &release, QString &pending, QString &held)
+Q_NEVER_INLINE Bang bangStep(const Out &sink, StreamState &a, Release &release, Pending &pending)
 {
     const qsizetype pos = a.IncomingRead;
     const QStringView rest = QStringView(a.IncomingText).sliced(pos);
+    // The text in front goes first, while it still ends at the read position.
     if (rest.startsWith(kSoundOff)) {
+        passText(sink, a, pending);
         a.IncomingRead += kSoundOff.size();
         a.AtLineStart = false;
-        passText(sink, pending, held);
         sink.StopEffect();
         return Bang::Done;
     }
     if (rest.startsWith(kMusicOff)) {
+        passText(sink, a, pending);
         a.IncomingRead += kMusicOff.size();
-        passText(sink, pending, held);
         sink.StopMusic();
         a.AtLineStart = false;
         return Bang::Done;
@@ -385,10 +409,10 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, StreamState &a, Release &release, 
             return Bang::Wait;
         if (t.status != SoundTrigger::Status::Complete)
             return Bang::Text;
+        passText(sink, a, pending);
         // Consumed before playing: playing may wait for a download while more text arrives.
         a.IncomingRead += t.length;
         a.AtLineStart = t.lineBreak;
-        passText(sink, pending, held);
         sink.Sound(t);
         return Bang::Done;
     }
@@ -410,8 +434,7 @@ void scan(const Out &sink)
         a.IncomingRead = 0;
     const bool modern = App().ModernServer;
 
-    QString pending;  // text for the sink
-    QString held;     // line ends not passed on yet
+    Pending pending;  // text for the sink, and line ends not passed on yet
     int steps = 0;
     // A dispatch stops when the text runs out or must wait. Text that arrives during the last
     // call of the sink, when no dispatch could start, is taken on here.
@@ -431,20 +454,20 @@ void scan(const Out &sink)
                 qsizetype j = pos + 1;
                 while (j < end && (d[j] == QChar(CR) || d[j] == QChar(LF)))
                     ++j;
-                held.append(d + pos, j - pos);
+                if (pending.heldFrom < 0)
+                    pending.heldFrom = pos;
                 a.IncomingRead = j;
                 a.AtLineStart = true;
             } else if (c == ESC) {
                 a.AtLineStart = false;
-                takeHeld(pending, held);
-                sink.Text(pending);
-                if (!pending.isEmpty())
-                    pending.resize(0);
+                pending.takeHeld();
+                sink.Text(pending.text(a));
+                pending.handedOn();
                 seen = a.IncomingText.size();
                 if (!escapeStep(sink, a, modern, release))
                     break;  // the rest of the sequence comes with the next block
             } else if (c == u'!') {
-                const Bang b = bangStep(sink, a, release, pending, held);
+                const Bang b = bangStep(sink, a, release, pending);
                 if (b == Bang::Wait) {
                     a.WaitTimed = true;
                     break;
@@ -454,10 +477,10 @@ void scan(const Out &sink)
                 plain = true;
             }
             if (plain) {
-                const QChar *text = a.IncomingText.constData();
-                const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
-                takeHeld(pending, held);
-                pending.append(text + a.IncomingRead, j - a.IncomingRead);
+                const qsizetype j = scanPlain(a.IncomingText.constData(), a.IncomingRead + 1, a.IncomingText.size());
+                pending.takeHeld();
+                if (pending.from < 0)
+                    pending.from = a.IncomingRead;
                 a.IncomingRead = j;
                 a.AtLineStart = false;
             }
@@ -466,21 +489,21 @@ void scan(const Out &sink)
                 steps = 0;
                 // New text comes only while events run (or the sink works): this is where a
                 // dispatch that keeps meeting it hands it on and lets go of what it consumed.
-                if (pending.size() >= kChunk) {
-                    sink.Text(pending);
-                    pending.resize(0);
+                if (pending.size(a) >= kChunk) {
+                    sink.Text(pending.text(a));
+                    pending.handedOn();
                 }
-                dropConsumed(a);
+                dropConsumed(a, pending);
                 sink.Flush();
                 EventPump::Yield();
             }
         }
-        dropConsumed(a);  // the sink may take in more text too
-        takeHeld(pending, held);
-        if (!pending.isEmpty()) {
-            sink.Text(pending);
-            pending.resize(0);
+        pending.takeHeld();
+        if (pending.from >= 0) {
+            sink.Text(pending.text(a));
+            pending.handedOn();
         }
+        dropConsumed(a, pending);  // the sink may take in more text too
         sink.Flush();
     }
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <functional>
 
 class wskTCP;
@@ -24,7 +25,8 @@ constexpr qsizetype kMaxWaiting = 4096;
 
 // Where the dispatcher's scan hands what it finds, in stream order.
 struct Sink {
-    std::function<void(const QString &text)> Text;  // a run of text, line ends included
+    // A run of text, line ends included; it is the stream's own characters, valid during the call.
+    std::function<void(QStringView text)> Text;
     std::function<void(ColourName colour)> Colour;  // the colour from here on
     std::function<void()> Identify;                 // the server asks who we are
     std::function<void(const SoundTrigger::Trigger &trigger)> Sound;

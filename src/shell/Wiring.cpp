@@ -23,9 +23,9 @@ void Install()
     // Text runs are gathered into a block and shown at the dispatcher's Flush; a watcher of the view
     // (SetDestination) gets each run as it comes.
     static GameText::Block block;
-    sink.Text = [](const QString &text) {
+    sink.Text = [](QStringView text) {
         if (Output::HasDestination())
-            GameText::Show(text);
+            GameText::Show(text.toString());
         else
             block.Add(text, App().CurrentColour);
     };

@@ -33,7 +33,7 @@ private slots:
     {
         app = std::make_unique<TempApp>();
         events.clear();
-        sink.Text = [this](const QString &t) {
+        sink.Text = [this](QStringView t) {
             if (!t.isEmpty())
                 events << QStringLiteral("text ") + notation(t.toUtf8());
         };
@@ -217,7 +217,7 @@ private slots:
         const QByteArray block = QByteArray(100 * 1024 - 2, 'x') + "\r\n";
         int arrivals = 0;
         qsizetype longestPiece = 0, mostWaiting = 0, shown = 0;
-        sink.Text = [&](const QString &t) {
+        sink.Text = [&](QStringView t) {
             longestPiece = std::max(longestPiece, t.size());
             mostWaiting = std::max(mostWaiting, Incoming::Stream().IncomingText.size());
             shown += t.size();
