@@ -269,7 +269,6 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
     m_states.assign(n, State{0, kLeaf});
     m_dictLink.assign(n, 0);
     std::vector<uint32_t> fail(n, 0);
-    std::vector<uint32_t> chain;  // a failure chain, for filling a row
 
     // Breadth first, so every failure state, and every state a transition from it reaches, is done
     // before the states that fail to it: the rows and references step() reads are final.
@@ -288,26 +287,12 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
         if (refOf[s] & kFullRow) {
             uint32_t *row = m_rows.data() + (refOf[s] & kIndex);
             if (s != 0) {
-                // What step() would find from the failure state, for every class at once: the row
-                // at the end of its failure chain, then the edges of the states on the way, the
-                // nearest last. Those states are shallower, so they are done already.
-                chain.clear();
-                uint32_t g = refOf[fail[s]];
-                for (; !(g & kFullRow); g = m_states[g & kIndex].fail)
-                    chain.push_back(g & kIndex);
-                std::copy_n(m_rows.data() + (g & kIndex), k, row);
-                for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-                    const uint32_t index = *it;
-                    const State &st = m_states[index];
-                    if ((st.info & kKind) == kOne) {
-                        row[uint16_t(st.info)] = st.info & kChildHasRow
-                            ? m_states[index + 1].fail
-                            : (index + 1) | (st.info & kChildHasOutput ? kHasOutput : 0);
-                    } else if ((st.info & kKind) == kMany) {
-                        const Edges many = m_many[st.info & kIndex];
-                        for (uint32_t e = many.first; e < many.first + many.count; ++e)
-                            row[m_edgeClass[e]] = m_edgeTarget[e];
-                    }
+                const uint32_t f = refOf[fail[s]];
+                if (f & kFullRow)
+                    std::copy_n(m_rows.data() + (f & kIndex), k, row);
+                else {
+                    for (size_t c = m_firstClass; c < k; ++c)
+                        row[c] = step(f, uint16_t(c));
                 }
             }
             for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling)

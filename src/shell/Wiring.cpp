@@ -11,6 +11,8 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
+#include <utility>
+
 namespace Wiring {
 
 void Install()
