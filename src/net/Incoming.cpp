@@ -340,7 +340,7 @@ bool escapeStep(const Out &sink, StreamState &a, bool modern, Release &release)
         a.IncomingRead = e.end;
         if (e.identify)
             sink.Identify();
-    } else if ((modern || EscapeDecoder::CanComplete(text, a.IncomingRead))
+    } else if ((modern || EscapeDecoder::CanComplete(a.IncomingText, a.IncomingRead))
                && waits(a, a.IncomingRead, release, false)) {
         // The modern decoder reports a sequence incomplete only while it follows the grammar.
         a.WaitTimed = false;
