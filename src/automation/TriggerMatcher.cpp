@@ -339,6 +339,27 @@ size_t TriggerMatcher::MemoryUsage() const
     return bytes;
 }
 
+// The scan when every text starts with one character: at the root it jumps to that character's next
+// place, so the characters that start no text are passed over by a fast search.
+Q_NEVER_INLINE void TriggerMatcher::scanFromStarts(const char16_t *text, size_t n)
+{
+    const uint16_t *classOf = m_class.data();
+    const QStringView whole(text, qsizetype(n));
+    const QChar start = QChar(char16_t(m_onlyStart));
+    uint32_t ref = kFullRow;
+    for (size_t i = 0; i < n; ++i) {
+        if (ref == kFullRow) {
+            const qsizetype at = whole.indexOf(start, qsizetype(i));
+            if (at < 0)
+                break;
+            i = size_t(at);
+        }
+        ref = advance(ref, classOf[text[i]]);
+        if (ref & kHasOutput)
+            collect(ref);
+    }
+}
+
 const std::vector<int> &TriggerMatcher::Match(const QString &line)
 {
     m_result.clear();
@@ -355,19 +376,15 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         const size_t n = size_t(line.size());
         if (n < kSplitFrom || !m_split) {
             const uint16_t *classOf = m_class.data();
-            const QStringView whole(text, qsizetype(n));
-            uint32_t ref = kFullRow;
-            for (size_t i = 0; i < n; ++i) {
-                if (ref == kFullRow && m_onlyStart >= 0) {
-                    // At the root only the first character of the texts leads anywhere.
-                    const qsizetype at = whole.indexOf(QChar(char16_t(m_onlyStart)), qsizetype(i));
-                    if (at < 0)
-                        break;
-                    i = size_t(at);
+            if (m_onlyStart >= 0) {
+                scanFromStarts(text, n);
+            } else {
+                uint32_t ref = kFullRow;
+                for (size_t i = 0; i < n; ++i) {
+                    ref = advance(ref, classOf[text[i]]);
+                    if (ref & kHasOutput)
+                        collect(ref);
                 }
-                ref = advance(ref, classOf[text[i]]);
-                if (ref & kHasOutput)
-                    collect(ref);
             }
         } else if (scanSplit(text, n) & kHasOutput) {
             for (size_t i = 0; i < n; ++i) {
