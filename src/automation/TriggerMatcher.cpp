@@ -15,7 +15,9 @@ constexpr uint32_t kLinearEdges = 8;
 TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
 {
     QHash<QString, int> textIds;
+    textIds.reserve(triggers.size());
     std::vector<QString> texts;
+    texts.reserve(size_t(triggers.size()));
     for (qsizetype i = 0; i < triggers.size(); ++i) {
         const QString &t = triggers[i].Trigger;
         if (t.isEmpty()) {
@@ -208,7 +210,11 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
         uint16_t children = 0, cls = 0;
         uint8_t depth = 0;  // capped: only "one deep" matters
     };
+    size_t characters = 1;
+    for (const QString &t : texts)
+        characters += size_t(t.size());
     std::vector<Node> trie(1);
+    trie.reserve(characters);
     std::vector<uint32_t> path{0};
     const QString *previous = nullptr;
     for (uint32_t id : order) {
