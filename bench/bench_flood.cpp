@@ -8,6 +8,7 @@
 #include "shell/frmMain.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
+#include "config/ServerSettings.h"
 #include "app/MacroSet.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
@@ -37,8 +38,21 @@ constexpr qsizetype kFloodBytes = 16 * 1024 * 1024;
 constexpr char kTrigger[] = "The flood is over.";
 constexpr char kReply[] = "flood seen";
 
-QByteArray makeFlood(bool coloured)
+// 0 plain lines, 1 coloured text (a colour change every few words), 2 a colour change for every letter.
+QByteArray makeFlood(int kind)
 {
+    if (kind == 2) {
+        QByteArray out;
+        out.reserve(kFloodBytes + 256);
+        for (int i = 0; out.size() < kFloodBytes; ++i) {
+            for (int j = 0; j < 16; ++j)
+                out += "\x1b[3" + QByteArray::number((i + j) % 8) + 'm' + char('a' + j);
+            out += "\r\n";
+        }
+        out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
+        return out + "\x1b[0m\r\n" + kTrigger + "\r\n";
+    }
+    const bool coloured = kind == 1;
     if (!coloured) {
         QByteArray out;
         out.reserve(kFloodBytes + 256);
@@ -70,7 +84,7 @@ QByteArray makeFlood(bool coloured)
 // taken here, at the server, and handed to the client's event loop.
 class FloodServer {
 public:
-    FloodServer(int clients, bool coloured) : m_flood(makeFlood(coloured))
+    FloodServer(int clients, int kind) : m_flood(makeFlood(kind))
     {
         std::promise<quint16> port;
         auto ready = port.get_future();
@@ -161,17 +175,19 @@ void resetPeak()
         f.write("5");
 }
 
-// Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes.
-// Argument 1: the scroll-back limit in characters (OutputLimit).
+// Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes, 2 a
+// colour change for every letter. Argument 1: the scroll-back limit in characters (OutputLimit).
+// Argument 2: 1 for a MUD marked "Modern Server".
 void BM_Flood(benchmark::State &state)
 {
     static Program program;
     const int runs = int(state.max_iterations);
-    FloodServer server(runs, state.range(0) != 0);
+    FloodServer server(runs, int(state.range(0)));
     MudEntry mud;
     mud.Name = QStringLiteral("Flood");
     mud.Address = QStringLiteral("127.0.0.1");
     mud.Port = qint16(server.port());
+    ModernServer::SetModern(mud.Name, state.range(2) != 0);
     App().MudList = {App().MudList.value(0), mud};
     App().CurrentMud = 1;
     App().CurrentSet().Triggers = {TriggerEntry{QString::fromLatin1(kTrigger), QString::fromLatin1(kReply)}};
@@ -245,11 +261,13 @@ void BM_Flood(benchmark::State &state)
     state.SetBytesProcessed(int64_t(kFloodBytes) * int64_t(state.iterations()));
 }
 BENCHMARK(BM_Flood)
-    ->ArgNames({"coloured", "limit"})
-    ->Args({1, 15000})
-    ->Args({0, 15000})
-    ->Args({1, 10000000})
-    ->Args({0, 10000000})
+    ->ArgNames({"coloured", "limit", "modern"})
+    ->Args({1, 15000, 0})
+    ->Args({0, 15000, 0})
+    ->Args({1, 10000000, 0})
+    ->Args({0, 10000000, 0})
+    ->Args({2, 15000, 0})
+    ->Args({2, 15000, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 // Hostile stream shapes through the receiver, the dispatcher and DisplayText's trigger feeding (no
 // window, so the view's own cost is left to bench_flood): throughput and the growth of peak memory.
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "net/wskTCP.h"
 #include "net/Incoming.h"
+#include "shell/Wiring.h"
 #include "term/DisplayText.h"
 
 #include <QCoreApplication>
@@ -86,7 +88,7 @@ void BM_Hostile(benchmark::State &state)
         Incoming::FlushWaiting();
     }
     const qint64 peak = statusKb("VmHWM:");
-    if (!App().IncomingText.isEmpty())
+    if (!Incoming::Stream().IncomingText.isEmpty())
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());
     state.counters["peak growth MB"] = double(std::max<qint64>(0, peak - before)) / 1024.0;
@@ -149,6 +151,7 @@ BENCHMARK(BM_HostileSocket)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);  // the dispatcher lets events run, and its wait timer needs a loop
+    Wiring::Install();  // the program's road: trigger lines and the view (none here)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

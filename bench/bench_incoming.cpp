@@ -1,8 +1,10 @@
 // Received bytes through the telnet receiver, the dispatcher and the colour decoder into a sink that
 // only counts, over a generated 16 MB stream of MUD-like text.
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "app/ColourTable.h"
 #include "net/Incoming.h"
+#include "shell/Wiring.h"
 #include "term/DisplayText.h"
 
 #include <QCoreApplication>
@@ -74,7 +76,7 @@ void BM_Incoming(benchmark::State &state)
         }
     }
     Output::SetDestination({});
-    if (!App().IncomingText.isEmpty())
+    if (!Incoming::Stream().IncomingText.isEmpty())
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());
     state.counters["shown/iter"] = benchmark::Counter(double(shown) / double(state.iterations()));
@@ -88,6 +90,7 @@ BENCHMARK(BM_Incoming)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);  // the dispatcher lets events run on its time budget
+    Wiring::Install();  // the program's road: trigger lines and the view (none here)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

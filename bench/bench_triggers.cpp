@@ -131,7 +131,7 @@ void BM_Match(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Match)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
+BENCHMARK(BM_Match)->Arg(1)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
 
 // The same work done the plain way, one substring search per trigger.
 void BM_PlainSearchPerTrigger(benchmark::State &state)
@@ -147,7 +147,7 @@ void BM_PlainSearchPerTrigger(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PlainSearchPerTrigger)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
+BENCHMARK(BM_PlainSearchPerTrigger)->Arg(1)->Arg(200)->Arg(2000)->Arg(10000)->Arg(50000);
 
 // Building the matcher (an edited list is rebuilt before the next line) and what it holds.
 void BM_BuildMatcher(benchmark::State &state)

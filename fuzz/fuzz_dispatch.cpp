@@ -9,6 +9,7 @@
 #include "net/EscapeDecoder.h"
 #include "net/Incoming.h"
 #include "net/ModernDecoder.h"
+#include "net/StreamState.h"
 #include "sound/SoundTrigger.h"
 
 #include <vector>
@@ -57,14 +58,32 @@ bool startsOf(QStringView word, QStringView rest, qsizetype least)
     return rest.size() >= least && rest.size() < word.size() && word.startsWith(rest);
 }
 
+// What a pass takes as text at its first wait: nothing, what waits for its time (the timer ran out), or
+// whatever waits (the connection ends).
+enum Release { None, Timed, All };
+
 // The rules. Returns what is left waiting. A wait is refused when it would hold kMaxWaiting characters
-// or more, or, once, when expired.
-QString reference(const QString &t, State &s, bool expired, bool modern, std::vector<Event> &out)
+// or more, or, once, when released: an escape sequence only by All, the rest by Timed too.
+QString reference(const QString &t, State &s, Release release, bool modern, std::vector<Event> &out)
 {
-    auto waits = [&](qsizetype at) {
-        if (std::exchange(expired, false))
+    auto waitsFor = [&](qsizetype at, bool timed) {
+        if (release == All || (release == Timed && timed)) {
+            release = None;
             return false;
+        }
         return t.size() - at < Incoming::kMaxWaiting;
+    };
+    auto waits = [&](qsizetype at) { return waitsFor(at, true); };
+    // A fixed-table sequence without its end waits while digits and ";" follow the character after the
+    // escape, fewer than seven of them.
+    auto canComplete = [&](qsizetype at) {
+        const QString held = t.mid(at + 2);
+        if (held.size() >= 7)
+            return false;
+        for (QChar c : held)
+            if (c != u';' && (c < u'0' || c > u'9'))
+                return false;
+        return true;
     };
     auto show = [&](qsizetype from, qsizetype to) {
         for (qsizetype j = from; j < to; ++j)
@@ -106,7 +125,7 @@ QString reference(const QString &t, State &s, bool expired, bool modern, std::ve
                     out.push_back({Event::Identify});
                 continue;
             }
-            if (waits(i))
+            if ((modern || canComplete(i)) && waitsFor(i, false))
                 break;
             ++i;  // the escape character is dropped, the rest is text
             continue;
@@ -176,7 +195,7 @@ QString describe(const std::vector<Event> &events, size_t from)
 
 void compare(const std::vector<Event> &expected, const QString &waiting, const State &s, const char *pass)
 {
-    const ApplicationState &a = App();
+    const StreamState &a = Incoming::Stream();
     if (g_events != expected) {
         size_t k = 0;
         while (k < g_events.size() && k < expected.size() && g_events[k] == expected[k])
@@ -204,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     // The first byte: bit 0 the line-start flag, bit 1 the modern decoding, bit 2 a long plain tail (so
-    // that nothing may wait), bit 3 the wait running out afterwards. The rest: one character per byte.
+    // that nothing may wait), bit 3 the wait running out afterwards (bit 4: the connection ending). The rest: one character per byte.
     const quint8 flags = data[0];
     const bool modern = flags & 2;
     QString text = QString::fromLatin1(FuzzSupport::Bytes(data + 1, size - 1));
@@ -214,14 +233,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::Reset();
     g_events.clear();
     g_colour = LGrey;
-    ApplicationState &a = App();
-    a.ModernServer = modern;
+    App().ModernServer = modern;
+    StreamState &a = Incoming::Stream();
     a.AtLineStart = flags & 1;
     State s;
     s.atLineStart = a.AtLineStart;
 
     Incoming::Sink sink;
-    sink.Text = [](const QString &t) {
+    sink.Text = [](QStringView t) {
         for (QChar c : t)
             g_events.push_back({Event::Char, c.unicode(), g_colour});
     };
@@ -236,19 +255,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sink.StopMusic = [] { g_events.push_back({Event::StopMusic}); };
 
     std::vector<Event> expected;
-    QString waiting = reference(text, s, false, modern, expected);
+    QString waiting = reference(text, s, None, modern, expected);
     a.IncomingText = text;
     Incoming::Dispatch(sink);
     compare(expected, waiting, s, "dispatch");
 
     if (flags & 8) {
-        // As the timer does when the server stays silent: what waits at the front is taken as text.
+        // As the timer does when the server stays silent (bit 4 clear), or the end of the connection
+        // (bit 4 set): what waits at the front is taken as text.
+        const bool all = flags & 16;
         for (qsizetype before = -1; !waiting.isEmpty() && waiting.size() != before;) {
             before = waiting.size();
-            waiting = reference(waiting, s, true, modern, expected);
-            a.WaitExpired = true;
+            waiting = reference(waiting, s, all ? All : Timed, modern, expected);
+            (all ? a.ReleaseAll : a.WaitExpired) = true;
             Incoming::Dispatch(sink);
-            compare(expected, waiting, s, "wait ran out");
+            compare(expected, waiting, s, all ? "connection ended" : "wait ran out");
         }
     }
     return 0;

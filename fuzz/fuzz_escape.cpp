@@ -7,6 +7,7 @@
 #include "app/ApplicationState.h"
 #include "net/EscapeDecoder.h"
 #include "net/ModernDecoder.h"
+#include "net/StreamState.h"
 
 using EscapeDecoder::Escape;
 
@@ -56,7 +57,7 @@ void fixedTable(const QString &text, Cuts cuts)
     // search for the terminator resumes where it got to; a sequence that waited too long loses its
     // escape character. Each decode must agree with a plain search over the text there at that moment:
     // the first "m" after the escape, else the first "K".
-    ApplicationState &a = App();
+    StreamState &a = Incoming::Stream();
     QString t;
     qsizetype read = 0;
     for (qsizetype at = 0; at < text.size();) {

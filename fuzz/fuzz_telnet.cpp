@@ -5,6 +5,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/Incoming.h"
+#include "net/StreamState.h"
 #include "net/TelnetReceiver.h"
 
 #include <QStringDecoder>
@@ -18,8 +19,8 @@ struct Received {
 Received receive(const QByteArray &block, bool modern, unsigned seed, bool whole)
 {
     FuzzSupport::Reset();
-    ApplicationState &a = App();
-    a.ModernServer = modern;
+    App().ModernServer = modern;
+    const StreamState &a = Incoming::Stream();
     Received out;
     unsigned r = seed * 2654435761u + 3;
     for (qsizetype at = 0; at < block.size();) {

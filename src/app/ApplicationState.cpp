@@ -6,7 +6,22 @@ ApplicationState &App()
     return state;
 }
 
+namespace {
+QList<void (*)()> &resets()
+{
+    static QList<void (*)()> r;
+    return r;
+}
+}
+
 void ResetApplicationState()
 {
     App() = ApplicationState{};
+    for (void (*reset)() : resets())
+        reset();
+}
+
+void OnResetApplicationState(void (*reset)())
+{
+    resets().append(reset);
 }

@@ -2,9 +2,6 @@
 #include "app/ColourTable.h"
 #include "app/MacroSet.h"
 #include "app/MudEntry.h"
-#include "net/EscapeDecoder.h"
-#include "net/ModernDecoder.h"
-#include "net/TelnetReceiver.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,8 +32,6 @@ struct ApplicationState {
     QString OutputFontName;
     QString OutputFontSize;
 
-    QString IncomingText;
-    bool AtLineStart = false;
     QString LineBuffer;
 
     bool RedrawEnabled = false;
@@ -65,20 +60,9 @@ struct ApplicationState {
     MacroSet &CurrentSet() { return MacroSets[CurrentMacroSet]; }
     MudEntry &CurrentMudEntry() { return MudList[CurrentMud]; }
 
-    // Incoming stream. While a dispatch runs, IncomingText before IncomingRead is consumed already;
-    // between dispatches IncomingRead is 0 and IncomingText holds exactly what waits.
-    qsizetype IncomingRead = 0;
-    bool Dispatching = false;  // a dispatch is running; text arriving meanwhile is picked up by it
-    TelnetReceiver::State TelnetState;  // a telnet command cut by the end of a block
-    quint32 TelnetConnection = 0;  // the socket connection the telnet state belongs to
-    EscapeDecoder::TerminatorCache EscapeSearch;
-
     // The connected MUD's "Modern Server" choice, taken when the connection starts: CR LF line ends,
     // SGR parameters one by one, UTF-8 both ways.
     bool ModernServer = false;
-    ModernDecoder::Sgr ModernColour;
-    QString Utf8Carry;         // a UTF-8 sequence cut by the end of a block, one character per byte
-    bool WaitExpired = false;  // what waits at the front of IncomingText is to be taken as text now
 };
 
 // The one instance, alive for the whole process.
@@ -86,3 +70,5 @@ ApplicationState &App();
 
 // Back to the state of a fresh process (tests start each case from here).
 void ResetApplicationState();
+// State that other modules keep of their own, reset with the application state: each registers once how.
+void OnResetApplicationState(void (*reset)());

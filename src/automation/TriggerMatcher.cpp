@@ -15,7 +15,9 @@ constexpr uint32_t kLinearEdges = 8;
 TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
 {
     QHash<QString, int> textIds;
+    textIds.reserve(triggers.size());
     std::vector<QString> texts;
+    texts.reserve(size_t(triggers.size()));
     for (qsizetype i = 0; i < triggers.size(); ++i) {
         const QString &t = triggers[i].Trigger;
         if (t.isEmpty()) {
@@ -32,6 +34,13 @@ TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
     }
     m_seen.assign(texts.size(), 0);
     build(texts);
+    for (const QString &t : texts) {
+        const int c = t[0].unicode();
+        if (&t == &texts.front())
+            m_onlyStart = c;
+        else if (c != m_onlyStart)
+            m_onlyStart = -1;
+    }
 }
 
 // The full transition on a character of class cls: the state's own edge, else that of its failure
@@ -201,7 +210,11 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
         uint16_t children = 0, cls = 0;
         uint8_t depth = 0;  // capped: only "one deep" matters
     };
+    size_t characters = 1;
+    for (const QString &t : texts)
+        characters += size_t(t.size());
     std::vector<Node> trie(1);
+    trie.reserve(characters);
     std::vector<uint32_t> path{0};
     const QString *previous = nullptr;
     for (uint32_t id : order) {
@@ -332,6 +345,27 @@ size_t TriggerMatcher::MemoryUsage() const
     return bytes;
 }
 
+// The scan when every text starts with one character: at the root it jumps to that character's next
+// place, so the characters that start no text are passed over by a fast search.
+Q_NEVER_INLINE void TriggerMatcher::scanFromStarts(const char16_t *text, size_t n)
+{
+    const uint16_t *classOf = m_class.data();
+    const QStringView whole(text, qsizetype(n));
+    const QChar start = QChar(char16_t(m_onlyStart));
+    uint32_t ref = kFullRow;
+    for (size_t i = 0; i < n; ++i) {
+        if (ref == kFullRow) {
+            const qsizetype at = whole.indexOf(start, qsizetype(i));
+            if (at < 0)
+                break;
+            i = size_t(at);
+        }
+        ref = advance(ref, classOf[text[i]]);
+        if (ref & kHasOutput)
+            collect(ref);
+    }
+}
+
 const std::vector<int> &TriggerMatcher::Match(const QString &line)
 {
     m_result.clear();
@@ -348,11 +382,15 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
         const size_t n = size_t(line.size());
         if (n < kSplitFrom || !m_split) {
             const uint16_t *classOf = m_class.data();
-            uint32_t ref = kFullRow;
-            for (size_t i = 0; i < n; ++i) {
-                ref = advance(ref, classOf[text[i]]);
-                if (ref & kHasOutput)
-                    collect(ref);
+            if (m_onlyStart >= 0) {
+                scanFromStarts(text, n);
+            } else {
+                uint32_t ref = kFullRow;
+                for (size_t i = 0; i < n; ++i) {
+                    ref = advance(ref, classOf[text[i]]);
+                    if (ref & kHasOutput)
+                        collect(ref);
+                }
             }
         } else if (scanSplit(text, n) & kHasOutput) {
             for (size_t i = 0; i < n; ++i) {

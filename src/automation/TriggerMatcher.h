@@ -64,6 +64,7 @@ private:
     uint32_t advance(uint32_t ref, uint16_t cls) const;
     void collect(uint32_t ref);
     uint32_t scanSplit(const char16_t *text, size_t n);
+    void scanFromStarts(const char16_t *text, size_t n);
     uint32_t stateOf(uint32_t ref) const;
     void build(const std::vector<QString> &texts);
 
@@ -75,6 +76,7 @@ private:
     std::vector<uint16_t> m_class;
     uint32_t m_classes = 1;
     uint16_t m_firstClass = 1;  // 0 when the texts use every code unit and no class is left over
+    int m_onlyStart = -1;  // the one character every text starts with, or -1
 
     // States are numbered depth first, so a run of single children (the tail of a text) lies
     // together in memory.

@@ -32,6 +32,52 @@ TriggerMatcher &matcherFor(const QList<TriggerEntry> &triggers)
 }
 }
 
+namespace {
+// What one unfinished line keeps for trigger matching; a longer line is matched from its last part.
+constexpr qsizetype kLineCap = 64 * 1024;
+// The longest storage kept for the next line; a rare long line's is given back.
+constexpr qsizetype kSpareMax = 4096;
+}
+
+// Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
+// is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
+// wholly inside the text are matched in place, without a copy.
+void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF)
+{
+    QString &buffer = App().LineBuffer;
+    const QStringView t(text);
+    const qsizetype lf = firstLF;
+    if (lf < 0) {
+        buffer += t;
+        // Trimmed in steps of a whole cap, so that the trimming too costs the line's length once.
+        if (buffer.size() > 2 * kLineCap)
+            buffer.remove(0, buffer.size() - kLineCap);
+        return;
+    }
+    auto capped = [](QStringView line) { return line.size() > kLineCap + 1 ? line.last(kLineCap + 1) : line; };
+    // The buffers' storage goes round between the line being completed and the new rest, so a flood of
+    // lines does not allocate one per line.
+    static QString spare;
+    QString first;
+    first.swap(buffer);
+    first += t.first(lf + 1);
+    const qsizetype last = lastLF;
+    buffer.swap(spare);
+    buffer.resize(0);
+    buffer += t.sliced(last + 1);
+
+    const QStringView head = capped(first);
+    CheckTriggers(head.size() == first.size() ? first : QString::fromRawData(head.data(), head.size()));
+    for (qsizetype from = lf + 1, end; from <= last; from = end + 1) {
+        end = t.indexOf(u'\n', from);
+        const QStringView line = capped(t.sliced(from, end + 1 - from));
+        CheckTriggers(QString::fromRawData(line.data(), line.size()));
+    }
+    first.resize(0);
+    if (first.capacity() <= kSpareMax)
+        spare.swap(first);
+}
+
 void CheckTriggers(const QString &line)
 {
     const ApplicationState &s = App();

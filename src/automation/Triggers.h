@@ -4,4 +4,7 @@
 namespace Macros {
 // Fires, in index order and once each, every trigger of the current set whose text occurs in line.
 void CheckTriggers(const QString &line);
+// Game text on its way to the view, without CRs, with where its first and last LF are (-1 for none):
+// each line it completes goes to CheckTriggers in order, with its LF; the rest waits in LineBuffer.
+void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF);
 }

@@ -1,13 +1,12 @@
 #include "net/Connection.h"
 
 #include "app/ApplicationState.h"
-#include "shell/frmMain.h"
+#include "app/ConnectionEvents.h"
 #include "config/FileHandler.h"
 #include "config/ServerSettings.h"
 #include "net/Incoming.h"
+#include "net/StreamState.h"
 #include "net/wskTCP.h"
-#include "term/frmInput.h"
-#include "term/frmOutput.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -26,22 +25,61 @@ QString currentMudName()
 
 void setPanel(int panel, const QString &text)
 {
-    if (frmMain *m = frmMain::Existing())
-        m->SetPanelText(panel, text);
+    emit ConnectionEvents::Instance().Panel(panel, text);
 }
 
-// The controls of the toolbar and of the Mud menu follow the connection; the main window sets them.
+// The controls of the toolbar and of the Mud menu follow the connection; the frame sets them.
 void showConnectionState()
 {
-    if (frmMain *m = frmMain::Existing())
-        m->ShowConnectionState();
+    emit ConnectionEvents::Instance().StateChanged();
 }
 
-void stopTimer(QTimer *frmOutput::*timer)
+QTimer *makeTimer(int interval, void (*tick)())
 {
-    if (frmOutput *out = frmOutput::Existing())
-        (out->*timer)->stop();
+    auto *t = new QTimer;  // lives until the process ends
+    t->setInterval(interval);
+    QObject::connect(t, &QTimer::timeout, t, tick);
+    return t;
 }
+
+// The socket's notifications reach the connection while a connection of the program's is in use.
+QList<QMetaObject::Connection> &socketWiring()
+{
+    static QList<QMetaObject::Connection> wiring;
+    return wiring;
+}
+
+void wireSocket()
+{
+    if (!socketWiring().isEmpty())
+        return;
+    wskTCP &socket = MudSocket();
+    socketWiring() << QObject::connect(&socket, &wskTCP::Connected, &socket, &Connection::wskTCP_Connect)
+                   << QObject::connect(&socket, &wskTCP::Closed, &socket, &Connection::wskTCP_Close)
+                   << QObject::connect(&socket, &wskTCP::Error, &socket, &Connection::wskTCP_Error)
+                   << QObject::connect(&socket, &wskTCP::DataArrival, &socket, [] { Connection::wskTCP_DataArrival(); });
+}
+
+void unwireSocket()
+{
+    for (const QMetaObject::Connection &c : std::as_const(socketWiring()))
+        QObject::disconnect(c);
+    socketWiring().clear();
+}
+
+void stopTimers()
+{
+    Connection::tmrConnect().stop();
+    Connection::tmrLog().stop();
+}
+
+const bool kResetWithTheApplication = [] {
+    OnResetApplicationState([] {
+        unwireSocket();
+        stopTimers();
+    });
+    return true;
+}();
 
 // What ends or starts a connection's text (the close lines, a new connection) waits for a dispatch
 // that is letting events run, so that everything received before comes first; the steps then run in
@@ -50,7 +88,7 @@ void afterDispatch(std::function<void()> step)
 {
     static QList<std::function<void()>> waiting;
     static std::function<void()> poll;
-    if (waiting.isEmpty() && !App().Dispatching) {
+    if (waiting.isEmpty() && !Incoming::Stream().Dispatching) {
         step();
         return;
     }
@@ -58,7 +96,7 @@ void afterDispatch(std::function<void()> step)
     if (waiting.size() > 1)
         return;  // the poll is running
     poll = [] {
-        if (App().Dispatching) {
+        if (Incoming::Stream().Dispatching) {
             QTimer::singleShot(1, qApp, poll);
             return;
         }
@@ -74,7 +112,7 @@ void writeClosed(const QString &line)
 {
     afterDispatch([line] {
         Incoming::FlushWaiting();
-        frmOutput::Instance().WriteDirect(line);
+        emit ConnectionEvents::Instance().Line(line);
     });
 }
 }
@@ -82,6 +120,23 @@ void writeClosed(const QString &line)
 namespace Connection {
 
 void finishClose();
+
+QTimer &tmrConnect()
+{
+    static QTimer *timer = makeTimer(100, tmrConnect_Timer);
+    return *timer;
+}
+
+QTimer &tmrLog()
+{
+    static QTimer *timer = makeTimer(1000, tmrLog_Timer);
+    return *timer;
+}
+
+void SendIdentification()
+{
+    MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
+}
 
 QString StatusTextFor(int state, const QString &name)
 {
@@ -117,14 +172,13 @@ QString ConnectedTimeText(int hours, int minutes, int seconds)
 void wskTCP_Connect()
 {
     ApplicationState &s = App();
-    stopTimer(&frmOutput::tmrConnect);
+    tmrConnect().stop();
     s.IsConnected = true;
     setPanel(1, QStringLiteral("Connected to: ") + currentMudName());
     s.ConnectedSeconds = 0;
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
-    if (frmOutput *out = frmOutput::Existing())
-        out->tmrLog->start();
+    tmrLog().start();
 }
 
 void wskTCP_DataArrival()
@@ -134,7 +188,7 @@ void wskTCP_DataArrival()
 
 void wskTCP_Close()
 {
-    stopTimer(&frmOutput::tmrConnect);
+    tmrConnect().stop();
     // What the peer sent last may still wait on the socket.
     if (MudSocket().BytesReceived() > 0)
         Incoming::HandleDataArrival(MudSocket());
@@ -151,8 +205,9 @@ void finishClose()
         App().ServerEcho = false;
         showConnectionState();
         setPanel(1, QString());
-        stopTimer(&frmOutput::tmrLog);
+        tmrLog().stop();
         MudSocket().Close();
+        unwireSocket();
     });
 }
 
@@ -166,10 +221,11 @@ void wskTCP_Error(int number, const QString &description)
     MudSocket().Close();
     App().IsConnected = false;
     App().ServerEcho = false;
-    stopTimer(&frmOutput::tmrConnect);
+    tmrConnect().stop();
     showConnectionState();
     writeClosed(QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\nConnection Closed"));
-    stopTimer(&frmOutput::tmrLog);
+    tmrLog().stop();
+    unwireSocket();
 }
 
 void tmrConnect_Timer()
@@ -218,20 +274,21 @@ static void connectNow()
     s.LineBuffer.clear();
     // The decoding and sending follow the MUD's choice for the whole connection.
     s.ModernServer = ModernServer::IsModern(mud.Name);
-    s.ModernColour = {};
-    s.Utf8Carry.clear();
+    Incoming::Stream().ModernColour = {};
+    Incoming::Stream().Utf8Carry.clear();
     if (!FileHandler::AppFileExists(mud.Name, QString())) {
         FileHandler::MakeAppFolder(mud.Name);
         FileHandler::MakeAppFolder(mud.Name + QStringLiteral("/sounds"));
     }
-    frmOutput &out = frmOutput::Instance();
+    ConnectionEvents &events = ConnectionEvents::Instance();
+    emit events.Opening();
+    wireSocket();
     MudSocket().Connect(mud.Address, mud.Port);
     showConnectionState();
-    out.tmrConnect->start();
-    out.WriteDirect(QStringLiteral("\r\nAttempting connection to: ") + mud.Name + QStringLiteral("\r\n"));
+    Connection::tmrConnect().start();
+    emit events.Line(QStringLiteral("\r\nAttempting connection to: ") + mud.Name + QStringLiteral("\r\n"));
     setPanel(1, QStringLiteral("Attempting connection to ") + mud.Name);
-    if (frmInput *in = frmInput::Existing())
-        in->FocusInput();
+    emit events.InputWanted();
 }
 
 void DisconnectFromMud()
@@ -243,7 +300,8 @@ void DisconnectFromMud()
     writeClosed(QStringLiteral("\r\nConnection Closed\r\n"));
     showConnectionState();
     setPanel(1, QString());
-    stopTimer(&frmOutput::tmrLog);
+    Connection::tmrLog().stop();
+    unwireSocket();
 }
 
 }

@@ -1,8 +1,11 @@
 #pragma once
 #include <QString>
 
+class QTimer;
+
 // The one connection to the selected MUD: opened and closed on the user's request, followed through
-// the socket's states in the status bar, its connected time counted by the output window's clock.
+// the socket's states in the status bar, its connected time counted by its clock. It tells the frame
+// what happened through ConnectionEvents; the socket's notifications reach it while it is in use.
 namespace Globals {
 void ConnectToMud();
 void DisconnectFromMud();
@@ -19,7 +22,13 @@ bool InUse();
 // "Connected h:mm:ss".
 QString ConnectedTimeText(int hours, int minutes, int seconds);
 
-// The socket's notifications and the two timers, handled for the output window.
+// The connection's status poll (100 ms) and its connected-time clock (1 s).
+QTimer &tmrConnect();
+QTimer &tmrLog();
+// The answer to a server that asks who we are.
+void SendIdentification();
+
+// The socket's notifications and the two timers.
 void wskTCP_Connect();
 void wskTCP_Close();
 void wskTCP_Error(int number, const QString &description);

@@ -105,6 +105,19 @@ ColourName ColourFor(QStringView parameters)
     return kLookup.find(key);
 }
 
+bool CanComplete(QStringView text, qsizetype from)
+{
+    const qsizetype first = from + 2;  // the character after the escape is not looked at
+    if (text.size() - first >= kLongest)
+        return false;  // even the longest form would have its terminator by now
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u';' && (c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
+}
+
 bool IsIdentify(QStringView parameters)
 {
     return parameters == u"2K";

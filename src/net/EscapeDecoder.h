@@ -29,6 +29,11 @@ struct TerminatorCache {
 // the first "K"; -1 when there is neither. The search does not stop at the end of the sequence.
 qsizetype FindTerminator(QStringView text, qsizetype from, TerminatorCache &cache);
 
+// Whether the sequence starting at text[from], with no terminator yet, can still become one of the
+// fixed forms: after the character that follows the escape, only digits and ";", no more of them than
+// the longest form holds.
+bool CanComplete(QStringView text, qsizetype from);
+
 // What one escape sequence comes to.
 struct Escape {
     enum class Status { Incomplete, Complete } status = Status::Incomplete;
@@ -46,7 +51,21 @@ inline Escape Decode(QStringView text, qsizetype from, TerminatorCache &cache)
 {
     Escape e;
     e.hasColour = true;
-    const qsizetype end = FindTerminator(text, from, cache);
+    // The common forms are read in one pass: digits and ";" up to an "m" close by are the sequence,
+    // for no "m" can come before that one. Anything else takes the search.
+    qsizetype end = -1;
+    const qsizetype limit = std::min(text.size(), from + 10);
+    for (qsizetype i = from + 1; i < limit; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'm') {
+            end = i;
+            break;
+        }
+        if (c == u'K' || (i > from + 1 && c != u';' && (c < u'0' || c > u'9')))
+            break;
+    }
+    if (end < 0)
+        end = FindTerminator(text, from, cache);
     if (end < 0)
         return e;
     // The character after the escape (normally "[") is skipped unchecked; the terminator belongs to

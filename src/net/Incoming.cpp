@@ -3,13 +3,11 @@
 #include "app/ApplicationState.h"
 #include "app/EventPump.h"
 #include "net/EscapeDecoder.h"
+#include "net/ModernDecoder.h"
+#include "net/StreamState.h"
 #include "net/TelnetReceiver.h"
 #include "net/wskTCP.h"
-#include "config/ServerSettings.h"
-#include "net/ModernDecoder.h"
-#include "sound/PlaySound.h"
 #include "sound/SoundTrigger.h"
-#include "term/DisplayText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,7 +34,7 @@ constexpr int kStepsPerYield = 256;
 constexpr qsizetype kChunk = 64 * 1024;
 
 // A cut UTF-8 sequence that waited long enough is shown one character per byte.
-void takeCarry(ApplicationState &a)
+void takeCarry(StreamState &a)
 {
     a.IncomingText += a.Utf8Carry;
     a.Utf8Carry.clear();
@@ -84,45 +82,57 @@ bool isCutWord(QStringView rest, bool atLineStart)
     return atLineStart && rest.size() >= 2 && (kSound.startsWith(rest) || kMusic.startsWith(rest));
 }
 
-// Held line ends pass on in front of what follows them.
-void takeHeld(QString &pending, QString &held)
+// The text gathered for the sink and not handed on yet: a stretch of IncomingText ending at the read
+// position, for nothing is consumed between its pieces without handing it on first. Kept as positions,
+// so it is handed on without a copy; the positions survive text appended meanwhile.
+struct Pending {
+    qsizetype from = -1;      // its start, or -1 when there is none
+    qsizetype heldFrom = -1;  // where the line ends held back at its end start, or -1
+    // Held line ends pass on in front of what follows them.
+    void takeHeld()
+    {
+        if (heldFrom < 0)
+            return;
+        if (from < 0)
+            from = heldFrom;
+        heldFrom = -1;
+    }
+    qsizetype end(const StreamState &a) const { return heldFrom >= 0 ? heldFrom : a.IncomingRead; }
+    qsizetype size(const StreamState &a) const { return from < 0 ? 0 : end(a) - from; }
+    // The text before the held line ends, over IncomingText's own characters.
+    QStringView text(const StreamState &a) const
+    {
+        return from < 0 ? QStringView() : QStringView(a.IncomingText).sliced(from, end(a) - from);
+    }
+    void handedOn() { from = -1; }
+    void shift(qsizetype n)
+    {
+        from = from >= 0 ? from - n : -1;
+        heldFrom = heldFrom >= 0 ? heldFrom - n : -1;
+    }
+};
+
+// Where DispatchIncoming hands what it finds: the program's own road, set by the program.
+Sink &programSink()
 {
-    if (held.isEmpty())
-        return;
-    pending += held;
-    held.resize(0);
+    static Sink sink;
+    return sink;
 }
 
-// The program's own output, called directly so that the common road pays no indirect calls.
-struct ProgramOut {
-    ApplicationState &a = App();
-    void Text(const QString &text) const { Output::DisplayText(text); }
-    void Colour(ColourName colour) const { a.CurrentColour = a.ColourTable[colour]; }
-    void Identify() const { MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r'); }
-    void Sound(const SoundTrigger::Trigger &trigger) const
-    {
-        SoundTrigger::Trigger t = trigger;
-        if (t.music)
-            PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
-        else
-            PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
-    }
-    void StopEffect() const { PlaySound::StopEffect(); }
-    void StopMusic() const { PlaySound::StopMusic(); }
-};
-
-// Any other sink, through its functions.
+// A sink, through its functions; it may leave out what it has no use for.
 struct SinkOut {
     const Sink &sink;
-    void Text(const QString &text) const { sink.Text(text); }
-    void Colour(ColourName colour) const { sink.Colour(colour); }
-    void Identify() const { sink.Identify(); }
-    void Sound(const SoundTrigger::Trigger &t) const { sink.Sound(t); }
-    void StopEffect() const { sink.StopEffect(); }
-    void StopMusic() const { sink.StopMusic(); }
+    void Text(QStringView text) const { if (sink.Text) sink.Text(text); }
+    void Colour(ColourName colour) const { if (sink.Colour) sink.Colour(colour); }
+    void Flush() const { if (sink.Flush) sink.Flush(); }
+    // What was handed on is shown before the server's other requests are met.
+    void Identify() const { Flush(); if (sink.Identify) sink.Identify(); }
+    void Sound(const SoundTrigger::Trigger &t) const { Flush(); if (sink.Sound) sink.Sound(t); }
+    void StopEffect() const { Flush(); if (sink.StopEffect) sink.StopEffect(); }
+    void StopMusic() const { Flush(); if (sink.StopMusic) sink.StopMusic(); }
 };
 
-// Where the timer hands what waited: the program's output, or a copy of the sink that left it waiting.
+// Where the timer hands what waited: the program's sink, or a copy of the sink that left it waiting.
 struct WaitTarget {
     bool program = true;
     Sink sink;
@@ -144,6 +154,13 @@ template <class Out>
 void scan(const Out &out);
 void followWaiting(const Sink *sink);
 
+// Something waits that only time releases: a sound trigger or stop word without its end, a cut UTF-8
+// character. An escape sequence waits for its rest without a clock, as long as it can still become one.
+bool timedWait(const StreamState &a)
+{
+    return (a.WaitTimed && !a.IncomingText.isEmpty()) || !a.Utf8Carry.isEmpty();
+}
+
 // One single-shot timer, armed only while something waits for its end. It is started when waiting
 // begins, not at every block: when it fires early (new data came meanwhile) it is armed for the rest.
 QTimer &waitTimer()
@@ -152,8 +169,8 @@ QTimer &waitTimer()
         auto *t = new QTimer;  // lives until the process ends
         t->setSingleShot(true);
         QObject::connect(t, &QTimer::timeout, [] {
-            ApplicationState &a = App();
-            if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty())
+            StreamState &a = Stream();
+            if (!timedWait(a))
                 return;
             const qint64 waited = waitingSince().isValid() ? waitingSince().elapsed() : kWaitMs;
             if (a.Dispatching || waited < kWaitMs) {
@@ -164,7 +181,7 @@ QTimer &waitTimer()
             a.WaitExpired = true;
             const WaitTarget target = waitTarget();  // a copy: the dispatch may arm the timer again
             if (target.program)
-                scan(ProgramOut{});
+                scan(SinkOut{programSink()});
             else
                 scan(SinkOut{target.sink});
             followWaiting(target.program ? nullptr : &target.sink);
@@ -175,10 +192,10 @@ QTimer &waitTimer()
 }
 
 struct DispatchGuard {
-    DispatchGuard() { App().Dispatching = true; }
+    DispatchGuard() { Stream().Dispatching = true; }
     ~DispatchGuard()
     {
-        ApplicationState &a = App();
+        StreamState &a = Stream();
         // Drop the consumed front in one go; text that waits moves to the start.
         const qsizetype consumed = std::min(a.IncomingRead, a.IncomingText.size());
         if (consumed == a.IncomingText.size())
@@ -189,16 +206,17 @@ struct DispatchGuard {
         a.IncomingRead = 0;
         a.Dispatching = false;
         a.WaitExpired = false;
+        a.ReleaseAll = false;
     }
 };
 
 // After a dispatch: the timer runs exactly while something waits.
 void followWaiting(const Sink *sink)
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (!QCoreApplication::instance())
         return;
-    if (a.IncomingText.isEmpty() && a.Utf8Carry.isEmpty()) {
+    if (!timedWait(a)) {
         if (waitTimer().isActive())
             waitTimer().stop();
         return;
@@ -213,22 +231,41 @@ void followWaiting(const Sink *sink)
 }
 }
 
+StreamState &Stream()
+{
+    static StreamState state;
+    return state;
+}
+
+namespace {
+const bool kResetWithTheApplication = [] {
+    OnResetApplicationState([] { Stream() = StreamState{}; });
+    return true;
+}();
+}
+
+void SetProgramSink(Sink sink)
+{
+    programSink() = std::move(sink);
+}
+
 QByteArray Receive(QByteArrayView block, quint32 connection)
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (connection != a.TelnetConnection) {
         a.TelnetState = {};  // a command cut at the end of an earlier connection is not continued
         a.TelnetConnection = connection;
     }
     QByteArray replies;
-    if (!a.ModernServer) {
+    // Decompression, when a server turns it on, comes here: the block inflated before telnet reads it.
+    if (!App().ModernServer) {
         TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
     } else {
         QString bytes;
         TelnetReceiver::Receive(a.TelnetState, block, bytes, replies);
         ModernDecoder::AppendUtf8(a.Utf8Carry, bytes, a.IncomingText);
     }
-    a.ServerEcho = a.TelnetState.serverEchoes;
+    App().ServerEcho = a.TelnetState.serverEchoes;
     return replies;
 }
 
@@ -241,27 +278,27 @@ void HandleDataArrival(wskTCP &socket)
         if (!replies.isEmpty())
             socket.SendData(replies);  // answered before anything of the block is dispatched
         DispatchIncoming();
-    } while (!App().Dispatching && socket.BytesReceived() > 0);
+    } while (!Stream().Dispatching && socket.BytesReceived() > 0);
 }
 
 void DispatchIncoming()
 {
-    if (App().Dispatching)
+    if (Stream().Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
-    scan(ProgramOut{});
+    scan(SinkOut{programSink()});
     followWaiting(nullptr);
 }
 
 void FlushWaiting()
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (a.Dispatching)
         return;
     takeCarry(a);
     // Each pass takes the waiting front as text; what follows it may wait in its turn.
     for (qsizetype before = -1; !a.IncomingText.isEmpty() && a.IncomingText.size() != before;) {
         before = a.IncomingText.size();
-        a.WaitExpired = true;
+        a.ReleaseAll = true;
         DispatchIncoming();
     }
     if (QCoreApplication::instance())
@@ -270,24 +307,30 @@ void FlushWaiting()
 
 void Dispatch(const Sink &sink)
 {
-    if (App().Dispatching)
+    if (Stream().Dispatching)
         return;
     scan(SinkOut{sink});
     followWaiting(&sink);
 }
 
 namespace {
-// Whether what starts at pos, which waits for its end, is to wait longer.
-bool waits(const ApplicationState &a, qsizetype pos, bool &expired)
+// What the dispatch is to take as text at its first wait, instead of waiting: nothing, what waits for
+// its time (the timer ran out), or whatever waits (the connection ends).
+enum class Release : quint8 { None, Timed, All };
+
+// Whether what starts at pos, which waits for its end, is to wait longer. timed: only time releases it.
+bool waits(const StreamState &a, qsizetype pos, Release &release, bool timed)
 {
-    if (std::exchange(expired, false))
+    if (release == Release::All || (release == Release::Timed && timed)) {
+        release = Release::None;
         return false;
+    }
     return a.IncomingText.size() - pos < kMaxWaiting;
 }
 
 // The escape sequence at the read position; false when it must wait for more text.
 template <class Out>
-bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired)
+bool escapeStep(const Out &sink, StreamState &a, bool modern, Release &release)
 {
     const QStringView text(a.IncomingText);
     const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour)
@@ -298,7 +341,10 @@ bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired
         a.IncomingRead = e.end;
         if (e.identify)
             sink.Identify();
-    } else if (waits(a, a.IncomingRead, expired)) {
+    } else if ((modern || EscapeDecoder::CanComplete(a.IncomingText, a.IncomingRead))
+               && waits(a, a.IncomingRead, release, false)) {
+        // The modern decoder reports a sequence incomplete only while it follows the grammar.
+        a.WaitTimed = false;
         return false;
     } else {
         ++a.IncomingRead;  // never ended: the escape character goes, the rest is text
@@ -306,13 +352,16 @@ bool escapeStep(const Out &sink, ApplicationState &a, bool modern, bool &expired
     return true;
 }
 
-// Lets go of the consumed front once it is large, in steps that keep the cost linear.
-void dropConsumed(ApplicationState &a)
+// Lets go of the consumed front once it is large, in steps that keep the cost linear; what is pending
+// stays.
+void dropConsumed(StreamState &a, Pending &pending)
 {
-    if (a.IncomingRead >= 16 * kChunk && a.IncomingRead * 2 >= a.IncomingText.size()) {
-        a.IncomingText.remove(0, a.IncomingRead);
-        a.EscapeSearch.Shift(a.IncomingRead);
-        a.IncomingRead = 0;
+    const qsizetype drop = pending.from >= 0 ? pending.from : pending.heldFrom >= 0 ? pending.heldFrom : a.IncomingRead;
+    if (drop >= 16 * kChunk && drop * 2 >= a.IncomingText.size()) {
+        a.IncomingText.remove(0, drop);
+        a.EscapeSearch.Shift(drop);
+        a.IncomingRead -= drop;
+        pending.shift(drop);
     }
 }
 
@@ -321,32 +370,33 @@ enum class Bang { Done, Text, Wait };
 // Text gathered so far goes out before a sound request or stop command: playing may wait for a
 // download, and the line in front of the trigger is to be shown meanwhile.
 template <class Out>
-void passText(const Out &sink, QString &pending, QString &held)
+void passText(const Out &sink, const StreamState &a, Pending &pending)
 {
-    takeHeld(pending, held);
-    if (!pending.isEmpty()) {
-        sink.Text(pending);
-        pending.resize(0);
+    pending.takeHeld();
+    if (pending.from >= 0) {
+        sink.Text(pending.text(a));
+        pending.handedOn();
     }
 }
 
 // A "!" at the read position: a stop command, a sound trigger, a cut word that waits, or text. Rare,
 // so kept out of the scan's loop.
 template <class Out>
-Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired, QString &pending, QString &held)
+Q_NEVER_INLINE Bang bangStep(const Out &sink, StreamState &a, Release &release, Pending &pending)
 {
     const qsizetype pos = a.IncomingRead;
     const QStringView rest = QStringView(a.IncomingText).sliced(pos);
+    // The text in front goes first, while it still ends at the read position.
     if (rest.startsWith(kSoundOff)) {
+        passText(sink, a, pending);
         a.IncomingRead += kSoundOff.size();
         a.AtLineStart = false;
-        passText(sink, pending, held);
         sink.StopEffect();
         return Bang::Done;
     }
     if (rest.startsWith(kMusicOff)) {
+        passText(sink, a, pending);
         a.IncomingRead += kMusicOff.size();
-        passText(sink, pending, held);
         sink.StopMusic();
         a.AtLineStart = false;
         return Bang::Done;
@@ -356,18 +406,18 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired
         // A trigger at the very end may still get its line break with the next block.
         const bool cutBreak = t.status == SoundTrigger::Status::Complete && t.length == rest.size()
             && (!t.lineBreak || rest.back() == QChar(CR));
-        if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(a, pos, expired))
+        if ((t.status == SoundTrigger::Status::Incomplete || cutBreak) && waits(a, pos, release, true))
             return Bang::Wait;
         if (t.status != SoundTrigger::Status::Complete)
             return Bang::Text;
+        passText(sink, a, pending);
         // Consumed before playing: playing may wait for a download while more text arrives.
         a.IncomingRead += t.length;
         a.AtLineStart = t.lineBreak;
-        passText(sink, pending, held);
         sink.Sound(t);
         return Bang::Done;
     }
-    if (isCutWord(rest, a.AtLineStart) && waits(a, pos, expired))
+    if (isCutWord(rest, a.AtLineStart) && waits(a, pos, release, true))
         return Bang::Wait;
     return Bang::Text;
 }
@@ -375,18 +425,17 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, ApplicationState &a, bool &expired
 template <class Out>
 void scan(const Out &sink)
 {
-    ApplicationState &a = App();
+    StreamState &a = Stream();
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
     // What waited at the front is taken as text when its time ran out: once, at its first wait.
-    bool expired = a.WaitExpired;
+    Release release = a.ReleaseAll ? Release::All : a.WaitExpired ? Release::Timed : Release::None;
     DispatchGuard guard;
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
-    const bool modern = a.ModernServer;
+    const bool modern = App().ModernServer;
 
-    QString pending;  // text for the sink
-    QString held;     // line ends not passed on yet
+    Pending pending;  // text for the sink, and line ends not passed on yet
     int steps = 0;
     // A dispatch stops when the text runs out or must wait. Text that arrives during the last
     // call of the sink, when no dispatch could start, is taken on here.
@@ -406,31 +455,33 @@ void scan(const Out &sink)
                 qsizetype j = pos + 1;
                 while (j < end && (d[j] == QChar(CR) || d[j] == QChar(LF)))
                     ++j;
-                held.append(d + pos, j - pos);
+                if (pending.heldFrom < 0)
+                    pending.heldFrom = pos;
                 a.IncomingRead = j;
                 a.AtLineStart = true;
             } else if (c == ESC) {
                 a.AtLineStart = false;
-                takeHeld(pending, held);
-                sink.Text(pending);
-                if (!pending.isEmpty())
-                    pending.resize(0);
+                pending.takeHeld();
+                sink.Text(pending.text(a));
+                pending.handedOn();
                 seen = a.IncomingText.size();
-                if (!escapeStep(sink, a, modern, expired))
+                if (!escapeStep(sink, a, modern, release))
                     break;  // the rest of the sequence comes with the next block
             } else if (c == u'!') {
-                const Bang b = bangStep(sink, a, expired, pending, held);
-                if (b == Bang::Wait)
+                const Bang b = bangStep(sink, a, release, pending);
+                if (b == Bang::Wait) {
+                    a.WaitTimed = true;
                     break;
+                }
                 plain = b == Bang::Text;
             } else {
                 plain = true;
             }
             if (plain) {
-                const QChar *text = a.IncomingText.constData();
-                const qsizetype j = scanPlain(text, a.IncomingRead + 1, a.IncomingText.size());
-                takeHeld(pending, held);
-                pending.append(text + a.IncomingRead, j - a.IncomingRead);
+                const qsizetype j = scanPlain(a.IncomingText.constData(), a.IncomingRead + 1, a.IncomingText.size());
+                pending.takeHeld();
+                if (pending.from < 0)
+                    pending.from = a.IncomingRead;
                 a.IncomingRead = j;
                 a.AtLineStart = false;
             }
@@ -439,20 +490,22 @@ void scan(const Out &sink)
                 steps = 0;
                 // New text comes only while events run (or the sink works): this is where a
                 // dispatch that keeps meeting it hands it on and lets go of what it consumed.
-                if (pending.size() >= kChunk) {
-                    sink.Text(pending);
-                    pending.resize(0);
+                if (pending.size(a) >= kChunk) {
+                    sink.Text(pending.text(a));
+                    pending.handedOn();
                 }
-                dropConsumed(a);
+                dropConsumed(a, pending);
+                sink.Flush();
                 EventPump::Yield();
             }
         }
-        dropConsumed(a);  // the sink may take in more text too
-        takeHeld(pending, held);
-        if (!pending.isEmpty()) {
-            sink.Text(pending);
-            pending.resize(0);
+        pending.takeHeld();
+        if (pending.from >= 0) {
+            sink.Text(pending.text(a));
+            pending.handedOn();
         }
+        dropConsumed(a, pending);  // the sink may take in more text too
+        sink.Flush();
     }
 }
 

@@ -5,11 +5,17 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <functional>
 
 class wskTCP;
 
-// The road of received text: telnet answered at once, the rest appended to IncomingText and dispatched.
+// The road of received text, in stages: the socket's bytes (HandleDataArrival), telnet answered at once
+// (TelnetReceiver), [decompression goes here: bytes in, bytes out, between the socket read and the
+// telnet receiver], the decoding to text (one character per byte, or UTF-8 for a modern server), then
+// the dispatcher's scan, which hands text runs, colours, sound requests and stop commands to a Sink.
+// What the sink does with them (triggers, the view, the players) is the program's business: this road
+// knows no window. Its state between blocks is the StreamState.
 namespace Incoming {
 
 // Nothing waits for the end of a sequence or trigger longer than this with no new data, nor past
@@ -19,23 +25,29 @@ constexpr qsizetype kMaxWaiting = 4096;
 
 // Where the dispatcher's scan hands what it finds, in stream order.
 struct Sink {
-    std::function<void(const QString &text)> Text;  // a run of text, line ends included
+    // A run of text, line ends included; it is the stream's own characters, valid during the call.
+    std::function<void(QStringView text)> Text;
     std::function<void(ColourName colour)> Colour;  // the colour from here on
     std::function<void()> Identify;                 // the server asks who we are
     std::function<void(const SoundTrigger::Trigger &trigger)> Sound;
     std::function<void()> StopEffect;
     std::function<void()> StopMusic;
+    // The end of a batch: what Text was handed is to be shown now. Comes before the dispatch lets
+    // events run, before a sound request, stop command or identification, and when the dispatch ends.
+    std::function<void()> Flush;
 };
 
 // Data-arrival notification: takes every byte waiting on the socket.
 void HandleDataArrival(wskTCP &socket);
-// The receiving half on its own: appends the block's game text to IncomingText and returns the
-// telnet answers to send; the caller dispatches.
+// The receiving half on its own: appends the block's game text to the stream's IncomingText and
+// returns the telnet answers to send; the caller dispatches.
 QByteArray Receive(QByteArrayView block, quint32 connection);
-// Walks IncomingText: line ends, sound triggers, colour sequences and plain runs to the sink.
+// Walks the stream's IncomingText: line ends, sound triggers, colour sequences and plain runs to the sink.
 void Dispatch(const Sink &sink);
-// Dispatch to the program: DisplayText, CurrentColour, the socket and the sound players.
+// Dispatch to the program's sink.
 void DispatchIncoming();
+// The program's sink, set once by the program (the shell) before the first connection.
+void SetProgramSink(Sink sink);
 // Takes whatever still waits for its end as text, now (the connection ends).
 void FlushWaiting();
 }

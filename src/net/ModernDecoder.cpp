@@ -11,21 +11,6 @@ constexpr ColourName kBright[8] = {Grey, BRed, BGreen, Yellow, BBlue, BPurple, B
 bool isParameter(char16_t c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediate(char16_t c) { return c >= 0x20 && c <= 0x2F; }
 
-// A parameter field as a number; empty reads as 0, anything else that is not a number as -1.
-int fieldValue(QStringView f)
-{
-    if (f.isEmpty())
-        return 0;
-    int v = 0;
-    for (const QChar ch : f) {
-        const char16_t c = ch.unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = std::min(v * 10 + (c - u'0'), 100000);
-    }
-    return v;
-}
-
 // The expected length of a UTF-8 sequence from its lead byte, 0 for a byte that cannot lead one.
 int sequenceLength(char16_t b)
 {
@@ -100,23 +85,30 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
     if (!parameters.isEmpty() && parameters[0].unicode() >= u'<')
         return;  // a private form
     qsizetype skip = 0;  // fields of an extended colour still to pass over
-    int extended = -1;   // the 5 or 2 after 38 or 48, while its fields are being passed over
-    bool afterExtended = false;
-    for (QStringView field : parameters.tokenize(u';')) {
+    bool afterExtended = false;  // the 5 or 2 after 38 or 48 comes next
+    const qsizetype n = parameters.size();
+    // One pass: each field's number is read as it is scanned (empty reads as 0, anything that is not
+    // a number as -1), with whether it holds a sub-parameter.
+    for (qsizetype i = 0;; ++i) {
+        int v = 0;
+        bool colon = false;
+        qsizetype j = i;
+        for (; j < n; ++j) {
+            const char16_t c = parameters[j].unicode();
+            if (c == u';')
+                break;
+            colon = colon || c == u':';
+            if (v >= 0)
+                v = c >= u'0' && c <= u'9' ? std::min(v * 10 + (c - u'0'), 100000) : -1;
+        }
         if (afterExtended) {
             afterExtended = false;
-            extended = fieldValue(field);
-            skip = extended == 5 ? 1 : extended == 2 ? 3 : 0;
-            continue;
-        }
-        if (skip > 0) {
+            skip = v == 5 ? 1 : v == 2 ? 3 : 0;
+        } else if (skip > 0) {
             --skip;
-            continue;
-        }
-        if (field.contains(u':'))
-            continue;  // an extended colour written with sub-parameters
-        const int v = fieldValue(field);
-        if (v == 0) {
+        } else if (colon) {
+            // an extended colour written with sub-parameters
+        } else if (v == 0) {
             sgr = Sgr{};
         } else if (v == 1) {
             sgr.bright = true;
@@ -131,6 +123,9 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
         } else if (v == 38 || v == 48) {
             afterExtended = true;
         }
+        if (j >= n)
+            break;
+        i = j;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
 #include "shell/StartUp.h"
+#include "shell/Wiring.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"
 
@@ -10,6 +11,7 @@
 
 void PrepareApplication()
 {
+    Wiring::Install();
     ApplicationState &s = App();
     s.DownloadWindows = {nullptr};
     s.DownloadSlotUsed = {0};
@@ -27,7 +29,6 @@ void PrepareApplication()
 
     s.ShuttingDown = false;
     s.JustSent = false;
-    s.AtLineStart = false;
     s.MudList = {MudListFile::DefaultMud()};
     s.MacroSets = {MacroSet{}};
 }

@@ -2,14 +2,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// Sound triggers in the game text and the routines that play them.
+// The routines that play what the game's sound triggers ask for (the dispatcher finds the triggers).
 namespace PlaySound {
-
-// With IncomingText (from its read position) starting with "!!SOUND" or "!!MUSIC" at the start of a
-// line: consumes the whole trigger with the line breaks after it, sets AtLineStart (true when a line
-// break followed) and hands the sound to PlayEffectFile or PlayMusicFile. False, with nothing
-// consumed, when the text there is not a complete trigger.
-bool ParseSoundTrigger();
 
 // Volume and priority are 0 when the trigger did not give them and receive their defaults here.
 // No player exists yet: both return at once.

@@ -1,15 +1,39 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace Output {
 
-// The one routine that appends game text to the output view, in CurrentColour and the output font.
+// The one routine that appends game text to the output view, in CurrentColour and the output font:
+// its CRs removed, the view trimmed past its limit, the scroll bar following the end. It only appends:
+// trigger lines and the input line are the business of whoever hands it the text (GameText).
 void DisplayText(const QString &text);
+// The same for a text that holds no CR. False when there is no frame to show it in.
+bool AppendText(const QString &text);
+
+// A stretch of a block of text: where it ends in the block, and its colour.
+struct Run {
+    qsizetype End;
+    quint32 Colour;
+};
+// A block of text without CR, each run in its own colour, appended as the runs would be one by one,
+// with the window found, the scroll bar told and the view scheduled once for the block.
+bool AppendRuns(const QString &text, const std::vector<Run> &runs);
+
+// A text without its CRs, with where its first and last LF are (-1 when it has none), found in one
+// pass. A text without CR is not copied; otherwise the copy is made into `buffer`.
+struct Prepared {
+    const QString &text;
+    qsizetype firstLF = -1;
+    qsizetype lastLF = -1;
+};
+Prepared WithoutCR(const QString &text, QString &buffer);
 
 // Where DisplayText's text goes instead of the output window: each call with the CurrentColour of
 // that moment. Set by tests; an empty destination means the output window.
 using Destination = std::function<void(const QString &text, quint32 colour)>;
 void SetDestination(Destination destination);
+bool HasDestination();
 
 }

@@ -20,9 +20,23 @@ void OutputModel::Append(QStringView text, quint32 colour, const QString &fontNa
     if (text.isEmpty())
         return;
     const int f = formatIndex(colour, fontName, fontSize);
-    if (m_spans.empty() || m_spans.back().Format != f)
-        m_spans.push_back(Span{End(), f});
+    if (m_chunks.empty() || m_chunks.back()->back().Format != f)
+        pushSpan(Span{End(), f});
     m_text.append(text);
+}
+
+void OutputModel::pushSpan(Span span)
+{
+    if (m_chunks.empty() || m_chunks.back()->size() >= kChunkSpans) {
+        auto chunk = std::make_shared<Chunk>();
+        chunk->reserve(kChunkSpans);
+        m_chunks.push_back(std::move(chunk));
+    } else if (m_chunks.back().use_count() > 1) {
+        auto own = std::make_shared<Chunk>(*m_chunks.back());  // a copy of the model shares it
+        own->reserve(kChunkSpans);
+        m_chunks.back() = std::move(own);
+    }
+    m_chunks.back()->push_back(span);
 }
 
 void OutputModel::KeepLast(qsizetype keep)
@@ -32,15 +46,28 @@ void OutputModel::KeepLast(qsizetype keep)
         return;
     m_text.remove(0, drop);
     m_start += drop;
-    while (m_spans.size() >= 2 && m_spans[1].Start <= m_start)
-        m_spans.pop_front();
+    // Spans wholly before the start go; the first one left may start before it.
+    for (;;) {
+        const Chunk &first = *m_chunks.front();
+        const bool inFirst = m_skip + 1 < first.size();
+        if (!inFirst && m_chunks.size() < 2)
+            break;
+        const Span &second = inFirst ? first[m_skip + 1] : m_chunks[1]->front();
+        if (second.Start > m_start)
+            break;
+        if (++m_skip == first.size()) {
+            m_chunks.pop_front();
+            m_skip = 0;
+        }
+    }
 }
 
 void OutputModel::Clear()
 {
     m_start += m_text.size();
     m_text.clear();
-    m_spans.clear();
+    m_chunks.clear();
+    m_skip = 0;
 }
 
 QString OutputModel::TextFrom(qint64 from) const

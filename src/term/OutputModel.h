@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <vector>
 
 // One colour and font of the output.
@@ -45,17 +46,37 @@ public:
     {
         from = std::max(from, m_start);
         to = std::min(to, End());
-        if (from >= to || m_spans.empty())
+        if (from >= to || m_chunks.empty())
             return;
-        auto it = std::upper_bound(m_spans.begin(), m_spans.end(), from,
+        // The last span starting at or before from: the chunk, then the span within it.
+        auto chunk = std::upper_bound(m_chunks.begin() + 1, m_chunks.end(), from,
+                                      [](qint64 pos, const std::shared_ptr<Chunk> &c) { return pos < c->front().Start; });
+        size_t c = size_t(chunk - m_chunks.begin()) - 1;
+        const Chunk &in = *m_chunks[c];
+        auto it = std::upper_bound(in.begin() + (c == 0 ? qsizetype(m_skip) : 0), in.end(), from,
                                    [](qint64 pos, const Span &s) { return pos < s.Start; });
-        if (it != m_spans.begin())
-            --it;
-        for (; it != m_spans.end() && it->Start < to; ++it) {
-            const qint64 b = std::max(from, it->Start);
-            const qint64 e = std::next(it) == m_spans.end() ? to : std::min(to, std::next(it)->Start);
+        size_t i = size_t(it - in.begin());
+        if (i > (c == 0 ? m_skip : 0))
+            --i;
+        for (;;) {
+            const Span &span = (*m_chunks[c])[i];
+            if (span.Start >= to)
+                break;
+            // The next span, in this chunk or the next one.
+            size_t nc = c, ni = i + 1;
+            if (ni == m_chunks[c]->size()) {
+                ++nc;
+                ni = 0;
+            }
+            const bool last = nc == m_chunks.size();
+            const qint64 b = std::max(from, span.Start);
+            const qint64 e = last ? to : std::min(to, (*m_chunks[nc])[ni].Start);
             if (e > b)
-                f(QStringView(m_text).sliced(qsizetype(b - m_start), qsizetype(e - b)), it->Format);
+                f(QStringView(m_text).sliced(qsizetype(b - m_start), qsizetype(e - b)), span.Format);
+            if (last)
+                break;
+            c = nc;
+            i = ni;
         }
     }
 
@@ -64,10 +85,16 @@ private:
         qint64 Start;  // absolute; the first span may start before the model does
         int Format;
     };
+    // The spans, in chunks that copies of the model share: a copy (the scroll-back pane's snapshot)
+    // copies no span, and appending after it copies at most the last chunk.
+    using Chunk = std::vector<Span>;
+    static constexpr size_t kChunkSpans = 4096;
     int formatIndex(quint32 colour, const QString &fontName, double fontSize);
+    void pushSpan(Span span);
 
     QString m_text;
-    std::deque<Span> m_spans;
+    std::deque<std::shared_ptr<Chunk>> m_chunks;
+    size_t m_skip = 0;  // spans at the front of the first chunk that a trim dropped
     std::vector<OutputFormat> m_formats;
     int m_lastFormat = -1;
     qint64 m_start = 0;

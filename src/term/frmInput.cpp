@@ -7,7 +7,7 @@
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
 #include "net/SendCommand.h"
-#include "term/DisplayText.h"
+#include "term/GameText.h"
 #include "term/VirtualKey.h"
 #include "term/Zoom.h"
 
@@ -153,7 +153,7 @@ void frmInput::sendLine()
     const QString line = Text();
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
-    Output::DisplayText(QStringLiteral("\r\n"));
+    GameText::Show(QStringLiteral("\r\n"));
     if (!line.isEmpty())
         cboInput->addItem(line);
     if (cboInput->count() > HistoryLimit)
@@ -166,7 +166,7 @@ void frmInput::sendLine()
     if (!App().KeepSentText)
         SetText(QString());
     if (App().LocalEcho)
-        Output::DisplayText(command + QStringLiteral("\r\n"));
+        GameText::Show(command + QStringLiteral("\r\n"));
     App().JustSent = true;
 }
 

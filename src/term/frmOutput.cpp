@@ -112,10 +112,6 @@ frmOutput::frmOutput()
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
 
-    tmrConnect = new QTimer(this);
-    tmrConnect->setInterval(100);
-    tmrLog = new QTimer(this);
-    tmrLog->setInterval(1000);
     m_viewTimer = new QTimer(this);
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(16);
@@ -124,13 +120,6 @@ frmOutput::frmOutput()
     m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
 
     connect(vslRTF, &QScrollBar::valueChanged, this, &frmOutput::vslRTF_Change);
-    connect(tmrConnect, &QTimer::timeout, this, &Connection::tmrConnect_Timer);
-    connect(tmrLog, &QTimer::timeout, this, &Connection::tmrLog_Timer);
-    wskTCP &socket = MudSocket();
-    connect(&socket, &wskTCP::Connected, this, &Connection::wskTCP_Connect);
-    connect(&socket, &wskTCP::Closed, this, &Connection::wskTCP_Close);
-    connect(&socket, &wskTCP::Error, this, &Connection::wskTCP_Error);
-    connect(&socket, &wskTCP::DataArrival, this, [] { Connection::wskTCP_DataArrival(); });
 
     installEventFilter(this);
     rtfOutPut->installEventFilter(this);
@@ -187,8 +176,8 @@ void frmOutput::Form_Unload()
     OutPutScroll::HookScrollPane(rtfScroll, false);
     // The socket goes with its window: a connection ends as the user's Disconnect ends it, so the
     // panels, the menu and the toolbar say so.
-    tmrConnect->stop();
-    tmrLog->stop();
+    Connection::tmrConnect().stop();
+    Connection::tmrLog().stop();
     if (Connection::InUse())
         Globals::DisconnectFromMud();
     else

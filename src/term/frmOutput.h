@@ -15,7 +15,7 @@ class QTimer;
 
 // The game output: the view with the newest text at the bottom, the scroll-back pane shown above it
 // while the user has scrolled back, the scroll bar the program drives itself (its value is a character
-// position), and the socket's notifications and timers.
+// position).
 //
 // DisplayText changes the model of the view; the widget is brought up to date from the model at most
 // once per frame (FlushView does it at once), so a flood costs an append per run, not a widget update.
@@ -78,8 +78,6 @@ public:
     QTextEdit *rtfOutPut = nullptr;
     QTextEdit *rtfScroll = nullptr;
     QScrollBar *vslRTF = nullptr;
-    QTimer *tmrConnect = nullptr;
-    QTimer *tmrLog = nullptr;
 
     // Copies the text selected in the scroll-back pane or the view; false when nothing is selected.
     bool CopySelection();

@@ -195,6 +195,10 @@ private slots:
         QTest::newRow("first and last character") << nested << "hi s" << QList<int>{5};
         QTest::newRow("restart after a near miss") << QStringList{"aab", "ab"} << "aaab" << QList<int>{0, 1};
         QTest::newRow("unknown character resets") << QStringList{"ab"} << "a\u00ffb" << QList<int>{};
+        // Texts that all start alike: the scan jumps between that character's places at the root.
+        QTest::newRow("one first character, near misses") << QStringList{"abc", "abd", "ab"} << "xabxabdab"
+                                                            << QList<int>{1, 2};
+        QTest::newRow("one first character at both ends") << QStringList{"ab", "a"} << "ab  xa" << QList<int>{0, 1};
         QTest::newRow("surrogate pair") << QStringList{"\U0001F600", "\U0001F601"} << "x\U0001F601" << QList<int>{1};
         QTest::newRow("lone half does not match a pair") << QStringList{"\U0001F600 "} << "\U0001F600" << QList<int>{};
     }

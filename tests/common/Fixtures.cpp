@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
+#include "shell/Wiring.h"
 #include "term/DisplayText.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 TempApp::TempApp()
 {
+    Wiring::Install();
     ResetApplicationState();
     QDir(m_dir.path()).mkpath(QStringLiteral("settings"));
     FileHandler::SetAppFolder(m_dir.path());

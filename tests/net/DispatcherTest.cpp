@@ -2,6 +2,7 @@
 #include "Notation.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "net/Incoming.h"
 #include "term/DisplayText.h"
 
@@ -103,18 +104,43 @@ private slots:
     void lineStartSurvivesBlocks()
     {
         deliver("X\r\n");
-        QVERIFY(App().AtLineStart);
+        QVERIFY(Incoming::Stream().AtLineStart);
         deliver("!!SOUND(a.wav)\r\nY");
         QCOMPARE(calls, QStringList({"Default:X<CR><LF>", "Default:Y"}));
-        QVERIFY(!App().AtLineStart);
+        QVERIFY(!Incoming::Stream().AtLineStart);
+    }
+
+    // A sound trigger at a line start is taken with the line breaks after it; the line start after it
+    // is what followed it, so a second trigger right behind one without a line break is text.
+    void soundTriggerSetsTheLineStart_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("atLineStart");
+        QTest::newRow("line break taken") << "done<CR><LF>!!SOUND(a.wav)<CR><LF>"
+                                          << QStringList{"Default:done<CR><LF>"} << true;
+        QTest::newRow("no line break") << "x<LF>!!MUSIC(x)!!MUSIC(y)<LF>"
+                                       << QStringList{"Default:x<LF>", "Default:!!MUSIC(y)<LF>"} << true;
+        QTest::newRow("no line break, then text") << "x<LF>!!MUSIC(x)rest"
+                                                  << QStringList{"Default:x<LF>", "Default:rest"} << false;
+        QTest::newRow("incomplete waits") << "x<LF>!!MUSIC(x" << QStringList{"Default:x<LF>"} << true;
+    }
+    void soundTriggerSetsTheLineStart()
+    {
+        QFETCH(QString, stream);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, atLineStart);
+        deliver(bytes(stream));
+        QCOMPARE(calls, expected);
+        QCOMPARE(Incoming::Stream().AtLineStart, atLineStart);
     }
 
     void incompleteEscapeWaitsInWhite()
     {
         deliver(bytes("A<ESC>[1;3"));
         QCOMPARE(App().CurrentColour, App().ColourTable[White]);
-        QCOMPARE(notation(App().IncomingText), QStringLiteral("<ESC>[1;3"));
-        QCOMPARE(App().IncomingRead, 0);
+        QCOMPARE(notation(Incoming::Stream().IncomingText), QStringLiteral("<ESC>[1;3"));
+        QCOMPARE(Incoming::Stream().IncomingRead, 0);
     }
 
     void triggerWithoutCloseWaitsOnlyToALimit()
@@ -142,8 +168,8 @@ private slots:
         });
         deliver(bytes("A<ESC>[0mB"));
         QCOMPARE(calls, QStringList({"Default:A", "(nested returned)", "White:BC"}));
-        QVERIFY(App().IncomingText.isEmpty());
-        QVERIFY(!App().Dispatching);
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QVERIFY(!Incoming::Stream().Dispatching);
     }
 
     // Arriving during the last DisplayText of a dispatch, when no other dispatch can start, the text
@@ -161,20 +187,20 @@ private slots:
         deliver("A\r\n");
         QCOMPARE(calls, QStringList({"Default:A<CR><LF>", "(nested returned)", "Default:B<CR><LF>",
                                      "(nested returned)", "Default:C"}));
-        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
     }
 
     // Text left waiting is moved to the front, and the terminator search still finds the "m" that the
     // next block brings after a long wait.
     void waitingTextAcrossManyBlocks()
     {
-        deliver(bytes("start<ESC>[0;3"));
-        for (int i = 0; i < 50; ++i)
-            deliver("x");
-        QCOMPARE(App().IncomingText.size(), 5 + 50);
-        deliver("mZ");
+        deliver(bytes("start<ESC>["));
+        for (const char *piece : {"0", ";", "1", ";", "3"})
+            deliver(piece);
+        QCOMPARE(Incoming::Stream().IncomingText.size(), 7);
+        deliver("1mZ");
         QCOMPARE(calls.first(), QStringLiteral("Default:start"));
-        QCOMPARE(calls.last(), QStringLiteral("White:Z"));
+        QCOMPARE(calls.last(), QStringLiteral("BRed:Z"));
         deliver(bytes("<ESC>[0;32mG"));
         QCOMPARE(calls.last(), QStringLiteral("LGreen:G"));
     }

@@ -2,6 +2,7 @@
 #include "Notation.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "config/MRegistry.h"
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
@@ -184,11 +185,57 @@ private slots:
         expectReceived("kept\r");
     }
 
+    // A colour code cut by a pause in the link keeps waiting for its rest, however long the pause, as
+    // long as what came can still become one; the text after it shows in its colour.
+    void cutColourCodeKeepsItsColour_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("silenceMs");
+        QTest::addColumn<int>("colour");
+        auto row = [](const char *name, bool modern, const char *first, const char *second, int ms, ColourName c) {
+            QTest::newRow(name) << modern << QString::fromLatin1(first) << QString::fromLatin1(second) << ms << int(c);
+        };
+        row("fixed, escape alone, 2 s", false, "a<ESC>", "[1;32mHi", 2000, BGreen);
+        row("fixed, after [, 0.6 s", false, "a<ESC>[", "0;36mHi", 600, LCyan);
+        row("fixed, in the digits, 0.2 s", false, "a<ESC>[1;3", "2mHi", 200, BGreen);
+        row("fixed, in the digits, 0.6 s", false, "a<ESC>[1;3", "2mHi", 600, BGreen);
+        row("fixed, in the digits, 2 s", false, "a<ESC>[1;3", "2mHi", 2000, BGreen);
+        row("fixed, longest form before its m, 0.6 s", false, "a<ESC>[0;1;31", "mHi", 600, BRed);
+        row("modern, after [, 0.6 s", true, "a<ESC>[", "1;32mHi", 600, BGreen);
+        row("modern, in the digits, 0.2 s", true, "a<ESC>[1;3", "1mHi", 200, BRed);
+        row("modern, in the digits, 0.6 s", true, "a<ESC>[1;3", "1mHi", 600, BRed);
+        row("modern, in the digits, 2 s", true, "a<ESC>[38;5;", "1;33mHi", 2000, Orange);
+        row("modern, in a title, 0.6 s", true, "a<ESC>]0;Dun", "geon<7><ESC>[36mHi", 600, LCyan);
+    }
+    void cutColourCodeKeepsItsColour()
+    {
+        QFETCH(bool, modern);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, silenceMs);
+        QFETCH(int, colour);
+        for (int i = 0; i < ColourCount; ++i)
+            App().ColourTable[i] = 0x100000 + quint32(i);  // every entry its own value
+        App().CurrentColour = App().ColourTable[Default];
+        App().ModernServer = modern;
+        QStringList runs;
+        Output::SetDestination([&](const QString &t, quint32 c) {
+            if (!t.isEmpty())
+                runs << QString::number(c - 0x100000) + u':' + t;
+        });
+        mudSends(bytes(first));
+        QTest::qWait(silenceMs);  // the pause on the link is what is tested
+        mudSends(bytes(second));
+        QCOMPARE(runs.join(u' '), QStringLiteral("%1:a %2:Hi").arg(int(Default)).arg(colour));
+    }
+
     // A telnet command cut at the end of one connection does not eat the first byte of the next.
     void cutSequenceDoesNotOutliveTheConnection()
     {
         mudSends(bytes("a<IAC>"));
-        QCOMPARE(App().TelnetState.step, TelnetReceiver::State::Iac);
+        QCOMPARE(Incoming::Stream().TelnetState.step, TelnetReceiver::State::Iac);
         MudSocket().Close();
         delete peer;
         peer = nullptr;

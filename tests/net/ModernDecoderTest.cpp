@@ -82,6 +82,7 @@ private slots:
         row("csi cut", "<ESC>[1;3", -1);
         row("osc cut", "<ESC>]0;title", -1);
         row("osc cut after its ESC", "<ESC>]0;t<ESC>", -1);
+        row("osc broken off by the next sequence", "<ESC>]0;title<ESC>[1mx", 9);
         row("intermediate cut", "<ESC>(", -1);
     }
     void sequenceEnds()
@@ -111,6 +112,10 @@ private slots:
         QTest::newRow("latin-1 byte") << QByteArray("caf\xe9!") << QStringView(u"caf\u00e9!").toString();
         QTest::newRow("lone continuation") << QByteArray("\x80x") << QStringView(u"\u0080x").toString();
         QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringView(u"\u00c0\u00af").toString();
+        QTest::newRow("overlong three bytes") << QByteArray("\xe0\x9f\xbf") << QStringView(u"\u00e0\u009f\u00bf").toString();
+        QTest::newRow("smallest three bytes") << QByteArray("\xe0\xa0\x80") << QStringView(u"\u0800").toString();
+        QTest::newRow("overlong four bytes") << QByteArray("\xf0\x8f\xbf\xbf") << QStringView(u"\u00f0\u008f\u00bf\u00bf").toString();
+        QTest::newRow("smallest four bytes") << QByteArray("\xf0\x90\x80\x80") << QStringView(u"\U00010000").toString();
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringView(u"\u00ed\u00a0\u0080").toString();
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringView(u"\u00f4\u0090\u0080\u0080").toString();
         QTest::newRow("cut by a plain byte") << QByteArray("\xe2\x94x") << QStringView(u"\u00e2\u0094x").toString();

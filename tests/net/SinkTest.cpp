@@ -2,6 +2,7 @@
 #include "Notation.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "net/Incoming.h"
 
 #include <QTest>
@@ -32,7 +33,7 @@ private slots:
     {
         app = std::make_unique<TempApp>();
         events.clear();
-        sink.Text = [this](const QString &t) {
+        sink.Text = [this](QStringView t) {
             if (!t.isEmpty())
                 events << QStringLiteral("text ") + notation(t.toUtf8());
         };
@@ -70,6 +71,7 @@ private slots:
         row("modern: bright black is grey", true, {"<ESC>[1;30mx"}, {"Grey", "text x"});
         row("modern: erase swallows no text", true, {"<ESC>[2JWelcome"}, {"text Welcome"});
         row("modern: title swallows no text", true, {"<ESC>]0;Game<7>Hello m"}, {"text Hello m"});
+        row("modern: title broken off by the next sequence", true, {"<ESC>]0;Game<ESC>[1;31mx"}, {"BRed", "text x"});
         row("modern: identify stays", true, {"<ESC>[2Kx"}, {"identify", "text x"});
         row("modern: LF-only lines", true, {"one<LF>two<LF>"}, {"text one<LF>two<LF>"});
         row("modern: cut sgr", true, {"a<ESC>[1;3", "1mb"}, {"text a", "BRed", "text b"});
@@ -95,8 +97,6 @@ private slots:
         QTest::addColumn<bool>("modern");
         QTest::addColumn<QString>("block");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("escape without m") << false << "a<ESC>[1;3 Hp: 20>" << QStringList{"text a", "White", "White", "text [1;3 Hp: 20>"};
-        QTest::newRow("modern escape cut") << true << "a<ESC>[1;3" << QStringList{"text a", "text [1;3"};
         QTest::newRow("trigger without )") << false << "<LF>!!SOUND(abc" << QStringList{"text <LF>", "text !!SOUND(abc"};
         QTest::newRow("cut stop word") << false << "Boom!!SOU" << QStringList{"text Boom", "text !!SOU"};
         QTest::newRow("trigger at the end") << false << "<LF>!!SOUND(a)" << QStringList{"text <LF>", "sound a.wav 0"};
@@ -111,8 +111,40 @@ private slots:
         deliver(bytes(block));
         QVERIFY(events.size() < expected.size());
         QTRY_COMPARE_WITH_TIMEOUT(events, expected, 3000);
-        QVERIFY(App().IncomingText.isEmpty());
-        QVERIFY(App().Utf8Carry.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().Utf8Carry.isEmpty());
+    }
+
+    // A held sequence that can no longer become one is text at once, with no wait; one that still can
+    // waits with no clock (see the loopback test for the pauses).
+    void heldSequenceThatTurnsInvalidGoesAtOnce_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("waits");
+        auto row = [](const char *name, bool modern, QStringList blocks, QStringList expected, bool waits) {
+            QTest::newRow(name) << modern << blocks << expected << waits;
+        };
+        row("fixed: a prompt after the digits", false, {"a<ESC>[1;3 Hp: 20>"}, {"text a", "White", "text [1;3 Hp: 20>"}, false);
+        row("fixed: turns invalid with the next block", false, {"a<ESC>[1;3", "x"}, {"text a", "White", "White", "text [1;3x"}, false);
+        row("fixed: longer than the longest form", false, {"<ESC>[0;1;5;3"}, {"White", "text [0;1;5;3"}, false);
+        row("fixed: the longest form still waits", false, {"<ESC>[0;1;31"}, {"White"}, true);
+        row("fixed: identification still waits", false, {"<ESC>[2"}, {"White"}, true);
+        row("modern: a control character ends it", true, {"a<ESC>[1;3", "<LF>b"}, {"text a", "text <LF>b"}, false);
+        row("modern: parameters still wait", true, {"a<ESC>[1;3;4;5;6;7;8;9;10;11"}, {"text a"}, true);
+    }
+    void heldSequenceThatTurnsInvalidGoesAtOnce()
+    {
+        QFETCH(bool, modern);
+        QFETCH(QStringList, blocks);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, waits);
+        App().ModernServer = modern;
+        for (const QString &b : blocks)
+            deliver(bytes(b));
+        QCOMPARE(events, expected);
+        QCOMPARE(!Incoming::Stream().IncomingText.isEmpty(), waits);
     }
 
     // New data restarts the wait: a sequence finished by a later block within the wait is decoded.
@@ -145,7 +177,7 @@ private slots:
         const QByteArray filler(100, 'x');
         for (int i = 0; i < 50; ++i)
             deliver(filler);
-        QVERIFY(App().IncomingText.size() < Incoming::kMaxWaiting);
+        QVERIFY(Incoming::Stream().IncomingText.size() < Incoming::kMaxWaiting);
         QCOMPARE(events.filter(QStringLiteral("text ") + QString::fromLatin1(opening.sliced(1)) + u'x').size(), 1);
     }
 
@@ -175,7 +207,7 @@ private slots:
         deliver(burst);
         QVERIFY(ran);
         QCOMPARE(events.last(), QStringLiteral("text  plain<CR><LF>late<CR><LF>"));
-        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
     }
 
     // Text that keeps arriving while the dispatch runs (a flood with no colour codes) is handed on in
@@ -185,9 +217,9 @@ private slots:
         const QByteArray block = QByteArray(100 * 1024 - 2, 'x') + "\r\n";
         int arrivals = 0;
         qsizetype longestPiece = 0, mostWaiting = 0, shown = 0;
-        sink.Text = [&](const QString &t) {
+        sink.Text = [&](QStringView t) {
             longestPiece = std::max(longestPiece, t.size());
-            mostWaiting = std::max(mostWaiting, App().IncomingText.size());
+            mostWaiting = std::max(mostWaiting, Incoming::Stream().IncomingText.size());
             shown += t.size();
             if (arrivals < 200) {
                 ++arrivals;
@@ -199,7 +231,7 @@ private slots:
         QCOMPARE(shown, 201 * block.size());
         QVERIFY2(longestPiece < 200 * 1024, qPrintable(QString::number(longestPiece)));
         QVERIFY2(mostWaiting < 4 * 1024 * 1024, qPrintable(QString::number(mostWaiting)));
-        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
     }
 };
 TW_REGISTER_TEST(SinkTest)

@@ -3,6 +3,7 @@
 
 #include "config/ServerSettings.h"
 #include "net/Connection.h"
+#include "net/StreamState.h"
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
 #include "term/frmInput.h"
@@ -42,7 +43,7 @@ class WiringTest : public QObject {
         bool fired = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-            if (App().Dispatching && !fired) {
+            if (Incoming::Stream().Dispatching && !fired) {
                 fired = true;
                 during();
             }
@@ -50,7 +51,7 @@ class WiringTest : public QObject {
         poll.start(0);
         mud.send(burst);
         QTRY_VERIFY_WITH_TIMEOUT(fired, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!App().Dispatching, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Incoming::Stream().Dispatching, 20000);
         QTest::qWait(50);
     }
 
@@ -102,7 +103,7 @@ private slots:
         QVERIFY2(receives(mud, got, "get all\r", 60000), got.constData());
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("The dragon dies.\n")), 10000);
         QCOMPARE(MudSocket().State(), 7);
-        QVERIFY(App().IncomingText.isEmpty());
+        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
     }
 
     // The close notification takes what still waits on the socket when no data notification came for it

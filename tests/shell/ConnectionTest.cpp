@@ -4,6 +4,7 @@
 #include "config/MRegistry.h"
 #include "config/frmConnect.h"
 #include "net/Connection.h"
+#include "net/StreamState.h"
 
 #include <QAction>
 #include <QDir>
@@ -131,15 +132,14 @@ private slots:
         QVERIFY(QDir(f.app.path(QStringLiteral("Loop/sounds"))).exists());
         QCOMPARE(MainFixture::viewText(), QStringLiteral("\nAttempting connection to: Loop\n"));
         QCOMPARE(m.PanelText(1), QStringLiteral("Attempting connection to Loop"));
-        frmOutput &out = frmOutput::Instance();
-        QVERIFY(out.tmrConnect->isActive());
-        QCOMPARE(out.tmrConnect->interval(), 100);
+        QVERIFY(Connection::tmrConnect().isActive());
+        QCOMPARE(Connection::tmrConnect().interval(), 100);
 
         QTRY_VERIFY(App().IsConnected);
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop"));
-        QVERIFY(!out.tmrConnect->isActive());
-        QVERIFY(out.tmrLog->isActive());
-        QCOMPARE(out.tmrLog->interval(), 1000);
+        QVERIFY(!Connection::tmrConnect().isActive());
+        QVERIFY(Connection::tmrLog().isActive());
+        QCOMPARE(Connection::tmrLog().interval(), 1000);
         QCOMPARE(App().ConnectedSeconds, quint8(0));
         // The status poll follows the socket.
         Connection::tmrConnect_Timer();
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(MainFixture::viewText(),
                  QStringLiteral("\nAttempting connection to: Loop\nWelcome!\nGoodbye.\n\nConnection Closed"));
         QCOMPARE(m.PanelText(1), QString());
-        QVERIFY(!out.tmrLog->isActive());
+        QVERIFY(!Connection::tmrLog().isActive());
         QCOMPARE(MudSocket().State(), 0);
         checkControls(m, true, true);
         checkControls(m, toolbar, true);
@@ -192,14 +192,14 @@ private slots:
         QTimer press;
         press.setInterval(1);
         connect(&press, &QTimer::timeout, &press, [&] {
-            if (App().Dispatching && !pressed) {
+            if (Incoming::Stream().Dispatching && !pressed) {
                 pressed = true;
                 Globals::DisconnectFromMud();
             }
         });
         press.start();
         mud.send(burst);
-        QTRY_VERIFY_WITH_TIMEOUT(pressed && !App().Dispatching && App().IncomingText.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pressed && !Incoming::Stream().Dispatching && Incoming::Stream().IncomingText.isEmpty(), 20000);
         QTest::qWait(20);
         QVERIFY(!App().IsConnected);
         const QString text = MainFixture::viewText();
@@ -227,7 +227,7 @@ private slots:
         QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
         m.GameW->trigger();
         QCOMPARE(MainFixture::viewText(), QStringLiteral("You will have to Reconnect to a Mud"));
-        QVERIFY(!frmOutput::Instance().tmrLog->isActive());
+        QVERIFY(!Connection::tmrLog().isActive());
     }
 
     // Whatever path starts or ends the connection, the controls of both layouts follow it, so the
@@ -331,7 +331,7 @@ private slots:
         checkControls(m, toolbar, true);
         QCOMPARE(m.PanelText(1), QString());
         QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:00:05"));  // kept until the next connection
-        QVERIFY(!frmOutput::Instance().tmrLog->isActive());
+        QVERIFY(!Connection::tmrLog().isActive());
         QVERIFY(mud.waitClient());
         QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
     }
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(m.cmdNew->isEnabled() && m.cmdDel->isEnabled());
         QVERIFY(MainFixture::viewText().startsWith(QStringLiteral("\nAttempting connection to: Nobody\n\nError: 10061 ")));
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("\n\nConnection Closed")));
-        QVERIFY(!frmOutput::Instance().tmrConnect->isActive());
+        QVERIFY(!Connection::tmrConnect().isActive());
         // The panel keeps the error; typing a command gives the not-connected message.
         QTest::qWait(250);
         QVERIFY(m.PanelText(1).startsWith(QStringLiteral("Error: ")));

@@ -4,6 +4,8 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
+#include "net/Incoming.h"
 #include "net/Inet.h"
 #include "sound/DownLoad.h"
 #include "sound/FileDownloader.h"
@@ -57,6 +59,15 @@ class DownloadWindowTest : public QObject {
     QString sounds(const QString &name = QString()) const
     {
         return app->path(QStringLiteral("Quiet Hills/sounds") + (name.isEmpty() ? QString() : u'/' + name));
+    }
+
+    // A trigger line received at a line start, through the dispatcher; true when it took it whole.
+    static bool dispatchTrigger(const QString &trigger)
+    {
+        Incoming::Stream().AtLineStart = true;
+        Incoming::Receive(trigger.toLatin1(), 0);
+        Incoming::DispatchIncoming();
+        return Incoming::Stream().IncomingText.isEmpty();
     }
 
 private slots:
@@ -220,10 +231,9 @@ private slots:
         QFETCH(bool, plays);
         App().MudList[0].SndD = allowed;
         server->body = wavFile();
-        App().IncomingText = trigger.replace(QStringLiteral("%URL%"), url(QString()));
-        App().IncomingRead = 0;
+        trigger.replace(QStringLiteral("%URL%"), url(QString()));
         QSignalSpy played(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
-        QVERIFY(PlaySound::ParseSoundTrigger());
+        QVERIFY(dispatchTrigger(trigger));
         QCOMPARE(server->requests.size(), requests);
         QCOMPARE(QFileInfo::exists(sounds(QStringLiteral("boom.wav"))), requests == 1);
         QCOMPARE(frmSound::Instance().wavPlayer->PlayState() == 3 || played.count() > 0, plays);
@@ -249,10 +259,7 @@ private slots:
         const QString outside = app->path(QStringLiteral("x.wav"));
         trigger.replace(QStringLiteral("%URL%"), url(QString())).replace(QStringLiteral("%ABS%"), outside);
         const QStringList before = allFiles(app->path());
-        App().IncomingText = trigger;
-        App().IncomingRead = 0;
-        QVERIFY(PlaySound::ParseSoundTrigger());
-        QCOMPARE(App().IncomingRead, trigger.size());
+        QVERIFY(dispatchTrigger(trigger));
         QCOMPARE(server->requests.size(), 0);
         QCOMPARE(allFiles(app->path()), before);
         QVERIFY(App().DownloadWindows.value(0).isNull());

@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
+#include "net/StreamState.h"
 #include "sound/PlaySound.h"
 #include "sound/SoundTrigger.h"
 
@@ -98,27 +99,6 @@ private slots:
             if (t.status == Status::Complete)
                 QCOMPARE(t.length, n);
         }
-    }
-
-    void consumesFromTheReadPosition()
-    {
-        TempApp app;
-        App().IncomingText = QStringLiteral("done\r\n!!SOUND(a.wav)\r\nrest");
-        App().IncomingRead = 6;
-        QVERIFY(PlaySound::ParseSoundTrigger());
-        QCOMPARE(App().IncomingRead, 22);
-        QVERIFY(App().AtLineStart);
-        App().IncomingText = QStringLiteral("!!MUSIC(x)rest");
-        App().IncomingRead = 0;
-        QVERIFY(PlaySound::ParseSoundTrigger());
-        QCOMPARE(App().IncomingRead, 10);
-        QVERIFY(!App().AtLineStart);
-        App().IncomingText = QStringLiteral("!!MUSIC(x");
-        App().IncomingRead = 0;
-        App().AtLineStart = true;
-        QVERIFY(!PlaySound::ParseSoundTrigger());
-        QCOMPARE(App().IncomingRead, 0);
-        QVERIFY(App().AtLineStart);
     }
 };
 TW_REGISTER_TEST(SoundTriggerTest)

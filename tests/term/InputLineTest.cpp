@@ -4,6 +4,7 @@
 #include "automation/Aliases.h"
 #include "net/SendCommand.h"
 #include "term/DisplayText.h"
+#include "term/GameText.h"
 
 #include "net/Connection.h"
 
@@ -74,12 +75,12 @@ private slots:
         enter(QStringLiteral("north"));
         QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
         QCOMPARE(edit->text(), QStringLiteral("north"));
-        Output::DisplayText(QStringLiteral("You go north.\r\n"));
+        GameText::Show(QStringLiteral("You go north.\r\n"));
         QCOMPARE(edit->selectedText(), QStringLiteral("north"));
         QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_S);
         QCOMPARE(edit->text(), QStringLiteral("s"));
         QVERIFY(!App().JustSent);
-        Output::DisplayText(QStringLiteral("More.\r\n"));
+        GameText::Show(QStringLiteral("More.\r\n"));
         QCOMPARE(edit->selectedText(), QString());
         QCOMPARE(edit->cursorPosition(), 1);
     }
@@ -179,7 +180,7 @@ private slots:
         App().IsConnected = true;
         enter(QStringLiteral("look"));
         for (int i = 0; i < 300; ++i)
-            Output::DisplayText(QStringLiteral("Line %1 of the game\r\n").arg(i));
+            GameText::Show(QStringLiteral("Line %1 of the game\r\n").arg(i));
         frmOutput &out = frmOutput::Instance();
         QComboBox *box = frmInput::Instance().cboInput;
         QTest::keyClicks(box, QStringLiteral("say hi"));
@@ -222,8 +223,8 @@ private slots:
         MainFixture f;
         frmMain &m = f.open();
         for (int i = 0; i < 200; ++i)
-            Output::DisplayText(QStringLiteral("Line %1\r\n").arg(i));
-        Output::DisplayText(QStringLiteral("A troll hits you.\r\n"));
+            GameText::Show(QStringLiteral("Line %1\r\n").arg(i));
+        GameText::Show(QStringLiteral("A troll hits you.\r\n"));
         frmOutput &out = frmOutput::Instance();
         out.FlushView();
         QTextCursor c = out.rtfOutPut->document()->find(QStringLiteral("troll"));

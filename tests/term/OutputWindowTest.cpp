@@ -4,6 +4,7 @@
 #include "app/Twips.h"
 #include "config/MRegistry.h"
 #include "term/DisplayText.h"
+#include "term/GameText.h"
 #include "term/OutPutScroll.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        Output::DisplayText(QStringLiteral("one\r\ntwo\r\r\nthree"));
+        GameText::Show(QStringLiteral("one\r\ntwo\r\r\nthree"));
         QCOMPARE(MainFixture::viewText(), QStringLiteral("one\ntwo\nthree"));
         QCOMPARE(frmOutput::Instance().ViewLength(), 13);
     }
@@ -77,9 +78,9 @@ private slots:
     {
         MainFixture f;
         f.open();
-        Output::DisplayText(QStringLiteral("no line end"));
+        GameText::Show(QStringLiteral("no line end"));
         QCOMPARE(App().LineBuffer, QStringLiteral("no line end"));
-        Output::DisplayText(QStringLiteral(" yet\r\nsecond\nthird\npartial"));
+        GameText::Show(QStringLiteral(" yet\r\nsecond\nthird\npartial"));
         QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
     }
 
@@ -98,9 +99,9 @@ private slots:
         MainFixture f;
         f.open();
         const QString old = filler(before);
-        Output::DisplayText(old);
+        GameText::Show(old);
         QCOMPARE(heldText().size(), before);
-        Output::DisplayText(QStringLiteral("NEW"));
+        GameText::Show(QStringLiteral("NEW"));
         const QString expected = old.right(kept) + QStringLiteral("NEW");
         QCOMPARE(heldText(), expected);
         QVERIFY(showsTheEnd(expected));
@@ -113,11 +114,11 @@ private slots:
         MainFixture f;
         f.open();
         App().CurrentColour = RGB(255, 0, 0);
-        Output::DisplayText(QStringLiteral("red "));
+        GameText::Show(QStringLiteral("red "));
         App().CurrentColour = RGB(0, 0, 255);
         App().OutputFontName = QStringLiteral("DejaVu Sans");
         App().OutputFontSize = QStringLiteral("14");
-        Output::DisplayText(QStringLiteral("blue"));
+        GameText::Show(QStringLiteral("blue"));
         frmOutput &out = frmOutput::Instance();
         out.FlushView();
         auto formatAt = [&](int pos) {
@@ -157,7 +158,7 @@ private slots:
         QFETCH(int, large);
         MainFixture f;
         f.open();
-        Output::DisplayText(filler(length));
+        GameText::Show(filler(length));
         frmOutput::Instance().FlushView();
         QScrollBar *bar = frmOutput::Instance().vslRTF;
         QCOMPARE(bar->minimum(), 0);
@@ -174,7 +175,7 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 200; ++i)
-            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
         const QString before = MainFixture::viewText();
         QVERIFY(out.rtfScroll->isHidden());
         const int viewHeight = out.rtfOutPut->height();
@@ -197,7 +198,7 @@ private slots:
         // New text goes on below; the pane and the user's position stay.
         const int position = out.vslRTF->value();
         const int maximum = out.vslRTF->maximum();
-        Output::DisplayText(QStringLiteral("fresh news\r\n"));
+        GameText::Show(QStringLiteral("fresh news\r\n"));
         out.FlushView();
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("fresh news\n")));
         QCOMPARE(out.rtfScroll->toPlainText(), before);
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(out.rtfScroll->isHidden());
         QCOMPARE(out.rtfOutPut->geometry(), QRect(0, 0, out.width() - Twips::ToPixels(255), out.height()));
         // Following the end again, the next text moves the scroll bar.
-        Output::DisplayText(QStringLiteral("more"));
+        GameText::Show(QStringLiteral("more"));
         out.FlushView();
         QCOMPARE(out.vslRTF->value(), int(out.ViewLength()));
     }
@@ -223,9 +224,9 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 200; ++i)
-            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
         out.FlushView();
-        Output::DisplayText(QStringLiteral("not drawn yet\r\n"));
+        GameText::Show(QStringLiteral("not drawn yet\r\n"));
         out.vslRTF->setValue(300);
         out.FlushView();
         QCOMPARE(out.vslRTF->value(), 300);
@@ -241,7 +242,7 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 300; ++i)
-            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
         out.FlushView();
         const int bottom = out.vslRTF->maximum();
         QCOMPARE(out.vslRTF->value(), bottom);
@@ -291,10 +292,10 @@ private slots:
         frmOutput &out = frmOutput::Instance();
         QCOMPARE(out.OutputLimit(), limit);
         const QString full = filler(limit);
-        Output::DisplayText(full);
-        Output::DisplayText(QStringLiteral("A"));
+        GameText::Show(full);
+        GameText::Show(QStringLiteral("A"));
         QCOMPARE(heldText(), full + QStringLiteral("A"));  // at the limit: left alone
-        Output::DisplayText(QStringLiteral("B"));
+        GameText::Show(QStringLiteral("B"));
         const QString expected = (full + QStringLiteral("A")).right(kept) + QStringLiteral("B");
         QCOMPARE(heldText(), expected);
         QVERIFY(showsTheEnd(expected));
@@ -314,7 +315,7 @@ private slots:
         for (int i = 0; all.size() < 1500000; ++i) {
             const QString line = QStringLiteral("line %1 of the long scroll-back\r\n").arg(i);
             App().CurrentColour = i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
-            Output::DisplayText(line);
+            GameText::Show(line);
             all += QStringView(line).chopped(2);
             all += u'\n';
         }
@@ -334,7 +335,7 @@ private slots:
             const int line = int(all.left(position).count(u'\n'));
             QCOMPARE(c.charFormat().foreground().color(), line % 2 ? QColor(255, 0, 0) : QColor(0, 255, 0));
             // New text does not change the snapshot.
-            Output::DisplayText(QStringLiteral("later\r\n"));
+            GameText::Show(QStringLiteral("later\r\n"));
             out.FlushView();
             QCOMPARE(out.vslRTF->value(), position);
         }
@@ -346,7 +347,7 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         App().CurrentColour = RGB(0, 255, 0);
-        Output::DisplayText(QStringLiteral("partial"));
+        GameText::Show(QStringLiteral("partial"));
         out.FlushView();
         const int max = out.vslRTF->maximum();
         QCOMPARE(max, 7);
@@ -379,7 +380,7 @@ private slots:
             if (expected.size() > 15000)
                 expected = expected.right(8000);
             expected += piece;
-            Output::DisplayText(piece);
+            GameText::Show(piece);
             if (rng.bounded(20) == 0)
                 out.FlushView();
         }
@@ -400,14 +401,14 @@ private slots:
         for (int i = 0; flood.size() < 200000; ++i)
             flood += QStringLiteral("line %1 of the flood\n").arg(i);
         flood += QStringLiteral("tail");
-        Output::DisplayText(flood);
+        GameText::Show(flood);
         out.FlushView();
         QCOMPARE(out.ViewLength(), flood.size());
         QCOMPARE(out.vslRTF->maximum(), int(flood.size()));
         QVERIFY(showsTheEnd(flood));
         QVERIFY(out.rtfOutPut->toPlainText().size() < 70000);
         // The next append trims the view as always.
-        Output::DisplayText(QStringLiteral("!"));
+        GameText::Show(QStringLiteral("!"));
         QCOMPARE(heldText(), flood.right(8000) + QStringLiteral("!"));
         QVERIFY(showsTheEnd(heldText()));
     }
@@ -421,7 +422,7 @@ private slots:
         QString flood;
         for (int i = 0; i < 3000; ++i)
             flood += QStringLiteral("line %1 of a flood that fills the window with words and more words\n").arg(i);
-        Output::DisplayText(flood);
+        GameText::Show(flood);
         frmOutput &out = frmOutput::Instance();
         out.FlushView();
         m.resize(1800, 1300);
@@ -434,7 +435,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        Output::DisplayText(QStringLiteral("later"));
+        GameText::Show(QStringLiteral("later"));
         QTRY_COMPARE(frmOutput::Instance().rtfOutPut->toPlainText(), QStringLiteral("later"));
         QCOMPARE(frmOutput::Instance().vslRTF->maximum(), 5);
         QCOMPARE(frmOutput::Instance().vslRTF->value(), 5);
@@ -461,7 +462,7 @@ private slots:
         edit->setCursorPosition(2);
         App().KeepSentText = keep;
         App().JustSent = justSent;
-        Output::DisplayText(QStringLiteral("You go north.\r\n"));
+        GameText::Show(QStringLiteral("You go north.\r\n"));
         QCOMPARE(edit->selectedText(), selected ? QStringLiteral("north") : QString());
         if (!selected)
             QCOMPARE(edit->cursorPosition(), 5);
@@ -485,7 +486,7 @@ private slots:
         QApplication::setActiveWindow(&m);
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 300; ++i)
-            Output::DisplayText(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
         out.FlushView();
         out.vslRTF->setValue(100);
         QVERIFY(OutPutScroll::IsHooked(out.rtfScroll));

@@ -4,6 +4,7 @@
 #include "automation/Triggers.h"
 #include "net/Connection.h"
 #include "term/DisplayText.h"
+#include "term/GameText.h"
 
 // Completed lines reach the trigger matching; seen at the MUD through the triggers' replies.
 class TriggerFeedTest : public QObject {
@@ -31,10 +32,10 @@ private slots:
                                        TriggerEntry{QStringLiteral("gamma"), QStringLiteral("three")}};
         QVERIFY(f.connectTo(mud));
         // No line end yet: nothing reaches the triggers.
-        Output::DisplayText(QStringLiteral("gam"));
+        GameText::Show(QStringLiteral("gam"));
         QCOMPARE(readFor(mud, 300), QByteArray());
         // Three completed lines in one call, in order.
-        Output::DisplayText(QStringLiteral("ma\r\nbeta\r\nalpha\r\nbet"));
+        GameText::Show(QStringLiteral("ma\r\nbeta\r\nalpha\r\nbet"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).size() >= 12);
         QCOMPARE(got, QByteArray("three\rtwo\rone\r"));
@@ -51,8 +52,8 @@ private slots:
                                        TriggerEntry{QStringLiteral("north\nsouth"), QStringLiteral("never")},
                                        TriggerEntry{QStringLiteral("sentinel"), QStringLiteral("end")}};
         QVERIFY(f.connectTo(mud));
-        Output::DisplayText(QStringLiteral("The orc dies\r\nThe orc dies again\r\nnorth\r\nsouth\r\nThe rat di"));
-        Output::DisplayText(QStringLiteral("es\r\nsentinel\r\n"));
+        GameText::Show(QStringLiteral("The orc dies\r\nThe orc dies again\r\nnorth\r\nsouth\r\nThe rat di"));
+        GameText::Show(QStringLiteral("es\r\nsentinel\r\n"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));
         QCOMPARE(got, QByteArray("loot\rloot\rend\r"));
@@ -67,15 +68,15 @@ private slots:
                                        TriggerEntry{QStringLiteral("NEAR"), QStringLiteral("near")},
                                        TriggerEntry{QStringLiteral("END"), QStringLiteral("late")}};
         QVERIFY(f.connectTo(mud));
-        Output::DisplayText(QStringLiteral("START"));
+        GameText::Show(QStringLiteral("START"));
         const QString piece(1000, u'x');
         qsizetype longest = 0;
         for (int i = 0; i < 300; ++i) {
-            Output::DisplayText(i == 299 ? QStringLiteral("NEAR") + piece : piece);
+            GameText::Show(i == 299 ? QStringLiteral("NEAR") + piece : piece);
             longest = std::max(longest, App().LineBuffer.size());
         }
         QVERIFY(longest <= 2 * 64 * 1024);
-        Output::DisplayText(QStringLiteral("END\r\n"));
+        GameText::Show(QStringLiteral("END\r\n"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("late\r"));
         QCOMPARE(got, QByteArray("near\rlate\r"));
@@ -102,7 +103,7 @@ private slots:
                                        TriggerEntry{QStringLiteral("sentinel"), QStringLiteral("end")}};
         QVERIFY(f.connectTo(mud));
         const QString longLine = QStringLiteral("START") + QString(70000, u'x') + QStringLiteral("END");
-        Output::DisplayText(QStringLiteral("a rat") + lineEnd + longLine + lineEnd + QStringLiteral("rat")
+        GameText::Show(QStringLiteral("a rat") + lineEnd + longLine + lineEnd + QStringLiteral("rat")
                             + lineEnd + QStringLiteral("sentinel") + lineEnd + QStringLiteral("tail"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));

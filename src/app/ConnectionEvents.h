@@ -1,0 +1,22 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+// What the connection tells the frame, which connects to these signals: the connection knows no window.
+class ConnectionEvents : public QObject {
+    Q_OBJECT
+public:
+    static ConnectionEvents &Instance();
+
+signals:
+    // A connection is about to start: the game window is wanted.
+    void Opening();
+    // The text of a status bar panel (1 the connection's state, 2 its connected time).
+    void Panel(int panel, const QString &text);
+    // Connected, closed or failed: the controls that follow the connection are to be set again.
+    void StateChanged();
+    // A status line for the game window, in white, past triggers and trimming.
+    void Line(const QString &text);
+    // The keyboard belongs to the input line now.
+    void InputWanted();
+};

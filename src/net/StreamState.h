@@ -1,0 +1,35 @@
+#pragma once
+#include "net/EscapeDecoder.h"
+#include "net/ModernDecoder.h"
+#include "net/TelnetReceiver.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// What the receiving road keeps from one block to the next: the telnet command cut by a block's end,
+// the received text that waits for its dispatch, the line-start flag, the search for the terminator,
+// the modern colour state and the cut UTF-8 character. Owned by the road; nothing of the windows.
+struct StreamState {
+    // Received characters not dispatched yet. While a dispatch runs, IncomingText before IncomingRead
+    // is consumed already; between dispatches IncomingRead is 0 and IncomingText holds exactly what waits.
+    QString IncomingText;
+    qsizetype IncomingRead = 0;
+    bool AtLineStart = false;  // a CR or LF was the last thing dispatched
+    bool Dispatching = false;  // a dispatch is running; text arriving meanwhile is picked up by it
+
+    TelnetReceiver::State TelnetState;  // a telnet command cut by the end of a block
+    quint32 TelnetConnection = 0;       // the socket connection the telnet state belongs to
+
+    EscapeDecoder::TerminatorCache EscapeSearch;
+    ModernDecoder::Sgr ModernColour;
+    QString Utf8Carry;  // a UTF-8 sequence cut by the end of a block, one character per byte
+
+    bool WaitExpired = false;  // what waits at the front for its time is to be taken as text now
+    bool ReleaseAll = false;   // what waits at the front is to be taken as text now, whatever it is
+    bool WaitTimed = false;    // what waits at the front is released by the wait timer
+};
+
+namespace Incoming {
+// The program's one stream, reset with the application state.
+StreamState &Stream();
+}

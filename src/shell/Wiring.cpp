@@ -1,0 +1,69 @@
+#include "shell/Wiring.h"
+
+#include "app/ApplicationState.h"
+#include "app/ConnectionEvents.h"
+#include "net/Connection.h"
+#include "net/Incoming.h"
+#include "shell/frmMain.h"
+#include "sound/PlaySound.h"
+#include "term/DisplayText.h"
+#include "term/GameText.h"
+#include "term/frmInput.h"
+#include "term/frmOutput.h"
+
+#include <utility>
+
+namespace Wiring {
+
+void Install()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+
+    Incoming::Sink sink;
+    // Text runs are gathered into a block and shown at the dispatcher's Flush; a watcher of the view
+    // (SetDestination) gets each run as it comes.
+    static GameText::Block block;
+    sink.Text = [](QStringView text) {
+        if (Output::HasDestination())
+            GameText::Show(text.toString());
+        else
+            block.Add(text, App().CurrentColour);
+    };
+    sink.Flush = [] { block.Show(); };
+    sink.Colour = [](ColourName colour) {
+        ApplicationState &a = App();
+        a.CurrentColour = a.ColourTable[colour];
+    };
+    sink.Identify = [] { Connection::SendIdentification(); };
+    sink.Sound = [](const SoundTrigger::Trigger &trigger) {
+        SoundTrigger::Trigger t = trigger;
+        if (t.music)
+            PlaySound::PlayMusicFile(t.fileName, t.url, t.volume, t.priority);
+        else
+            PlaySound::PlayEffectFile(t.fileName, t.url, t.volume, t.priority);
+    };
+    sink.StopEffect = [] { PlaySound::StopEffect(); };
+    sink.StopMusic = [] { PlaySound::StopMusic(); };
+    Incoming::SetProgramSink(std::move(sink));
+
+    ConnectionEvents *events = &ConnectionEvents::Instance();
+    QObject::connect(events, &ConnectionEvents::Opening, events, [] { frmOutput::Instance(); });
+    QObject::connect(events, &ConnectionEvents::Panel, events, [](int panel, const QString &text) {
+        if (frmMain *m = frmMain::Existing())
+            m->SetPanelText(panel, text);
+    });
+    QObject::connect(events, &ConnectionEvents::StateChanged, events, [] {
+        if (frmMain *m = frmMain::Existing())
+            m->ShowConnectionState();
+    });
+    QObject::connect(events, &ConnectionEvents::Line, events,
+                     [](const QString &text) { frmOutput::Instance().WriteDirect(text); });
+    QObject::connect(events, &ConnectionEvents::InputWanted, events, [] {
+        if (frmInput *in = frmInput::Existing())
+            in->FocusInput();
+    });
+}
+
+}

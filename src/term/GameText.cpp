@@ -1,0 +1,113 @@
+#include "term/GameText.h"
+
+#include "app/ApplicationState.h"
+#include "automation/Triggers.h"
+#include "term/DisplayText.h"
+#include "term/frmInput.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+constexpr qsizetype kKeptBufferMax = 64 * 1024;
+constexpr qsizetype kBlockStorageMax = 1024 * 1024;
+
+// The input line after new output (select all after a send when sent text is kept, else the caret at
+// the end). It is only touched when something could have changed it since the last time: the user
+// edited it, or the kept/just-sent state differs.
+void selectInputLine(const ApplicationState &s)
+{
+    static QPointer<QLineEdit> watched;
+    static bool dirty = true;
+    static bool lastSelectAll = false;
+    frmInput *in = frmInput::Existing();
+    if (!in)
+        return;
+    QLineEdit *edit = in->cboInput->lineEdit();
+    if (edit != watched) {
+        watched = edit;
+        dirty = true;
+        if (edit) {
+            auto mark = [] { dirty = true; };
+            QObject::connect(edit, &QLineEdit::textChanged, edit, mark);
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, mark);
+            QObject::connect(edit, &QLineEdit::selectionChanged, edit, mark);
+        }
+    }
+    const bool selectAll = s.KeepSentText && s.JustSent;
+    if (!dirty && selectAll == lastSelectAll)
+        return;
+    in->SelectAfterOutput();
+    dirty = false;
+    lastSelectAll = selectAll;
+}
+}
+
+namespace GameText {
+
+void Show(const QString &text)
+{
+    if (Output::HasDestination()) {
+        Output::DisplayText(text);  // the text as it came, for whoever watches it instead of the view
+        return;
+    }
+    if (text.isEmpty())
+        return;  // nothing to show, no line to complete
+    // One buffer kept from call to call; a call made by a trigger's echo inside this one has its own.
+    static QString kept;
+    static int depth = 0;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } inCall;
+    QString local;
+    const Output::Prepared prepared = Output::WithoutCR(text, depth == 1 ? kept : local);
+    Macros::FeedTriggers(prepared.text, prepared.firstLF, prepared.lastLF);
+    if (Output::AppendText(prepared.text))
+        selectInputLine(App());
+    if (depth == 1 && kept.capacity() > kKeptBufferMax)
+        kept = QString();  // a burst's buffer is not held for the rest of the session
+}
+
+void Block::Add(QStringView text, quint32 colour)
+{
+    if (text.isEmpty())
+        return;
+    // Runs are short: one loop that copies and drops CRs costs less than searching for them.
+    const qsizetype at = m_text.size();
+    m_text.resize(at + text.size());
+    QChar *out = m_text.data() + at;
+    for (const QChar c : text) {
+        *out = c;
+        out += c != u'\r';
+    }
+    m_text.resize(out - m_text.constData());
+    if (!m_runs.empty() && m_runs.back().Colour == colour)
+        m_runs.back().End = m_text.size();
+    else
+        m_runs.push_back({m_text.size(), colour});
+}
+
+void Block::Show()
+{
+    if (m_runs.empty())
+        return;
+    // Taken out first: a trigger's reply may bring text of its own.
+    QString text;
+    std::vector<Output::Run> runs;
+    text.swap(m_text);
+    runs.swap(m_runs);
+    Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
+    if (Output::AppendRuns(text, runs))
+        selectInputLine(App());
+    // The storage goes back for the next block, unless a burst made it large.
+    if (m_runs.empty() && m_text.isEmpty() && text.capacity() <= kBlockStorageMax) {
+        text.resize(0);
+        runs.clear();
+        m_text.swap(text);
+        m_runs.swap(runs);
+    }
+}
+
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include "term/DisplayText.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+// Game text on its way to the view, as the dispatcher and the input line's echo hand it on: the lines
+// it completes go to the trigger matching first, then the text is appended to the view (DisplayText),
+// then the input line is set as new output leaves it.
+namespace GameText {
+void Show(const QString &text);
+
+// Text gathered a run at a time, each run in the colour of its moment, and shown in one go: the same
+// as showing the runs one by one, for the cost of one.
+class Block {
+public:
+    // CRs are dropped here, as the view drops them.
+    void Add(QStringView text, quint32 colour);
+    // Trigger lines, the view and the input line, as Show does; the block is empty again after it.
+    void Show();
+
+private:
+    QString m_text;
+    std::vector<Output::Run> m_runs;
+};
+}
