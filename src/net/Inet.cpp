@@ -52,7 +52,7 @@ QByteArray Inet::OpenURL(const QString &url, int timeoutMs, qint64 maxBytes)
     QByteArray body;
     bool cut = false;
     auto take = [&] {
-        if (cut)
+        if (cut || !reply->isOpen())
             return;
         body += reply->read(maxBytes - body.size());
         if (body.size() >= maxBytes) {
