@@ -114,6 +114,43 @@ private slots:
         QVERIFY(effectPlayed(ended));
     }
 
+    // An effect whose file comes later keeps its place: one asked for after it waits behind it. A stop
+    // that comes before the file means the file does not play when it comes.
+    void fetchedEffectsKeepTheirPlace_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("fetchedPlays");
+        QTest::addColumn<int>("queued");  // effects in the queue once the file has come
+        QTest::newRow("a later effect waits") << QStringLiteral("!!SOUND(b.wav)\r\n") << true << 1;
+        QTest::newRow("a stop after it") << QStringLiteral("!!SOUND(Off)\r\n") << false << 0;
+        QTest::newRow("a later effect, then a stop") << QStringLiteral("!!SOUND(b.wav)\r\n!!SOUND(Off)\r\n") << false << 0;
+    }
+    void fetchedEffectsKeepTheirPlace()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, fetchedPlays);
+        QFETCH(int, queued);
+        TempApp app;
+        App().MudList = {MudEntry{QStringLiteral("Quiet Hills"), QStringLiteral("127.0.0.1"), 4000, true, true, true, true}};
+        App().CurrentMud = 0;
+        app.write(QStringLiteral("Quiet Hills/sounds/b.wav"), SoundFiles::SineWav(60, 441, 500));
+        frmSound &host = frmSound::Instance();
+        server->body = SoundFiles::SineWav(60, 441, 500);
+        Output::SetDestination([](const QString &, quint32) {});
+        Incoming::Receive(("\r\n" + trigger(QStringLiteral("a.wav")) + after).toLatin1(), 0);
+        Incoming::DispatchIncoming();
+        QCOMPARE(host.wavPlayer->PlayState(), int(MediaPlayer::Stopped));  // b waits for a
+        QVERIFY(downloadsEnd());
+        QVERIFY(QFileInfo::exists(app.path(QStringLiteral("Quiet Hills/sounds/a.wav"))));
+        QCOMPARE(host.wavPlayer->PlayState() == MediaPlayer::Playing, fetchedPlays);
+        QCOMPARE(host.cboWavPlayer.size(), queued);
+        if (queued)
+            QVERIFY(host.cboWavPlayer[0].endsWith(QStringLiteral("/b.wav")));
+        host.wavPlayer->Stop();
+        host.cboWavPlayer.clear();
+        host.cboWavVolume.clear();
+    }
+
     // Through the program's own road: a sound host that takes 2 s to answer holds nothing back. A
     // line sent half a second after the trigger is shown and its trigger answers the MUD before the
     // file has come; the sound plays once it is there.
