@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("shrinks to the highest busy") << L{1, 0, 0, 0} << 1 << L{1, 0};
         QTest::newRow("all free shrinks to 0") << L{0, 0, 0} << 0 << L{0};
         QTest::newRow("all busy grows") << L{1, 1, 1} << 3 << L{1, 1, 1, 0};
+        QTest::newRow("the last slot") << L(DownLoad::kDownloadSlots - 1, 1) << DownLoad::kDownloadSlots - 1
+                                       << (L(DownLoad::kDownloadSlots - 1, 1) << 0);
+        QTest::newRow("every slot busy: none") << L(DownLoad::kDownloadSlots, 1) << -1 << L(DownLoad::kDownloadSlots, 1);
     }
     void takeSlot()
     {
