@@ -78,7 +78,8 @@ void ShowErrorAside(const QString &text, const QString &title)
         messageSink()(text);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, messageOwner());
+    // A window of its own: it must outlive whatever window was active when it came.
+    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     asideBox() = box;
