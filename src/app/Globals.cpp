@@ -1,6 +1,6 @@
 #include "app/Globals.h"
 
-#include "shell/frmMain.h"
+#include "app/WindowOwner.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -28,8 +28,8 @@ QWidget *messageOwner()
         return w;
     if (QWidget *w = QApplication::activeWindow())
         return w;
-    frmMain *main = frmMain::Existing();
-    return main && main->isVisible() ? main : nullptr;
+    QWidget *frame = WindowOwner::Frame();
+    return frame && frame->isVisible() ? frame : nullptr;
 }
 
 std::function<void(int)> &endSink()
@@ -84,6 +84,13 @@ void ShowErrorAside(const QString &text, const QString &title)
     box->setWindowModality(Qt::NonModal);
     asideBox() = box;
     box->show();
+}
+
+bool AskYesNo(const QString &text)
+{
+    if (inputSink())
+        return inputSink()(text) == QLatin1String("Yes");
+    return QMessageBox::question(messageOwner(), QStringLiteral("TWClient"), text) == QMessageBox::Yes;
 }
 
 QString InputBox(const QString &prompt, const QString &defaultText)

@@ -6,7 +6,7 @@ namespace TelnetReceiver {
 
 namespace {
 constexpr quint8 IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253, DONT = 254;
-constexpr quint8 TERMINAL_TYPE = 24, IS = 0;
+constexpr quint8 ECHO = 1, TERMINAL_TYPE = 24, IS = 0;
 
 // Options we agree to: TRANSMIT-BINARY, ECHO, TERMINAL-TYPE, MSP. Agreeing changes nothing else.
 bool supported(quint8 option)
@@ -67,6 +67,8 @@ void Receive(State &state, QByteArrayView block, QString &text, QByteArray &repl
             }
             break;
         case State::Option:
+            if (b == ECHO && (state.command == WILL || state.command == WONT))
+                state.serverEchoes = state.command == WILL;
             negotiate(state.command, b, replies);
             state.step = State::Data;
             break;

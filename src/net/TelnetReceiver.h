@@ -13,6 +13,7 @@ namespace TelnetReceiver {
 struct State {
     enum Step : quint8 { Data, Iac, Option, SubOption, SubSkip } step = Data;
     quint8 command = 0;  // the WILL/WONT/DO/DONT waiting for its option
+    bool serverEchoes = false;  // after WILL ECHO, until WONT ECHO: the server is asking for a password
 };
 
 // Scans one block: data bytes (and IAC IAC as one 255) are appended to text as one character per byte,

@@ -2,14 +2,14 @@
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
+#include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
-#include "shell/frmMain.h"
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
 #include "net/SendCommand.h"
 #include "term/DisplayText.h"
 #include "term/VirtualKey.h"
-#include "term/frmOutput.h"
+#include "term/Zoom.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -22,15 +22,14 @@
 frmInput &frmInput::Instance()
 {
     if (!WindowSlot<frmInput>()) {
-        frmMain &main = frmMain::Instance();
-        if (WindowSlot<frmInput>())
-            return *WindowSlot<frmInput>();
+        QMdiArea *area = WindowOwner::AreaForWindow();
         auto *w = new frmInput;
-        w->m_sub = main.mdiArea->addSubWindow(w, Qt::FramelessWindowHint);
+        w->m_sub = area->addSubWindow(w, Qt::FramelessWindowHint);
         w->m_sub->setContentsMargins(0, 0, 0, 0);
         const int h = w->cboInput->sizeHint().height() + 4;
-        w->m_sub->resize(main.ScaleWidth(), h);
-        w->m_sub->move(0, qMax(0, main.ScaleHeight() - h));
+        const QRect inner = area->contentsRect();
+        w->m_sub->resize(inner.width(), h);
+        w->m_sub->move(0, qMax(0, inner.height() - h));
         w->m_sub->show();
         w->SetInputForm();
     }
@@ -47,9 +46,13 @@ frmInput::frmInput()
     WindowSlot<frmInput>() = this;
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
+    cboInput->setAccessibleName(QStringLiteral("Command"));
     cboInput->setEditable(true);
+    cboInput->lineEdit()->setAccessibleName(QStringLiteral("Command"));
     cboInput->setInsertPolicy(QComboBox::NoInsert);
     cboInput->setMaxVisibleItems(HistoryLimit);
+    // What is typed is what is sent: the history is reached with Up and Down only.
+    cboInput->setCompleter(nullptr);
     // The combo box holds the focus (it is its edit field's focus proxy) and hands keys on to the edit
     // field directly, so its own events are the ones to watch.
     cboInput->installEventFilter(this);
@@ -81,11 +84,11 @@ void frmInput::SetTopPx(int top)
 
 void frmInput::SetInputForm()
 {
-    frmMain *m = frmMain::Existing();
-    if (!m || m->isMinimized() || !m_sub)
+    if (!m_sub || m_sub->window()->isMinimized())
         return;
     const int h = m_sub->height();
-    m_sub->setGeometry(0, qMax(0, m->ScaleHeight() - h), m->ScaleWidth(), h);
+    const QRect inner = m_sub->mdiArea()->contentsRect();
+    m_sub->setGeometry(0, qMax(0, inner.height() - h), inner.width(), h);
     const int ch = cboInput->sizeHint().height();
     cboInput->setGeometry(0, qMax(0, (height() - ch) / 2), width(), ch);
 }
@@ -121,8 +124,12 @@ void frmInput::SelectAfterOutput()
 bool frmInput::cboInput_KeyDown(int keyCode)
 {
     ApplicationState &s = App();
-    Macros::HandleMacroKey(keyCode);
+    const bool chord = s.CtrlDown || s.AltDown;
+    const bool ran = Macros::HandleMacroKey(keyCode);
     VirtualKey::TrackModifier(keyCode, true);
+    // A macro on a chord or on a paging key stands for the key: nothing is typed or paged besides.
+    if (ran && (chord || keyCode == 33 || keyCode == 34))
+        return true;
 
     if (keyCode == 13) {
         if (App().IsConnected) {
@@ -139,6 +146,10 @@ bool frmInput::cboInput_KeyDown(int keyCode)
 
 void frmInput::sendLine()
 {
+    if (App().ServerEcho) {
+        sendPassword();
+        return;
+    }
     const QString line = Text();
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
@@ -157,6 +168,23 @@ void frmInput::sendLine()
     if (App().LocalEcho)
         Output::DisplayText(command + QStringLiteral("\r\n"));
     App().JustSent = true;
+}
+
+// While the server echoes, the line is a password: sent as typed, and kept nowhere.
+void frmInput::sendPassword()
+{
+    const QString line = Text();
+    SetText(QString());
+    Globals::SendSecret(line);
+    Output::DisplayText(QStringLiteral("\r\n"));
+    App().JustSent = false;
+}
+
+void frmInput::ShowEchoMode()
+{
+    const QLineEdit::EchoMode mode = App().ServerEcho ? QLineEdit::Password : QLineEdit::Normal;
+    if (QLineEdit *e = cboInput->lineEdit(); e && e->echoMode() != mode)
+        e->setEchoMode(mode);
 }
 
 bool frmInput::cboInput_KeyPress()
@@ -184,21 +212,27 @@ bool frmInput::browseOrPage(const QKeyEvent *k)
         cboInput->setEditText(cboInput->itemText(cboInput->currentIndex()));
         return true;
     }
+    case Qt::Key_Down: {
+        // Past the newest entry comes an empty line, ready for a new command.
+        const int i = cboInput->currentIndex();
+        if (!plain || i < cboInput->count() - 1)
+            return false;
+        if (i >= 0 && Text() == cboInput->itemText(i))
+            SetText(QString());
+        return true;
+    }
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // Paging is for the game output, as the wheel scrolls it; the arrows browse the history.
-        if (frmOutput *out = frmOutput::Existing()) {
-            out->FlushView();
-            out->vslRTF->triggerAction(k->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
-                                                                  : QAbstractSlider::SliderPageStepAdd);
-        }
+        emit PageOutput(k->key() == Qt::Key_PageUp);
         return true;
     default: break;
     }
-    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output.
+    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output. With
+    // nothing selected in the line its own copy would do nothing either.
     if (k->matches(QKeySequence::Copy) && !cboInput->lineEdit()->hasSelectedText()) {
-        if (frmOutput *out = frmOutput::Existing())
-            return out->CopySelection();
+        emit CopyOutput();
+        return true;
     }
     return false;
 }
@@ -207,12 +241,22 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != cboInput)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // An Alt macro wins over the menu access key of the same letter.
         auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+            Macros::HasAltMacro(VirtualKey::FromKeyEvent(k))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        VirtualKey::TakeModifiers(k);
+        ShowEchoMode();
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;
-        if (consumed || browseOrPage(k))
+        if (consumed || browseOrPage(k) || Zoom::HandleKey(k))
             return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);

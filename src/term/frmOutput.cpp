@@ -2,8 +2,8 @@
 
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
+#include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
-#include "shell/frmMain.h"
 #include "automation/KeyMacros.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"
@@ -13,6 +13,7 @@
 #include "term/OutPutScroll.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
+#include "term/Zoom.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -68,11 +69,9 @@ void setupTextView(QTextEdit *view)
 frmOutput &frmOutput::Instance()
 {
     if (!WindowSlot<frmOutput>()) {
-        frmMain &main = frmMain::Instance();
-        if (WindowSlot<frmOutput>())  // the frame's load handling created it
-            return *WindowSlot<frmOutput>();
+        QMdiArea *area = WindowOwner::AreaForWindow();
         auto *w = new frmOutput;
-        w->m_sub = main.mdiArea->addSubWindow(w);
+        w->m_sub = area->addSubWindow(w);
         w->m_sub->setAttribute(Qt::WA_DeleteOnClose);
         w->m_sub->setWindowTitle(QStringLiteral("Game Window"));
         QPixmap blank(16, 16);  // no toolkit logo in the title bar
@@ -81,11 +80,9 @@ frmOutput &frmOutput::Instance()
         w->m_sub->show();
         w->Form_Load();
         // Made again later (by new text or the Game Window item): the place the frame's layout gives
-        // it. At the frame's load the stored placement is applied instead.
-        if (!main.Loading() && !main.isMinimized()) {
-            const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
-            w->m_sub->setGeometry(0, 0, main.ScaleWidth(), qMax(0, main.ScaleHeight() - inputHeight));
-        }
+        // it. At the frame's load, before the frame shows, the stored placement is applied instead.
+        if (area->isVisible() && !area->window()->isMinimized())
+            w->fillParent();
     }
     return *WindowSlot<frmOutput>();
 }
@@ -106,9 +103,11 @@ frmOutput::frmOutput()
 
     rtfOutPut = new QTextEdit(this);
     rtfOutPut->setObjectName(QStringLiteral("rtfOutPut"));
+    rtfOutPut->setAccessibleName(QStringLiteral("Game output"));
     setupTextView(rtfOutPut);
     rtfScroll = new QTextEdit(this);
     rtfScroll->setObjectName(QStringLiteral("rtfScroll"));
+    rtfScroll->setAccessibleName(QStringLiteral("Scroll-back"));
     setupTextView(rtfScroll);
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
@@ -153,8 +152,7 @@ void frmOutput::Form_Load()
     f.setPointSizeF(fontSize());
     rtfOutPut->setFont(f);
     rtfOutPut->setTextCursor(QTextCursor(rtfOutPut->document()));
-    if (frmMain *m = frmMain::Existing())
-        m->GameW->setEnabled(false);
+    emit WindowOwner::Instance().GameWindowOpen(true);
     OutPutScroll::HookScrollPane(rtfScroll, true);
     {
         const QSignalBlocker block(vslRTF);
@@ -178,16 +176,14 @@ void frmOutput::closeEvent(QCloseEvent *event)
 void frmOutput::Form_Unload()
 {
     m_unloaded = true;
-    frmMain *m = frmMain::Existing();
-    if (m && !m->isMinimized()) {
+    if (!m_sub->window()->isMinimized()) {
         if (Top() < 0)
             SetTop(0);
         const std::pair<const char *, double> values[] = {{"gTop", Top()}, {"gLeft", Left()}, {"gWidth", Width()}, {"gHeight", Height()}};
         for (const auto &[key, value] : values)
             MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QString::fromLatin1(key), QString::number(float(value), 'g', 7));
     }
-    if (m)
-        m->GameW->setEnabled(true);
+    emit WindowOwner::Instance().GameWindowOpen(false);
     OutPutScroll::HookScrollPane(rtfScroll, false);
     // The socket goes with its window: a connection ends as the user's Disconnect ends it, so the
     // panels, the menu and the toolbar say so.
@@ -238,13 +234,19 @@ void frmOutput::SetWindowState(int state)
 
 void frmOutput::SetOutPutForm()
 {
-    frmMain *m = frmMain::Existing();
-    if (!m || m->isMinimized() || !App().LayoutReady)
+    if (m_sub->window()->isMinimized() || !App().LayoutReady)
         return;
-    const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
     if (WindowState() == 0)
-        m_sub->setGeometry(0, 0, m->ScaleWidth(), qMax(0, m->ScaleHeight() - inputHeight));
+        fillParent();
     layoutChildren();
+}
+
+// The frame's client area less the input line along its bottom.
+void frmOutput::fillParent()
+{
+    const QRect area = m_sub->mdiArea()->contentsRect();
+    const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
+    m_sub->setGeometry(0, 0, area.width(), qMax(0, area.height() - inputHeight));
 }
 
 void frmOutput::resizeEvent(QResizeEvent *event)
@@ -479,9 +481,11 @@ void frmOutput::showPanePosition(qint64 position)
 
 bool frmOutput::Form_KeyDown(int keyCode)
 {
-    Macros::HandleMacroKey(keyCode);
+    const bool chord = App().CtrlDown || App().AltDown;
+    const bool ran = Macros::HandleMacroKey(keyCode);
     VirtualKey::TrackModifier(keyCode, true);
-    return false;
+    // A macro on a chord or a paging key stands for the key alone.
+    return ran && (chord || keyCode == 33 || keyCode == 34);
 }
 
 bool frmOutput::Form_KeyPress()
@@ -497,14 +501,26 @@ void frmOutput::Form_KeyUp(int keyCode)
 bool frmOutput::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // An Alt macro wins over the menu access key of the same letter.
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((watched == this || watched == rtfOutPut) &&
+            (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+            Macros::HasAltMacro(VirtualKey::FromKeyEvent(k))) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         if (watched != this && watched != rtfOutPut)
             break;
         auto *k = static_cast<QKeyEvent *>(event);
+        VirtualKey::TakeModifiers(k);
         bool consumed = Form_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = Form_KeyPress() || consumed;
-        if (consumed)
+        if (consumed || Zoom::HandleKey(k))
             return true;
         break;
     }
