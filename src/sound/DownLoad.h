@@ -5,7 +5,7 @@
 // Fetching a missing sound file into the current MUD's sounds folder, one download window per transfer.
 namespace DownLoad {
 
-// Download windows open at once at most; a request beyond them is dropped.
+// At most this many download windows are open at once; a request beyond them is dropped.
 constexpr int kDownloadSlots = 8;
 
 // Starts the transfer of the URL in a new download window and returns at once; ended runs when the
