@@ -25,6 +25,8 @@ struct Game::Player {
     QByteArray held;
     QTimer *holdTimer = nullptr;
     QTimer *hunger = nullptr;
+    QTimer *idle = nullptr;     // closes a connection that sends no line
+    bool spoke = false;         // a line has come since connecting
     int fullTicks = 0;          // hunger ticks skipped after a meal
     int floodLines = 0, floodTotal = 0;
     bool gone = false;
@@ -127,6 +129,11 @@ void Game::accept()
         connect(p.holdTimer, &QTimer::timeout, this, [this, &p] { release(p); });
         p.hunger = new QTimer(socket);
         connect(p.hunger, &QTimer::timeout, this, [this, &p] { hungerTick(p); });
+        // Idle connections would fill the game: without a line in time, the player is let go.
+        p.idle = new QTimer(socket);
+        p.idle->setSingleShot(true);
+        connect(p.idle, &QTimer::timeout, this, [this, &p] { idleTimeout(p); });
+        p.idle->start(m_options.firstLineSeconds * 1000);
         connect(socket, &QTcpSocket::readyRead, this, [this, &p] { received(p); });
         connect(socket, &QTcpSocket::disconnected, this, [this, &p] { disconnected(p); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, &p] { pumpFlood(p); });
@@ -182,6 +189,10 @@ void Game::received(Player &p)
     }
     if (r.typeRefused)
         p.typeDone = true;
+    if (!r.lines.isEmpty()) {
+        p.spoke = true;
+        p.idle->start(m_options.idleSeconds * 1000);
+    }
     for (const Telnet::Line &line : r.lines) {
         if (p.gone)
             return;
@@ -430,6 +441,23 @@ void Game::hungerTick(Player &p)
     send(p, "\r\n" + Ansi(Colour::Hunger) + "You are hungry.\r\n" + Ansi(Colour::Reset) + "> ");
 }
 
+void Game::idleTimeout(Player &p)
+{
+    if (p.gone)
+        return;
+    auto span = [](int seconds) {
+        if (seconds % 60 == 0)
+            return QByteArray::number(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+        return QByteArray::number(seconds) + (seconds == 1 ? " second" : " seconds");
+    };
+    const QByteArray why = p.spoke ? "You have been idle for " + span(m_options.idleSeconds)
+                                   : "Nothing came from you within " + span(m_options.firstLineSeconds);
+    log(p, QStringLiteral(" dropped: idle"));
+    release(p);
+    send(p, "\r\n" + Ansi(Colour::Notice) + why + "; the connection is closed." + Ansi(Colour::Reset) + "\r\n");
+    p.socket->disconnectFromHost();
+}
+
 void Game::restock()
 {
     // What was eaten or carried off comes back to where it was, one of each kind.
@@ -486,7 +514,9 @@ void Game::disconnected(Player &p)
     p.gone = true;
     p.hunger->stop();
     p.holdTimer->stop();
-    for (QObject *o : {static_cast<QObject *>(p.socket), static_cast<QObject *>(p.hunger), static_cast<QObject *>(p.holdTimer)})
+    p.idle->stop();
+    for (QObject *o : {static_cast<QObject *>(p.socket), static_cast<QObject *>(p.hunger), static_cast<QObject *>(p.holdTimer),
+                       static_cast<QObject *>(p.idle)})
         o->disconnect(this);
     log(p, QStringLiteral(" left"));
     // The player's things stay where he stood.

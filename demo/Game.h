@@ -20,6 +20,8 @@ public:
         quint16 webPort = 1235;   // where the sound files are fetched from
         QString webHost = QStringLiteral("localhost");
         bool log = false;         // what players do, one line each on standard output
+        int firstLineSeconds = 60;   // a connection that has sent no line by then is closed
+        int idleSeconds = 30 * 60;   // and one that has sent none for this long
     };
     explicit Game(Options options, QObject *parent = nullptr);
     ~Game() override;
@@ -47,6 +49,7 @@ private:
     void move(Player &p, int direction);
     void pumpFlood(Player &p);
     void hungerTick(Player &p);
+    void idleTimeout(Player &p);
     void restock();
     void log(const Player &p, const QString &what) const;
     Player *byName(const QString &name);

@@ -22,8 +22,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption hunger(QStringLiteral("hunger"),
                                     QStringLiteral("Milliseconds between the kitchen's hunger messages."),
                                     QStringLiteral("ms"), QStringLiteral("6000"));
+    const QCommandLineOption firstLine(QStringLiteral("first-line-limit"),
+                                       QStringLiteral("Seconds a new connection has to send its first line."),
+                                       QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption idle(QStringLiteral("idle-limit"),
+                                  QStringLiteral("Seconds a player may send nothing before the connection is closed."),
+                                  QStringLiteral("s"), QStringLiteral("1800"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print what players do."));
-    options.addOptions({gamePort, webPort, hunger, log});
+    options.addOptions({gamePort, webPort, hunger, firstLine, idle, log});
     options.process(app);
 
     auto number = [&](const QCommandLineOption &o, int low, int high) {
@@ -46,6 +52,8 @@ int main(int argc, char *argv[])
     }
     Game::Options o;
     o.hungerMs = number(hunger, 100, 3600000);
+    o.firstLineSeconds = number(firstLine, 1, 86400);
+    o.idleSeconds = number(idle, 1, 86400);
     o.webPort = web.Port();
     o.log = options.isSet(log);
     Game game(o);

@@ -49,7 +49,11 @@ void receivingStep(const QByteArray &block, bool modern, unsigned seed, const Te
         return;
     }
     // Nothing lost or made up: encoded again, every character gives back its bytes.
+    // (The bytes once, not per character: copies of the whole text for every character were what
+    // the sanitizer's quarantine of freed memory piled up, input after input.)
+    const QByteArray bytes = telnet.text.toLatin1();
     QByteArray again;
+    again.reserve(bytes.size());
     for (qsizetype i = 0; i < whole.text.size(); ++i) {
         const QChar c = whole.text[i];
         if (c.isHighSurrogate() && i + 1 < whole.text.size() && whole.text[i + 1].isLowSurrogate()) {
@@ -58,17 +62,16 @@ void receivingStep(const QByteArray &block, bool modern, unsigned seed, const Te
         } else if (c.unicode() >= 0x80 && c.unicode() <= 0xFF && !c.isSurrogate()) {
             // Either a decoded character or a byte that was not UTF-8.
             const QByteArray asUtf8 = QString(c).toUtf8();
-            const QByteArray rest = telnet.text.toLatin1().sliced(std::min<qsizetype>(again.size(), telnet.text.size()));
+            const QByteArrayView rest = QByteArrayView(bytes).sliced(std::min<qsizetype>(again.size(), bytes.size()));
             again += rest.startsWith(asUtf8) ? asUtf8 : QByteArray(1, char(c.unicode()));
         } else {
             again += QString(c).toUtf8();
         }
     }
     again += whole.carry.toLatin1();
-    if (again != telnet.text.toLatin1())
+    if (again != bytes)
         FuzzSupport::Fail(QStringLiteral("decoded text does not give back its bytes"));
     // Valid UTF-8 reads as any UTF-8 decoder reads it.
-    const QByteArray bytes = telnet.text.toLatin1();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8(bytes);
     if (!utf8.hasError() && whole.carry.isEmpty() && decoded != whole.text)

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,13 @@ std::function<void(int)> &endSink()
     static std::function<void(int)> sink;
     return sink;
 }
+
+// The one box of ShowErrorAside that may be open.
+QPointer<QMessageBox> &asideBox()
+{
+    static QPointer<QMessageBox> box;
+    return box;
+}
 }
 
 namespace Globals {
@@ -60,6 +68,22 @@ void ShowMessage(const QString &text)
 void ShowError(const QString &text, const QString &title)
 {
     showBox(QMessageBox::Critical, title, text);
+}
+
+void ShowErrorAside(const QString &text, const QString &title)
+{
+    if (asideBox())
+        return;
+    if (messageSink())
+        messageSink()(text);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    // A window of its own: it must outlive whatever window was active when it came.
+    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    asideBox() = box;
+    box->show();
 }
 
 bool AskYesNo(const QString &text)
@@ -91,6 +115,7 @@ void EndProcess(int exitCode)
 
 void SetMessageSink(std::function<void(const QString &)> sink)
 {
+    delete asideBox().data();
     messageSink() = std::move(sink);
 }
 

@@ -8,6 +8,9 @@ namespace Globals {
 void ShowMessage(const QString &text);
 // The same with a critical-error icon and its own title; recorded by the same sink.
 void ShowError(const QString &text, const QString &title);
+// An error that must not stop the program (what a server answered): the box is not modal and the
+// call returns at once. While such a box is open, further ones are neither shown nor recorded.
+void ShowErrorAside(const QString &text, const QString &title);
 
 // Ends the process at once: no window handler and no saving runs afterwards.
 // Callers return straight after it, so that a recording sink (tests) leaves nothing half done.
@@ -20,7 +23,8 @@ bool AskYesNo(const QString &text);
 // The one-line input box: title "TWClient", the prompt and a default text. Cancelling gives an empty text.
 QString InputBox(const QString &prompt, const QString &defaultText = QString());
 
-// Tests replace the message box, the input box and the process end with recorders.
+// Tests replace the message box, the input box and the process end with recorders. Setting the
+// message sink also closes a box of ShowErrorAside still open, so each recorder starts with none.
 void SetMessageSink(std::function<void(const QString &)> sink);
 // The sink is given the prompt and answers for the user.
 void SetInputSink(std::function<QString(const QString &prompt)> sink);

@@ -8,6 +8,7 @@
 #include "config/FileHandler.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace Macros {
 
@@ -131,7 +132,7 @@ private:
     {
         if (!next(line))
             return false;
-        const qint16 n = GetTriggerValue(line);
+        const qint32 n = GetTriggerValue(line);
         m_set.Triggers.resize(n + 1);
         if (!next(line))
             return false;
@@ -157,7 +158,7 @@ private:
     {
         if (!next(line))
             return false;
-        const qint16 n = GetTriggerValue(line);
+        const qint32 n = GetTriggerValue(line);
         m_set.Aliases.resize(n + 1);
         QString values[3];
         for (QString &v : values) {
@@ -198,12 +199,13 @@ qint16 GetArrayPoint(const QString &prefix, const QString &line)
     return -1;
 }
 
-qint16 GetTriggerValue(const QString &line)
+qint32 GetTriggerValue(const QString &line)
 {
     const QString value = ClientConfig::ValueAfterEquals(line);
-    const std::optional<qint16> n = Convert::ToInt16(value);
-    if (n && *n >= 0)
-        return *n;
+    const std::optional<double> v = Convert::ToNumber(value);
+    const double n = v ? std::nearbyint(*v) : -1;
+    if (n >= 0 && n <= kMaxEntryIndex)
+        return qint32(n);
     Globals::ShowMessage(QStringLiteral("An error has occured loading a trigger value"));
     Globals::ShowMessage(line);
     Globals::ShowMessage(value);
@@ -215,7 +217,7 @@ void WriteMacroSetFile(qint16 index)
     if (!validIndex(index))
         return;
     const MacroSet &set = App().MacroSets[index];
-    FileHandler::WriteTextFile(FileHandler::AppPath(fileName(set), kMacros), macroSetLines(set));
+    FileHandler::SaveTextFile(FileHandler::AppPath(fileName(set), kMacros), macroSetLines(set));
 }
 
 bool ReadMacroSetFile(qint16 index)

@@ -14,15 +14,19 @@ void SaveAllMacroSets();
 // False when the file was damaged: the messages were shown, the process end was asked for, and
 // the set in memory is left as it was.
 bool ReadMacroSetFile(qint16 index);
-// Replaces the set's file with the set's contents; failures are ignored.
+// Replaces the set's file with the set's contents; a failure is told and leaves the old file.
 void WriteMacroSetFile(qint16 index);
 
 // The key index between prefix and the first "=" of a key line. A text that is not a number from
 // 0 to 255, or a line without "=", shows the three messages and ends the process; the result is
 // then -1.
 qint16 GetArrayPoint(const QString &prefix, const QString &line);
-// The index after the first "=" of a "Value=" line. Not a number from 0 up: the three messages,
-// and 0.
-qint16 GetTriggerValue(const QString &line);
+// Trigger and alias indices a file may give: 32-bit, below this bound, so that one line cannot ask
+// for gigabytes of empty entries.
+constexpr qint32 kMaxEntryIndex = (1 << 20) - 1;
+
+// The index after the first "=" of a "Value=" line. Not a number from 0 to kMaxEntryIndex: the
+// three messages, and 0.
+qint32 GetTriggerValue(const QString &line);
 
 }

@@ -163,7 +163,7 @@ void SaveClientConfig()
     for (const MacroSet &set : s.MacroSets)
         lines << set.Name;
     lines << QStringLiteral("[END]");
-    FileHandler::WriteTextFile(configPath(), lines);
+    FileHandler::SaveTextFile(configPath(), lines);
 }
 
 }

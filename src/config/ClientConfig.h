@@ -7,7 +7,7 @@ namespace ClientConfig {
 // Sets the defaults, then loads the file (creating it when missing).
 void InitClientConfig();
 void LoadClientConfig();
-// Writes the file from memory; failures are ignored.
+// Writes the file from memory; a failure is told and leaves the old file as it was.
 void SaveClientConfig();
 
 // The characters after the first "="; the whole line without one; empty when "=" ends it.

@@ -1,11 +1,14 @@
 #include "config/FileHandler.h"
 
+#include "app/Globals.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
 
 namespace {
 QString &folderOverride()
@@ -72,25 +75,81 @@ void DeleteAppFile(const QString &name, const QString &folder)
     QFile::remove(path);
 }
 
-bool WriteTextFile(const QString &path, const QStringList &lines)
+bool WriteTextFile(const QString &path, const QStringList &lines, QString *reason)
 {
     if (QFileInfo(path).isFile())
         makeWritable(path);  // a read-only file is replaced all the same
     QSaveFile file(path);
+    // The system's words for what went wrong; Qt's own, when it has any.
+    auto failed = [&] {
+        const int err = errno;
+        if (reason) {
+            *reason = file.errorString();
+            if ((reason->isEmpty() || *reason == u"Unknown error") && err != 0)
+                *reason = qt_error_string(err);
+        }
+        return false;
+    };
+    if (QFileInfo(path).isDir()) {
+        if (reason)
+            *reason = QStringLiteral("Is a directory");
+        return false;
+    }
     // Unbuffered: a buffered write that fails only when flushed at commit is not noticed by
     // QSaveFile, which would then rename a truncated file over the good one.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failed();
     QByteArray data;
     for (const QString &line : lines) {
         data += line.toUtf8();
         data += "\r\n";
     }
     if (file.write(data) != data.size() || file.error() != QFileDevice::NoError) {
+        const bool result = failed();
         file.cancelWriting();
-        return false;
+        return result;
     }
-    return file.commit();
+    return file.commit() || failed();
+}
+
+namespace {
+struct SaveReports {
+    int stages = 0;     // SaveStage objects alive
+    bool told = false;  // a failure was told in the current stage
+};
+SaveReports &saveReports()
+{
+    static SaveReports r;
+    return r;
+}
+}
+
+SaveStage::SaveStage()
+{
+    if (saveReports().stages++ == 0)
+        saveReports().told = false;
+}
+
+SaveStage::~SaveStage()
+{
+    --saveReports().stages;
+}
+
+bool SaveTextFile(const QString &path, const QStringList &lines)
+{
+    QString reason;
+    if (WriteTextFile(path, lines, &reason))
+        return true;
+    SaveReports &r = saveReports();
+    if (r.stages > 0 && r.told)
+        return false;
+    r.told = true;
+    if (reason.isEmpty())
+        reason = QStringLiteral("Unknown error");
+    const QString shown = QDir::fromNativeSeparators(QDir(AppFolder()).relativeFilePath(path));
+    Globals::ShowMessage(QStringLiteral("Could not save ") + shown + QStringLiteral(": ") + reason);
+    return false;
 }
 
 bool TextFileReader::open(const QString &path)

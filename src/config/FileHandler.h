@@ -22,7 +22,22 @@ void DeleteAppFile(const QString &name, const QString &folder);
 
 // Replaces the file whole with the lines, each ended by CR LF, in UTF-8.
 // Written beside the target and renamed over it, so a failure leaves the old file as it was.
-bool WriteTextFile(const QString &path, const QStringList &lines);
+// On failure reason (when given) receives the system's words for it.
+bool WriteTextFile(const QString &path, const QStringList &lines, QString *reason = nullptr);
+
+// WriteTextFile for the player's own files: a failure is told, naming the file and the reason
+// ("Could not save Data/muds.lst: No space left on device").
+bool SaveTextFile(const QString &path, const QStringList &lines);
+
+// While one lives, only the first failed save is told: one message per save stage, however many
+// files it writes.
+class SaveStage {
+public:
+    SaveStage();
+    ~SaveStage();
+    SaveStage(const SaveStage &) = delete;
+    SaveStage &operator=(const SaveStage &) = delete;
+};
 
 // A text file's characters: UTF-8 (a leading byte order mark dropped), or Windows-1252 when the
 // bytes are not valid UTF-8, as files made on such a system are; no byte is lost either way.

@@ -40,11 +40,14 @@ bool readEntry(FileHandler::TextFileReader &in, const QString &header, MudEntry 
         last = in.readLine();
         values << last;
     }
-    const auto port = Convert::ToStoredPort(ClientConfig::ValueAfterEquals(values[2]));
-    if (!port) {
+    // A number that is no TCP port (0, above 65535) still loads: Connect refuses it, and the list
+    // stays usable. Only a text that is no number is a damaged file.
+    const QString portText = ClientConfig::ValueAfterEquals(values[2]);
+    if (!Convert::ToNumber(portText)) {
         stop(values[2]);
         return false;
     }
+    const quint16 port = Convert::ToStoredPort(portText).value_or(0);
     std::optional<bool> flags[4];
     for (int i = 0; i < 4; ++i) {
         flags[i] = Convert::ToBool(ClientConfig::ValueAfterEquals(values[3 + i]));
@@ -57,7 +60,7 @@ bool readEntry(FileHandler::TextFileReader &in, const QString &header, MudEntry 
         counter = 1;  // the built-in default keeps index 0
     e.Name = ClientConfig::ValueAfterEquals(values[0]);
     e.Address = ClientConfig::ValueAfterEquals(values[1]);
-    e.Port = *port;
+    e.Port = port;
     e.SndD = *flags[0];
     e.SndM = *flags[1];
     e.Msp = *flags[2];
@@ -120,7 +123,7 @@ void SaveMudList()
               << QStringLiteral("SndW=") + Convert::BoolText(e.SndW);
     }
     lines << QStringLiteral("[End]");
-    FileHandler::WriteTextFile(listPath(), lines);
+    FileHandler::SaveTextFile(listPath(), lines);
 }
 
 bool DeleteMud(int selectedIndex)

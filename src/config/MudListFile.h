@@ -9,7 +9,7 @@ MudEntry DefaultMud();
 
 // Reads the file into MudList, or writes it from memory when it is missing.
 void LoadMudList();
-// Writes MudList to the file; failures are ignored.
+// Writes MudList to the file; a failure is told and leaves the old file as it was.
 void SaveMudList();
 
 // Removes the entry at the selected index and rewrites the file. Entry 0 is refused with a message,

@@ -47,7 +47,7 @@ QString VersionFileUrl()
 void CheckForUpdate(frmStartUp &splash)
 {
     const float own = OwnVersionNumber();
-    const QByteArray body = splash.inetVersion->OpenURL(VersionFileUrl(), kTimeoutMs);
+    const QByteArray body = splash.inetVersion->OpenURL(VersionFileUrl(), kTimeoutMs, kMaxBodyBytes);
     const auto remote = ReadRemoteVersion(body);
     if (!remote || !(*remote > own))
         return;

@@ -20,6 +20,8 @@ QString VersionFileUrl();
 
 // Gives up after this long, so an unreachable server never holds start-up longer.
 constexpr int kTimeoutMs = 3000;
+// The most of the version file that is read; a number needs a few bytes, an endless body is cut here.
+constexpr qint64 kMaxBodyBytes = 64 * 1024;
 
 // Runs the check with the splash's HTTP client and fills its labels and IsUpdate.
 void CheckForUpdate(frmStartUp &splash);

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/ConnectionEvents.h"
+#include "app/Globals.h"
 #include "config/FileHandler.h"
 #include "config/ServerSettings.h"
 #include "net/Incoming.h"
@@ -259,6 +260,12 @@ QString StatusText()
 
 void ConnectToMud()
 {
+    // An entry whose port is no TCP port loads with the list, but is never connected to.
+    const ApplicationState &s = App();
+    if (s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() && s.MudList[s.CurrentMud].Port == 0) {
+        Globals::ShowMessage(QStringLiteral("Port Not Valid"));
+        return;
+    }
     // After the last connection's text and its close line, should they still be on their way.
     afterDispatch(connectNow);
 }

@@ -17,7 +17,11 @@ int &idleTimeout()
 }
 }
 
-Inet::Inet(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+Inet::Inet(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_idleTimer(new QTimer(this))
+{
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &Inet::idleCheck);
+}
 
 Inet::~Inet()
 {
@@ -34,24 +38,41 @@ void Inet::SetIdleTimeoutMs(int ms)
     idleTimeout() = ms;
 }
 
-QByteArray Inet::OpenURL(const QString &url, int timeoutMs)
+QByteArray Inet::OpenURL(const QString &url, int timeoutMs, qint64 maxBytes)
 {
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_manager->get(request);
+    // Read as it comes and no further than wanted: an endless body is cut, never piled up.
+    reply->setReadBufferSize(std::min(maxBytes, kReadBuffer) + 1);
 
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
+    QByteArray body;
+    bool cut = false;
+    auto take = [&] {
+        if (cut || !reply->isOpen())
+            return;
+        body += reply->read(maxBytes - body.size());
+        if (body.size() >= maxBytes) {
+            cut = true;
+            loop.quit();
+        }
+    };
     connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timeout.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    take();
 
-    QByteArray body;
-    if (reply->error() == QNetworkReply::NoError)
-        body = reply->readAll();
+    if (!cut && reply->error() != QNetworkReply::NoError)
+        body.clear();
+    reply->disconnect(&loop);
+    if (!reply->isFinished())
+        reply->abort();
     reply->deleteLater();
     return body;
 }
@@ -63,6 +84,7 @@ void Inet::Execute(const QString &operation, const QString &extraHeaders)
     m_ended = false;
     m_timedOut = false;
     m_idle.start();
+    m_idleTimer->start(idleTimeout());
 
     QUrl url(URL);
     if (!UserName.isEmpty())
@@ -103,11 +125,12 @@ QUrl redirectTarget(QNetworkReply *reply)
 void Inet::send()
 {
     QNetworkReply *reply = m_manager->sendCustomRequest(m_request, m_operation);
+    // The socket is read only as fast as the body is taken, so a fast server fills no memory.
+    reply->setReadBufferSize(kReadBuffer);
     m_reply = reply;
     auto activity = [this] {
         m_idle.start();
-        if (m_wait)
-            m_wait->quit();
+        emit Progress();
     };
     // Followed only to web addresses (never to a local file or another scheme), five at most;
     // a redirect not followed is the answer.
@@ -149,6 +172,7 @@ void Inet::finishReply()
 {
     m_ended = true;
     m_headerDone = true;
+    m_idleTimer->stop();
 }
 
 bool Inet::StillExecuting() const
@@ -156,30 +180,17 @@ bool Inet::StillExecuting() const
     return m_reply && !m_headerDone && !m_ended;
 }
 
-bool Inet::idleExpired()
-{
-    return m_idle.isValid() && m_idle.elapsed() >= idleTimeout();
-}
-
-void Inet::WaitForProgress()
+void Inet::idleCheck()
 {
     if (!m_reply || m_ended)
         return;
-    if (!idleExpired()) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(int(std::max<qint64>(1, idleTimeout() - m_idle.elapsed())));
-        QEventLoop *outer = m_wait;
-        m_wait = &loop;
-        loop.exec();
-        m_wait = outer;
+    const qint64 left = idleTimeout() - m_idle.elapsed();
+    if (left > 0) {
+        m_idleTimer->start(int(left));
+        return;
     }
-    if (m_reply && !m_ended && idleExpired()) {
-        m_timedOut = true;
-        m_reply->abort();
-    }
+    m_timedOut = true;
+    m_reply->abort();  // its end comes as news of the request
 }
 
 QString Inet::GetHeader() const
@@ -206,10 +217,13 @@ QString Inet::GetHeader(const QString &name) const
     return QString::fromLatin1(m_reply->rawHeader(name.toLatin1()));
 }
 
+qint64 Inet::BytesAvailable() const
+{
+    return m_reply && m_reply->isOpen() ? m_reply->bytesAvailable() : 0;
+}
+
 QByteArray Inet::GetChunk(int size)
 {
-    while (m_reply && m_reply->bytesAvailable() < size && !m_ended)
-        WaitForProgress();
     if (!m_reply || !m_reply->isOpen())
         return QByteArray();
     return m_reply->read(size);
@@ -217,8 +231,7 @@ QByteArray Inet::GetChunk(int size)
 
 void Inet::Cancel()
 {
-    if (m_wait)
-        m_wait->quit();
+    m_idleTimer->stop();
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;

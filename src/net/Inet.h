@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-class QEventLoop;
+class QTimer;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -18,10 +18,11 @@ public:
     explicit Inet(QObject *parent = nullptr);
     ~Inet() override;
 
-    // Fetches the URL and returns the whole body; empty when nothing came (no answer within the
-    // time-out, a refused address, an error status). Blocks the caller until then, while the event
-    // loop goes on underneath, so callers guard their own timers against running meanwhile.
-    QByteArray OpenURL(const QString &url, int timeoutMs);
+    // Fetches the URL and returns its body, at most maxBytes of it (the request stops there); empty
+    // when nothing came (no answer within the time-out, a refused address, an error status). Blocks
+    // the caller until then, while the event loop goes on underneath, so callers guard their own
+    // timers against running meanwhile.
+    QByteArray OpenURL(const QString &url, int timeoutMs, qint64 maxBytes);
 
     // Used by the next Execute.
     QString URL;
@@ -33,16 +34,17 @@ public:
     void Execute(const QString &operation, const QString &extraHeaders);
     // True until the response headers are in or the request has ended. Never blocks.
     bool StillExecuting() const;
-    // Lets events run until something happens to the request (or a time-out check is due).
-    void WaitForProgress();
     // The response header block, status line first, ended by an empty line; empty when no answer came.
     QString GetHeader() const;
     // That header's value, empty when absent.
     QString GetHeader(const QString &name) const;
-    // The next body bytes: waits (letting events run) until size bytes are in or the body has ended,
-    // so only the last chunk is short; empty at the end. A body that stays silent for the idle
-    // time-out ends there.
+    // Body bytes received and not read yet; never more than kReadBuffer, as the socket is read only
+    // as fast as the body is taken.
+    qint64 BytesAvailable() const;
+    // Up to size of the body bytes received so far; never waits. Empty when none are in.
     QByteArray GetChunk(int size);
+    // No more body will come: the request ended (completely, in error, timed out or cancelled).
+    bool Ended() const { return m_ended; }
     // Ends any request in progress.
     void Cancel();
     // The request ended because the server sent nothing for the idle time-out.
@@ -52,18 +54,25 @@ public:
     static int IdleTimeoutMs();
     static void SetIdleTimeoutMs(int ms);
 
+    // Body bytes held in memory per request at most, whatever the server sends.
+    static constexpr qint64 kReadBuffer = 64 * 1024;
+
+signals:
+    // Something happened to the request: its headers came, body bytes came, it ended or timed out.
+    void Progress();
+
 private:
     void send();
     void finishReply();
-    bool idleExpired();
+    void idleCheck();
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
     QNetworkRequest m_request;
     QByteArray m_operation;
     int m_redirects = 0;
-    QEventLoop *m_wait = nullptr;  // the wait running now, ended early by news of the request
     QElapsedTimer m_idle;          // since the request last showed any activity
+    QTimer *m_idleTimer;
     bool m_headerDone = false;
     bool m_ended = true;
     bool m_timedOut = false;

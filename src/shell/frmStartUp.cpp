@@ -128,6 +128,8 @@ void frmStartUp::timerLoad_Timer()
     // timer rests while one runs: a tick must never start the next stage inside the current one.
     timerLoad->stop();
     AdvanceDots();
+    // A stage that cannot save tells it once, however many files it writes.
+    const FileHandler::SaveStage stage;
     if (App().ShuttingDown)
         RunSaveStage();
     else

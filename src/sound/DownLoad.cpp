@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <algorithm>
 
 namespace DownLoad {
@@ -77,29 +76,74 @@ int TakeDownloadSlot()
         if (a.DownloadSlotUsed[i] == 0)
             return i;
     }
+    if (a.DownloadSlotUsed.size() >= kDownloadSlots)
+        return -1;
     a.DownloadSlotUsed.append(0);
     a.DownloadWindows.append(nullptr);
     a.DownloadSlotMax = qint16(a.DownloadSlotUsed.size() - 1);
     return a.DownloadSlotMax;
 }
 
-void StartSoundDownload(const QString &url)
+namespace {
+// One transfer under way: its file, and who waits for its end.
+struct Running {
+    QString destination;
+    std::vector<std::function<void()>> waiting;
+};
+QList<Running *> &running()
+{
+    static QList<Running *> list;
+    return list;
+}
+}
+
+int RunningDownloads()
+{
+    return int(running().size());
+}
+
+bool StartSoundDownload(const QString &url, std::function<void()> ended)
 {
     const QString name = FileNameFromUrl(url);
     if (name.isEmpty() || name.contains(u'\\') || name.contains(u'/') || name.contains(u':') || name == u"..")
-        return;
+        return false;
     const QString destination = SoundDestination(name);
     if (destination.isEmpty())
-        return;
+        return false;
+    for (Running *r : std::as_const(running())) {
+        if (r->destination == destination) {
+            if (ended)
+                r->waiting.push_back(std::move(ended));
+            return true;
+        }
+    }
 
     ApplicationState &a = App();
     const int slot = TakeDownloadSlot();
-    QPointer<frmDownload> window = new frmDownload;
-    a.DownloadWindows[slot] = window.data();
+    if (slot < 0)
+        return false;
+    auto *window = new frmDownload;
+    a.DownloadWindows[slot] = window;
     window->Label1->setText(QString::number(slot));
     a.DownloadSlotUsed[slot] = 1;
+
+    auto *r = new Running{destination, {}};
+    if (ended)
+        r->waiting.push_back(std::move(ended));
+    running().append(r);
+    // Once, at the transfer's end or when the window goes without one.
+    auto over = [r] {
+        if (!running().removeOne(r))
+            return;
+        for (const auto &f : r->waiting)
+            f();
+        delete r;
+    };
+    QObject::connect(window, &frmDownload::TransferEnded, over);
+    QObject::connect(window, &QObject::destroyed, over);
     window->show();
     window->Transfer(url, destination);
+    return true;
 }
 
 }

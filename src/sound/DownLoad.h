@@ -1,12 +1,20 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // Fetching a missing sound file into the current MUD's sounds folder, one download window per transfer.
 namespace DownLoad {
 
-// Starts the transfer of the URL in a new download window and returns when it has ended. Nothing
-// opens and nothing is requested when the URL gives no plain file name.
-void StartSoundDownload(const QString &url);
+// At most this many download windows are open at once; a request beyond them is dropped.
+constexpr int kDownloadSlots = 8;
+
+// Starts the transfer of the URL in a new download window and returns at once; ended runs when the
+// transfer is over (the file is then in place, or not). A file that is being fetched already is not
+// asked for again: ended joins that transfer. False, with nothing started and ended never run, when
+// the URL gives no plain file name or every download slot is busy.
+bool StartSoundDownload(const QString &url, std::function<void()> ended = {});
+// Transfers under way.
+int RunningDownloads();
 
 // The name after the URL's last "/": empty unless the URL starts with "http://", has more after it,
 // and the name has a "." before its last character.
@@ -17,7 +25,7 @@ QString FileNameFromUrl(const QString &url);
 QString SoundDestination(const QString &name);
 
 // The slot for a new download window: the lists shrink to the highest busy slot, then the lowest
-// free slot is taken, or a new one at the end.
+// free slot is taken, or a new one at the end; -1 when all kDownloadSlots are busy.
 int TakeDownloadSlot();
 
 }

@@ -2,7 +2,8 @@
 
 #include "net/Inet.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,8 @@
 
 namespace {
 
-void letEventsRun()
-{
-    QCoreApplication::processEvents();
-}
+// How long the body is read before the other events have their turn.
+constexpr int kSliceMs = 10;
 
 QString writeFailure(int number, const QString &description)
 {
@@ -23,14 +22,33 @@ QString writeFailure(int number, const QString &description)
 
 }
 
-FileDownloader::FileDownloader(QObject *parent) : QObject(parent), Inet(new ::Inet(this)) {}
+FileDownloader::FileDownloader(QObject *parent) : QObject(parent), Inet(new ::Inet(this))
+{
+    // News of the request is taken on at the next pass of the event loop, never inside the
+    // network's own signal.
+    connect(Inet, &::Inet::Progress, this, [this] {
+        if (m_step == Step::Headers || m_step == Step::Body)
+            schedule();
+    });
+}
+
+FileDownloader::~FileDownloader()
+{
+    // Gone in the middle of a transfer: its partial file goes too.
+    if (m_step >= Step::Body) {
+        m_file.close();
+        QFile::remove(m_destination);
+    }
+}
 
 void FileDownloader::Cancel()
 {
     CancelRequested = true;
     // A wait for the server ends now instead of at the next news from it.
-    if (m_running)
+    if (Running()) {
         Inet->Cancel();
+        schedule();
+    }
 }
 
 QString FileDownloader::GetFilePart(const QString &path, bool nameWanted, bool isUrl)
@@ -56,60 +74,87 @@ double FileDownloader::GetFreeSpace(const QString &path)
     return storage.isValid() ? double(storage.bytesAvailable()) : 0;
 }
 
-bool FileDownloader::DownloadFile(const QString &strURL, const QString &strDestination, const QString &UserName,
-                                  const QString &Password)
+void FileDownloader::schedule()
 {
-    m_running = true;
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, &FileDownloader::advance, Qt::QueuedConnection);
+}
+
+void FileDownloader::advance()
+{
+    m_scheduled = false;
+    switch (m_step) {
+    case Step::Idle:
+        break;
+    case Step::Begin:
+        begin();
+        break;
+    case Step::Headers:
+        headers();
+        break;
+    case Step::Prepare:
+        prepare();
+        break;
+    case Step::Body:
+        body();
+        break;
+    }
+}
+
+void FileDownloader::Start(const QString &strURL, const QString &strDestination, const QString &UserName,
+                           const QString &Password)
+{
+    if (Running())
+        return;
     CancelRequested = false;
-    double fileSize = 0;
-    double byteCount = 0;
-    bool overrun = false;
-
-    emit DownloadEvents(QStringLiteral("Getting file information"));
-    letEventsRun();
-
+    m_url = strURL;
+    m_destination = strDestination;
+    m_fileSize = 0;
+    m_byteCount = 0;
+    m_overrun = false;
     Inet->URL = strURL;
     Inet->UserName = UserName;
     Inet->Password = Password;
-    // Resuming stays off: every request asks for the whole file.
-    const qint64 startOffset = 0;
+    m_step = Step::Begin;
+    emit DownloadEvents(QStringLiteral("Getting file information"));
+    schedule();  // pending events run first
+}
 
-    auto ending = [&]() {
-        bool result;
-        if (byteCount == fileSize && !overrun) {
-            if (!CancelRequested)
-                emit DowloadComplete();
-            result = true;
-        } else {
-            if (!QFileInfo::exists(strDestination))
-                CancelRequested = true;
-            else if (!CancelRequested)
-                emit DownloadErrors(QStringLiteral("The connection with the server was reset."));
-            if (QFileInfo::exists(strDestination))
-                QFile::remove(strDestination);
-            result = false;
-        }
-        Inet->Cancel();
-        m_running = false;
-        return result;
-    };
-    auto fail = [&](const QString &message) {
-        emit DownloadErrors(message);
-        CancelRequested = true;
-        return ending();
-    };
+bool FileDownloader::DownloadFile(const QString &strURL, const QString &strDestination, const QString &UserName,
+                                  const QString &Password)
+{
+    bool result = false;
+    QEventLoop loop;
+    const auto done = connect(this, &FileDownloader::Finished, &loop, [&](bool r) {
+        result = r;
+        loop.quit();
+    });
+    Start(strURL, strDestination, UserName, Password);
+    if (Running())
+        loop.exec();
+    disconnect(done);
+    return result;
+}
 
+void FileDownloader::begin()
+{
     // The window may have closed while the first events ran: then nothing is asked of the server.
     if (CancelRequested)
-        return ending();
+        return finish();
+    // Resuming stays off: every request asks for the whole file.
+    const qint64 startOffset = 0;
+    m_step = Step::Headers;
     Inet->Execute(QStringLiteral("GET"), QStringLiteral("Range: bytes=%1-\r\n").arg(startOffset));
-    while (Inet->StillExecuting()) {
-        Inet->WaitForProgress();
-        if (CancelRequested)
-            return ending();
-    }
+}
+
+void FileDownloader::headers()
+{
     if (CancelRequested)
-        return ending();
+        return finish();
+    if (Inet->StillExecuting())
+        return;  // the next news of the request comes back here
     if (Inet->TimedOut())
         return fail(QStringLiteral("The connection with the server was reset."));
 
@@ -133,56 +178,106 @@ bool FileDownloader::DownloadFile(const QString &strURL, const QString &strDesti
     }
 
     bool sizeOk = false;
-    fileSize = Inet->GetHeader(QStringLiteral("Content-Length")).trimmed().toDouble(&sizeOk);
-    if (!sizeOk || !std::isfinite(fileSize) || fileSize < 0)
-        fileSize = 0;
-    if (fileSize == 0)
-        return ending();
+    m_fileSize = Inet->GetHeader(QStringLiteral("Content-Length")).trimmed().toDouble(&sizeOk);
+    if (!sizeOk || !std::isfinite(m_fileSize) || m_fileSize < 0)
+        m_fileSize = 0;
+    if (m_fileSize == 0)
+        return finish();
 
-    // Every destination, not only one on a drive letter: the file system that will hold the file.
-    if (GetFreeSpace(strDestination) < fileSize) {
+    // The announced length against the space left on the file system that will hold the file:
+    // the body is written as it comes, so the disk, not the memory, is what it fills.
+    if (GetFreeSpace(m_destination) < m_fileSize) {
         emit DownloadErrors(QStringLiteral("There is not enough free space on disk for this file."));
-        return ending();
+        return finish();
     }
+    m_step = Step::Prepare;
+    schedule();  // pending events run first
+}
 
-    letEventsRun();
+void FileDownloader::prepare()
+{
     if (CancelRequested)
-        return ending();
-    byteCount = 0;
-
-    const QString folder = GetFilePart(strDestination, false, false);
+        return finish();
+    m_byteCount = 0;
+    const QString folder = GetFilePart(m_destination, false, false);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         return fail(writeFailure(76, QStringLiteral("Path not found")));
-    QFile file(strDestination);
+    m_file.setFileName(m_destination);
     // Shortened on opening: a longer file from before must not keep its tail behind the new bytes.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(writeFailure(75, QStringLiteral("Path/File access error")));
+    m_step = Step::Body;
+    body();
+}
 
+void FileDownloader::body()
+{
+    // Chunks are taken for a slice of time, then the other events have their turn.
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
+        // Only the last chunk is short: a part of one waits for the rest, or for the end.
+        if (!Inet->Ended() && Inet->BytesAvailable() < 1024)
+            return;
         QByteArray chunk = Inet->GetChunk(1024);
         // Never more than announced: what goes past it is a broken transfer, not part of the file.
-        if (byteCount + chunk.size() > fileSize) {
-            chunk.truncate(qsizetype(fileSize - byteCount));
-            overrun = true;
+        if (m_byteCount + chunk.size() > m_fileSize) {
+            chunk.truncate(qsizetype(m_fileSize - m_byteCount));
+            m_overrun = true;
         }
-        if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
-            const bool full = file.error() == QFileDevice::ResourceError;
-            file.close();
+        if (!chunk.isEmpty() && m_file.write(chunk) != chunk.size()) {
+            const bool full = m_file.error() == QFileDevice::ResourceError;
+            m_file.close();
             return fail(full ? writeFailure(61, QStringLiteral("Disk full"))
                              : writeFailure(57, QStringLiteral("Device I/O error")));
         }
-        if (CancelRequested || overrun)
+        if (CancelRequested || m_overrun)
             break;
-        byteCount += chunk.size();
-        emit DownloadProgress(QString::number(std::nearbyint(byteCount / fileSize * 100), 'f', 0));
-        letEventsRun();
+        m_byteCount += chunk.size();
+        emit DownloadProgress(QString::number(std::nearbyint(m_byteCount / m_fileSize * 100), 'f', 0));
         if (chunk.size() <= 1)
             break;
+        if (slice.elapsed() >= kSliceMs) {
+            schedule();
+            return;
+        }
     }
-    if (!file.flush()) {
-        file.close();
+    if (!m_file.flush()) {
+        m_file.close();
         return fail(writeFailure(61, QStringLiteral("Disk full")));
     }
-    file.close();
-    return ending();
+    m_file.close();
+    finish();
+}
+
+void FileDownloader::fail(const QString &message)
+{
+    emit DownloadErrors(message);
+    CancelRequested = true;
+    finish();
+}
+
+void FileDownloader::finish()
+{
+    if (m_step == Step::Idle)
+        return;
+    if (m_file.isOpen())
+        m_file.close();
+    bool result;
+    if (m_byteCount == m_fileSize && !m_overrun) {
+        if (!CancelRequested)
+            emit DowloadComplete();
+        result = true;
+    } else {
+        if (!QFileInfo::exists(m_destination))
+            CancelRequested = true;
+        else if (!CancelRequested)
+            emit DownloadErrors(QStringLiteral("The connection with the server was reset."));
+        if (QFileInfo::exists(m_destination))
+            QFile::remove(m_destination);
+        result = false;
+    }
+    Inet->Cancel();
+    m_step = Step::Idle;
+    emit Finished(result);
 }

@@ -7,7 +7,9 @@
 #include "sound/SoundTrigger.h"
 #include "sound/frmSound.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <climits>
 
 namespace PlaySound {
@@ -27,38 +29,29 @@ QString soundFolder(const MudEntry &m)
     return m.Name + QStringLiteral("/sounds");
 }
 
-// Defaults, the plain-name check and the download of a missing file, shared by both kinds. The full
-// path of the file when it should play, empty otherwise.
-QString prepare(bool MudEntry::*allowed, const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
+// A sound asked for whose file is still being fetched, or one that came after such an effect and
+// waits behind it, so that effects play in the order they were asked for.
+struct Request {
+    quint64 id = 0;
+    QString path;
+    qint32 volume = 0;
+    bool fetching = false;
+};
+struct Waiting {
+    QList<Request> effects;         // arrival order
+    std::optional<Request> music;   // only the latest music asked for
+    quint64 nextId = 1;
+};
+Waiting &waiting()
 {
-    const MudEntry *m = currentMud();
-    if (!m || !(m->*allowed) || !frmSound::Existing())
-        return QString();
-    // Sound files are plain names inside the MUD's sounds folder.
-    if (fileName.contains(u'\\') || fileName.contains(u'/') || fileName.contains(u':'))
-        return QString();
-    if (volume == 0)
-        volume = 100;
-    if (priority == 0)
-        priority = 50;
-    if (!FileHandler::AppFileExists(fileName, soundFolder(*m))) {
-        if (url.isEmpty() || !m->SndD)
-            return QString();
-        DownLoad::StartSoundDownload(url);
-        // Looked up again: the transfer lets events run, and the MUD list may have changed meanwhile.
-        m = currentMud();
-        if (!m || !FileHandler::AppFileExists(fileName, soundFolder(*m)))
-            return QString();
-    }
-    return FileHandler::AppPath(fileName, soundFolder(*m));
-}
+    static Waiting w;
+    return w;
 }
 
-void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
+void startEffect(const QString &path, qint32 volume)
 {
-    const QString path = prepare(&MudEntry::SndW, fileName, url, volume, priority);
     frmSound *host = frmSound::Existing();
-    if (path.isEmpty() || !host)
+    if (!host)
         return;
     if (host->wavPlayer->PlayState() == MediaPlayer::Playing) {
         host->QueueEffect(path, volume);
@@ -70,11 +63,10 @@ void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume,
     host->wavPlayer->Play();
 }
 
-void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
+void startMusic(const QString &path, qint32 volume)
 {
-    const QString path = prepare(&MudEntry::SndM, fileName, url, volume, priority);
     frmSound *host = frmSound::Existing();
-    if (path.isEmpty() || !host)
+    if (!host)
         return;
     host->midiPlayer->Stop();
     host->midiPlayer->Load(path);
@@ -84,14 +76,114 @@ void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, 
     host->midiPlayer->Play();
 }
 
+// Effects at the front whose files are in go to the player, up to the first still being fetched.
+void passOnEffects()
+{
+    QList<Request> &effects = waiting().effects;
+    while (!effects.isEmpty() && !effects.first().fetching) {
+        const Request r = effects.takeFirst();
+        startEffect(r.path, r.volume);
+    }
+}
+
+// A transfer ended: what waited for it plays when its file came, and is dropped otherwise.
+void fetched(quint64 id)
+{
+    Waiting &w = waiting();
+    for (qsizetype i = 0; i < w.effects.size(); ++i) {
+        if (w.effects[i].id != id)
+            continue;
+        if (QFileInfo::exists(w.effects[i].path))
+            w.effects[i].fetching = false;
+        else
+            w.effects.removeAt(i);
+        passOnEffects();
+        return;
+    }
+    if (w.music && w.music->id == id) {
+        const Request r = *w.music;
+        w.music.reset();
+        if (QFileInfo::exists(r.path))
+            startMusic(r.path, r.volume);
+    }
+}
+
+enum class Found { Now, Fetching, Never };
+
+// Defaults, the plain-name check and the start of a missing file's download, shared by both kinds.
+Found prepare(bool MudEntry::*allowed, const QString &fileName, const QString &url, qint32 &volume, qint16 &priority,
+              QString &path, quint64 &id)
+{
+    const MudEntry *m = currentMud();
+    if (!m || !(m->*allowed) || !frmSound::Existing())
+        return Found::Never;
+    // Sound files are plain names inside the MUD's sounds folder.
+    if (fileName.contains(u'\\') || fileName.contains(u'/') || fileName.contains(u':'))
+        return Found::Never;
+    if (volume == 0)
+        volume = 100;
+    if (priority == 0)
+        priority = 50;
+    path = FileHandler::AppPath(fileName, soundFolder(*m));
+    if (FileHandler::AppFileExists(fileName, soundFolder(*m)))
+        return Found::Now;
+    if (url.isEmpty() || !m->SndD)
+        return Found::Never;
+    // The game goes on while the file comes; it plays when it is there.
+    id = waiting().nextId++;
+    return DownLoad::StartSoundDownload(url, [id] { fetched(id); }) ? Found::Fetching : Found::Never;
+}
+}
+
+void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
+{
+    QString path;
+    quint64 id = 0;
+    switch (prepare(&MudEntry::SndW, fileName, url, volume, priority, path, id)) {
+    case Found::Never:
+        return;
+    case Found::Fetching:
+        waiting().effects.append(Request{id, path, volume, true});
+        return;
+    case Found::Now:
+        if (waiting().effects.isEmpty())
+            startEffect(path, volume);
+        else
+            waiting().effects.append(Request{0, path, volume, false});  // behind one still being fetched
+        return;
+    }
+}
+
+void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority)
+{
+    QString path;
+    quint64 id = 0;
+    switch (prepare(&MudEntry::SndM, fileName, url, volume, priority, path, id)) {
+    case Found::Never:
+        return;
+    case Found::Fetching:
+        waiting().music = Request{id, path, volume, true};  // the latest music asked for wins
+        return;
+    case Found::Now:
+        waiting().music.reset();
+        startMusic(path, volume);
+        return;
+    }
+}
+
 void StopEffect()
 {
+    // Effects still being fetched were asked for before the stop: they do not play when they come.
+    // Those behind them go on as they would have: to the player, to be stopped now, or to the queue.
+    waiting().effects.removeIf([](const Request &r) { return r.fetching; });
+    passOnEffects();
     if (frmSound *host = frmSound::Existing())
         host->wavPlayer->Stop();
 }
 
 void StopMusic()
 {
+    waiting().music.reset();
     if (frmSound *host = frmSound::Existing())
         host->midiPlayer->Stop();
 }

@@ -6,11 +6,14 @@
 namespace PlaySound {
 
 // Volume and priority are 0 when the trigger did not give them and receive their defaults here.
-// No player exists yet: both return at once.
+// Both return at once: a missing file is fetched beside the game and played when it has come,
+// unless a stop for its kind came after it; effects keep the order they were asked in.
+// No player exists yet: nothing happens.
 void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority);
 void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, qint16 &priority);
 
-// "!!SOUND(Off)" and "!!MUSIC(Off)": stop the effects player and the music player.
+// "!!SOUND(Off)" and "!!MUSIC(Off)": stop the effects player and the music player; sounds of that
+// kind still being fetched will not play.
 void StopEffect();
 void StopMusic();
 

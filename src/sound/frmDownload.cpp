@@ -30,24 +30,30 @@ frmDownload::frmDownload() : QWidget(nullptr, Qt::Window)
     connect(FileDownloader1, &FileDownloader::DownloadErrors, this, &frmDownload::FileDownloader1_DownloadErrors);
     connect(FileDownloader1, &FileDownloader::DowloadComplete, this, &frmDownload::FileDownloader1_DowloadComplete);
     connect(FileDownloader1, &FileDownloader::DownloadProgress, this, &frmDownload::FileDownloader1_DownloadProgress);
+    connect(FileDownloader1, &FileDownloader::Finished, this, &frmDownload::FileDownloader1_Finished);
 }
 
-bool frmDownload::Transfer(const QString &url, const QString &destination)
+void frmDownload::Transfer(const QString &url, const QString &destination)
 {
     FileDownloader1->Cancel();
     ProgressBar->setValue(0);
     m_running = true;
-    const bool result = FileDownloader1->DownloadFile(url, destination, QString(), QString());
+    FileDownloader1->Start(url, destination, QString(), QString());
+}
+
+void frmDownload::FileDownloader1_Finished()
+{
     m_running = false;
+    emit TransferEnded();
     // Closed during the transfer: nothing of the window is in use any more.
     if (m_closed)
         deleteLater();
-    return result;
 }
 
 void frmDownload::FileDownloader1_DownloadErrors(const QString &strError)
 {
-    Globals::ShowError(strError, QStringLiteral("Error"));
+    // What a server answers never stops the game: the box is not modal, and one is enough.
+    Globals::ShowErrorAside(strError, QStringLiteral("Error"));
     ProgressBar->setValue(0);
     FileDownloader1->Cancel();
 }

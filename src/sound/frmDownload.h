@@ -17,13 +17,20 @@ public:
     QLabel *Label1 = nullptr;  // the window's slot number, as decimal text
     FileDownloader *FileDownloader1 = nullptr;
 
-    // Runs the transfer to its end; the window stays open after an error until the user closes it.
-    bool Transfer(const QString &url, const QString &destination);
+    // Starts the transfer and returns at once; TransferEnded follows. The window stays open after an
+    // error until the user closes it.
+    void Transfer(const QString &url, const QString &destination);
+    bool Running() const { return m_running; }
     bool Closed() const { return m_closed; }
 
     void FileDownloader1_DownloadErrors(const QString &strError);
     void FileDownloader1_DowloadComplete();
     void FileDownloader1_DownloadProgress(const QString &intPercent);
+    void FileDownloader1_Finished();
+
+signals:
+    // The transfer is over, complete or not; the file is in place when it arrived.
+    void TransferEnded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

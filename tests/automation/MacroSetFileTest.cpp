@@ -127,11 +127,14 @@ private slots:
         QCOMPARE(defaultFile(), QByteArray("[End]\r\n"));
     }
 
-    void writeFailureIsSilent()
+    // A set that cannot be written is told, naming its file; the program goes on.
+    void writeFailureIsTold()
     {
         set0().Name = QStringLiteral("no/such/folder");
         Macros::WriteMacroSetFile(0);
-        QVERIFY(app->messages.isEmpty());
+        QCOMPARE(app->messages.size(), 1);
+        QVERIFY2(app->messages[0].startsWith(QStringLiteral("Could not save Macros/no/such/folder.mco: ")),
+                 qPrintable(app->messages[0]));
         QVERIFY(!app->endedWith);
     }
 

@@ -114,7 +114,7 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
-    // A write that fails part-way (the disk is full) must leave the old list as it was.
+    // A write that fails part-way (the disk is full) must leave the old list as it was, and says so.
     void failedWriteKeepsTheOldFile()
     {
         TempApp app;
@@ -139,7 +139,7 @@ private slots:
 
         QCOMPARE(app.read("Data/muds.lst"), before);
         QCOMPARE(QDir(app.path("Data")).entryList(QDir::Files), QStringList{"muds.lst"});
-        QVERIFY(app.messages.isEmpty());
+        QCOMPARE(app.messages, QStringList{"Could not save Data/muds.lst: File too large"});
     }
 #endif
 

@@ -136,6 +136,11 @@ private slots:
         QTest::newRow("above 32767") << "40000" << "False" << 40000 << false;
         QTest::newRow("leading space, number 0") << " 23" << "0" << 23 << false;
         QTest::newRow("fraction to nearest, number") << "22.6" << "-1" << 23 << true;
+        // Numbers that are no TCP port load as 0, which Connect refuses.
+        QTest::newRow("port 0") << "0" << "True" << 0 << true;
+        QTest::newRow("port above 65535") << "65536" << "True" << 0 << true;
+        QTest::newRow("port below 16 bits") << "-32769" << "True" << 0 << true;
+        QTest::newRow("port far out") << "1E+300" << "True" << 0 << true;
     }
     void valueConversions()
     {
@@ -181,9 +186,6 @@ private slots:
         QTest::addColumn<QString>("offending");
         QTest::newRow("neither [Mud] nor [End]") << crlf(entryLines("A") + QStringList{"[mud]", "x"}) << "[mud]";
         QTest::newRow("port not a number") << crlf(entryLines("A", "abc") + QStringList{"[End]"}) << "Port=abc";
-        QTest::newRow("port above 65535") << crlf(entryLines("A", "65536") + QStringList{"[End]"}) << "Port=65536";
-        QTest::newRow("port 0") << crlf(entryLines("A", "0") + QStringList{"[End]"}) << "Port=0";
-        QTest::newRow("port below 16 bits") << crlf(entryLines("A", "-32769") + QStringList{"[End]"}) << "Port=-32769";
         QTest::newRow("flag neither number nor boolean") << crlf(entryLines("A", "23", "yes") + QStringList{"[End]"})
                                                          << "SndD=yes";
         QTest::newRow("file ends inside an entry") << crlf(entryLines("A").mid(0, 5)) << "SndD=False";

@@ -295,8 +295,6 @@ private slots:
         QVERIFY(loggedIn(p));
         QVERIFY(p.command(QByteArray(1 << 20, 'x')));
         QVERIFY(p.taken.contains("That line is too long; the limit is 256 characters."));
-        QVERIFY(p.command("say " + QByteArray(252, 'y')));  // exactly at the limit
-        QVERIFY(p.taken.contains(QByteArray(252, 'y') + "\""));
 
         QRandomGenerator random(14);
         QByteArray garbage(256 * 1024, Qt::Uninitialized);
@@ -311,6 +309,56 @@ private slots:
         Peer q;
         QVERIFY(loggedIn(q));
         QVERIFY(q.command("look"));
+    }
+
+    // A line of exactly the limit is a command; one character more is refused.
+    void lineLimit_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at the limit") << 256 << true;
+        QTest::newRow("one past it") << 257 << false;
+    }
+    void lineLimit()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        Peer p;
+        QVERIFY(loggedIn(p));
+        const QByteArray said(length - 4, 'y');
+        QVERIFY(p.command("say " + said));
+        QCOMPARE(p.taken.contains("You say, \"" + said + "\""), taken);
+        QCOMPARE(p.taken.contains("That line is too long; the limit is 256 characters."), !taken);
+    }
+
+    // Connections that never send a line cannot fill the game: they are let go with a line saying
+    // why, and a newcomer turned away meanwhile gets in afterwards. (Limits shortened from the
+    // defaults of 60 s and 30 minutes.)
+    void silentConnectionsAreLetGo()
+    {
+        DemoServer server({"--first-line-limit", "8", "--idle-limit", "3"});
+        QVERIFY(server.started());
+        std::vector<std::unique_ptr<Peer>> silent;
+        for (int i = 0; i < 50; ++i) {
+            silent.push_back(std::make_unique<Peer>());
+            QVERIFY(silent.back()->connectTo(server.gamePort));
+            QVERIFY(silent.back()->waitFor("\x1b[2K"));
+        }
+        Peer turnedAway;
+        QVERIFY(turnedAway.connectTo(server.gamePort));
+        QVERIFY(turnedAway.waitFor("Tarnwyck is full; please come back later.\r\n"));
+        QVERIFY(silent.front()->waitFor("Nothing came from you within 8 seconds; the connection is closed.", 30000));
+        QVERIFY(silent.front()->waitForClose());
+        QVERIFY(silent.back()->waitForClose(30000));
+        Peer newcomer;
+        QVERIFY(newcomer.connectTo(server.gamePort));
+        QVERIFY(newcomer.waitFor("Village Square"));
+        // A player who has spoken and then says nothing is let go after the idle limit.
+        Peer quiet;
+        QVERIFY(quiet.connectTo(server.gamePort) && quiet.login());
+        QVERIFY(quiet.waitFor("You have been idle for 3 seconds; the connection is closed.", 30000));
+        QVERIFY(quiet.waitForClose());
+        QVERIFY(server.waitForOutput(" dropped: idle\n"));
     }
 
     // A client that asks and never reads is let go before its answers pile up without end.

@@ -154,7 +154,8 @@ private slots:
     {
         Inet inet;
         const QByteArray body =
-            inet.OpenURL("http://127.0.0.1:" + QString::number(m_server.webPort) + "/client/clientver.txt", 5000);
+            inet.OpenURL("http://127.0.0.1:" + QString::number(m_server.webPort) + "/client/clientver.txt", 5000,
+                         UpdateCheck::kMaxBodyBytes);
         const auto remote = UpdateCheck::ReadRemoteVersion(body);
         QVERIFY(remote);
         QCOMPARE(*remote, UpdateCheck::OwnVersionNumber());

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "HttpServer.h"
+#include "StreamServer.h"
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
@@ -106,6 +107,29 @@ private slots:
         QCOMPARE(splash.lblCurVersion->text(), newer ? "Current Version " + QString::fromLatin1(body) : QString());
         QCOMPARE(splash.lblYourVersion->text(),
                  newer ? "Your Version " + shown(UpdateCheck::OwnVersionNumber()) : QString());
+    }
+
+    // A version file without end: the check reads its first 64 KB, gives the rest up and goes on.
+    void endlessVersionFileIsCut()
+    {
+        if (HeapInUse() < 0)
+            QSKIP("the heap in use cannot be told here");
+        TempApp app;
+        StreamServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", -1);
+        MRegistry::SaveSetting("TWClient", "Servers", "WebServer", server.hostAndPort());
+        frmStartUp splash;
+        splash.timerLoad->stop();
+        const qint64 before = HeapInUse();
+        qint64 most = before;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&] { most = std::max(most, HeapInUse()); });
+        sample.start(1);
+        UpdateCheck::CheckForUpdate(splash);
+        sample.stop();
+        QVERIFY(!splash.IsUpdate);
+        QTRY_VERIFY(server.over());  // the client let go
+        QVERIFY2(server.sent() < 64 << 20, qPrintable(QString::number(server.sent())));
+        QVERIFY2(most - before < 64 << 20, qPrintable(QStringLiteral("%1 MB more").arg((most - before) >> 20)));
     }
 
     void unreachableServersShowNothing_data()

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "HttpServer.h"
+#include "StreamServer.h"
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
@@ -115,6 +116,9 @@ private slots:
         QTest::newRow("shrinks to the highest busy") << L{1, 0, 0, 0} << 1 << L{1, 0};
         QTest::newRow("all free shrinks to 0") << L{0, 0, 0} << 0 << L{0};
         QTest::newRow("all busy grows") << L{1, 1, 1} << 3 << L{1, 1, 1, 0};
+        QTest::newRow("the last slot") << L(DownLoad::kDownloadSlots - 1, 1) << DownLoad::kDownloadSlots - 1
+                                       << (L(DownLoad::kDownloadSlots - 1, 1) << 0);
+        QTest::newRow("every slot busy: none") << L(DownLoad::kDownloadSlots, 1) << -1 << L(DownLoad::kDownloadSlots, 1);
     }
     void takeSlot()
     {
@@ -228,6 +232,38 @@ private slots:
         if (!raw.isNull())
             QVERIFY(server.requests.value(0).contains("\r\nRange: bytes=0-\r\n"));
         QCOMPARE(got, result);
+    }
+
+    // A server that announces 1 GB and sends at full speed: the download holds little in memory,
+    // writing as it reads, and the call ends when the server stops.
+    void fastHugeBodyHoldsLittle()
+    {
+        if (HeapInUse() < 0)
+            QSKIP("the heap in use cannot be told here");
+        const QString destination = app->path(QStringLiteral("Quiet Hills/sounds/rain.wav"));
+        QDir().mkpath(app->path(QStringLiteral("Quiet Hills/sounds")));
+        if (FileDownloader::GetFreeSpace(destination) < 2e9)
+            QSKIP("less than 2 GB free for the announced file");
+        const qint64 sending = 256 << 20;
+        StreamServer server("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\nConnection: close\r\n\r\n", sending);
+        FileDownloader d;
+        QStringList errors;
+        const qint64 before = HeapInUse();
+        qint64 most = before;
+        int chunks = 0;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { errors << e; });
+        // Counted by chunks, not by time: the same points whatever the machine's speed.
+        connect(&d, &FileDownloader::DownloadProgress, this, [&] {
+            if (++chunks % 512 == 0)
+                most = std::max(most, HeapInUse());
+        });
+        QVERIFY(!d.DownloadFile(QStringLiteral("http://%1/rain.wav").arg(server.hostAndPort()), destination, QString(),
+                                QString()));
+        QCOMPARE(server.sent(), sending);
+        QVERIFY(chunks >= sending / 1024 / 2);  // read on to about the end (what a closing server leaves may go)
+        QCOMPARE(errors, QStringList{QStringLiteral("The connection with the server was reset.")});
+        QVERIFY(!QFileInfo::exists(destination));
+        QVERIFY2(most - before < 64 << 20, qPrintable(QStringLiteral("%1 MB more").arg((most - before) >> 20)));
     }
 
     void writeFailures_data()

@@ -22,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 namespace {
 QByteArray wavFile()
@@ -39,6 +38,12 @@ QStringList allFiles(const QString &folder)
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+// Waits until no transfer is under way.
+bool downloadsEnd()
+{
+    return QTest::qWaitFor([] { return DownLoad::RunningDownloads() == 0; }, 20000);
 }
 
 frmDownload *windowInSlot(int slot)
@@ -94,21 +99,19 @@ private slots:
     {
         server->body = QByteArray(5000, 'x');
         QList<int> shown;
-        QPointer<frmDownload> seen;
-        bool looked = false;
-        // Runs at the transfer's first pass of the event loop, before any answer is read.
-        QTimer::singleShot(0, this, [&] {
-            seen = windowInSlot(0);
-            if (!seen)
-                return;
-            looked = seen->isVisible() && seen->windowTitle() == u"Downloader" && seen->Label1->text() == u"0" &&
-                     seen->Frame1->title() == u"Progress" && seen->ProgressBar->value() == 0 &&
-                     App().DownloadSlotUsed.value(0) == 1;
-            connect(seen->FileDownloader1, &FileDownloader::DownloadProgress, this,
-                    [&] { shown << seen->ProgressBar->value(); });
-        });
-        DownLoad::StartSoundDownload(url(QStringLiteral("/rain.wav")));
-        QVERIFY(looked);
+        QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/rain.wav"))));
+        // The call returns before anything is asked of the server.
+        QPointer<frmDownload> seen = windowInSlot(0);
+        QVERIFY(seen);
+        QVERIFY(seen->isVisible());
+        QCOMPARE(seen->windowTitle(), QStringLiteral("Downloader"));
+        QCOMPARE(seen->Label1->text(), QStringLiteral("0"));
+        QCOMPARE(seen->Frame1->title(), QStringLiteral("Progress"));
+        QCOMPARE(seen->ProgressBar->value(), 0);
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(1));
+        QVERIFY(server->requests.isEmpty());
+        connect(seen->FileDownloader1, &FileDownloader::DownloadProgress, this, [&] { shown << seen->ProgressBar->value(); });
+        QVERIFY(downloadsEnd());
         QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/rain.wav")), server->body);
         QCOMPARE(shown, QList<int>({20, 41, 61, 82, 100, 100}));
         QVERIFY(app->messages.isEmpty());
@@ -122,7 +125,8 @@ private slots:
         server->status = 404;
         server->body = "gone";
         const QString u = url(QStringLiteral("/sounds/boom.wav"));
-        DownLoad::StartSoundDownload(u);
+        QVERIFY(DownLoad::StartSoundDownload(u));
+        QVERIFY(downloadsEnd());
         QCOMPARE(app->messages, QStringList{QStringLiteral("The file, \"%1\" was not found!").arg(u)});
         frmDownload *w = windowInSlot(0);
         QVERIFY(w);
@@ -141,69 +145,68 @@ private slots:
         server->raw = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + QByteArray(3000, 'y');
         server->holdOpen = true;
         bool partial = false;
-        QTimer::singleShot(0, this, [&] {
-            frmDownload *w = windowInSlot(0);
-            if (!w)
-                return;
-            connect(w->FileDownloader1, &FileDownloader::DownloadProgress, w, [&, w] {
-                partial = QFileInfo::exists(sounds(QStringLiteral("long.wav")));
-                w->close();
-            });
+        QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/long.wav"))));
+        frmDownload *w = windowInSlot(0);
+        QVERIFY(w);
+        connect(w->FileDownloader1, &FileDownloader::DownloadProgress, w, [&, w] {
+            partial = QFileInfo::exists(sounds(QStringLiteral("long.wav")));
+            w->close();
         });
-        DownLoad::StartSoundDownload(url(QStringLiteral("/long.wav")));
+        QVERIFY(downloadsEnd());
         QVERIFY(partial);
         QVERIFY(app->messages.isEmpty());
         QVERIFY(!QFileInfo::exists(sounds(QStringLiteral("long.wav"))));
         QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
     }
 
-    // A window closed at once asks nothing of the server, and the play routine is not kept waiting.
+    // A window closed at once asks nothing of the server, and whoever waits for the file hears of it.
     void closingAtOnceAsksNothing()
     {
         server->silent = true;
-        QTimer::singleShot(0, this, [&] {
-            if (frmDownload *w = windowInSlot(0))
-                w->close();
-        });
-        DownLoad::StartSoundDownload(url(QStringLiteral("/never.wav")));
+        bool ended = false;
+        QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/never.wav")), [&] { ended = true; }));
+        windowInSlot(0)->close();
+        QVERIFY(downloadsEnd());
+        QVERIFY(ended);
         QVERIFY(server->requests.isEmpty());
         QVERIFY(app->messages.isEmpty());
         QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
     }
 
-    // Downloads started while others wait take the lowest free slots; a closed one's slot is taken again.
-    void slotsOfNestedDownloads()
+    // Downloads under way together take the lowest free slots; a closed one's slot is taken again; a
+    // file asked for again while it comes is one transfer; past the last slot a request is dropped.
+    void slotsOfConcurrentDownloads()
     {
         server->silent = true;
+        int joinedEnded = 0;
+        for (int n = 0; n < 3; ++n)
+            QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/%1.wav").arg(n))));
+        QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/again/1.wav")), [&] { ++joinedEnded; }));
         QStringList captions;
-        QList<qint16> markers;
-        std::function<void(int)> step = [&](int n) {
-            QTimer::singleShot(20, this, [&, n] {
-                if (n < 3) {
-                    step(n + 1);
-                    DownLoad::StartSoundDownload(url(QStringLiteral("/%1.wav").arg(n)));
-                    return;
-                }
-                for (int i = 0; i < 3; ++i)
-                    captions << (windowInSlot(i) ? windowInSlot(i)->Label1->text() : QStringLiteral("-"));
-                windowInSlot(1)->close();
-                markers = App().DownloadSlotUsed;
-                QTimer::singleShot(20, this, [&] {
-                    captions << windowInSlot(1)->Label1->text();
-                    markers = App().DownloadSlotUsed;
-                    for (int i : {1, 2, 0})
-                        windowInSlot(i)->close();
-                });
-                DownLoad::StartSoundDownload(url(QStringLiteral("/again.wav")));
-            });
-        };
-        step(1);
-        DownLoad::StartSoundDownload(url(QStringLiteral("/0.wav")));
-        QCOMPARE(captions, QStringList({"0", "1", "2", "1"}));
-        QCOMPARE(markers, QList<qint16>({1, 1, 1}));
-        QCOMPARE(App().DownloadSlotUsed, QList<qint16>({0, 0, 0}));
+        for (int i = 0; i < 3; ++i)
+            captions << (windowInSlot(i) ? windowInSlot(i)->Label1->text() : QStringLiteral("-"));
+        QCOMPARE(captions, QStringList({"0", "1", "2"}));
+        QCOMPARE(DownLoad::RunningDownloads(), 3);
+        QTRY_COMPARE(server->requests.size(), 3);
+        windowInSlot(1)->close();
+        QCOMPARE(App().DownloadSlotUsed, QList<qint16>({1, 0, 1}));
+        QTRY_COMPARE(joinedEnded, 1);
+        QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/again.wav"))));
+        QCOMPARE(windowInSlot(1)->Label1->text(), QStringLiteral("1"));
+        QCOMPARE(App().DownloadSlotUsed, QList<qint16>({1, 1, 1}));
+        for (int n = 3; n < DownLoad::kDownloadSlots; ++n)
+            QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/%1.wav").arg(n))));
+        bool droppedEnded = false;
+        QVERIFY(!DownLoad::StartSoundDownload(url(QStringLiteral("/one-too-many.wav")), [&] { droppedEnded = true; }));
+        QCOMPARE(App().DownloadSlotUsed.size(), DownLoad::kDownloadSlots);
+        QTRY_COMPARE(server->requests.size(), DownLoad::kDownloadSlots + 1);
+        for (int i = 0; i < DownLoad::kDownloadSlots; ++i)
+            windowInSlot(i)->close();
+        QVERIFY(downloadsEnd());
+        QVERIFY(!droppedEnded);
+        QCOMPARE(App().DownloadSlotUsed, QList<qint16>(DownLoad::kDownloadSlots, 0));
         QVERIFY(app->messages.isEmpty());
-        QCOMPARE(server->requests.size(), 4);
+        QCOMPARE(server->requests.size(), DownLoad::kDownloadSlots + 1);
         // The next start shrinks the lists back to slot 0.
         QCOMPARE(DownLoad::TakeDownloadSlot(), 0);
         QCOMPARE(App().DownloadSlotUsed.size(), 1);
@@ -234,6 +237,7 @@ private slots:
         trigger.replace(QStringLiteral("%URL%"), url(QString()));
         QSignalSpy played(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
         QVERIFY(dispatchTrigger(trigger));
+        QVERIFY(downloadsEnd());
         QCOMPARE(server->requests.size(), requests);
         QCOMPARE(QFileInfo::exists(sounds(QStringLiteral("boom.wav"))), requests == 1);
         QCOMPARE(frmSound::Instance().wavPlayer->PlayState() == 3 || played.count() > 0, plays);
@@ -267,6 +271,21 @@ private slots:
         QVERIFY(!MediaPlayer::AudioOpen());
     }
 
+    // A link planted in the sounds folder in a missing file's place leads the download nowhere: nothing
+    // is asked for, nothing is written where the link points.
+    void linkInTheSoundsFolder()
+    {
+        server->body = wavFile();
+        const QString outside = app->path(QStringLiteral("outside.wav"));
+        QVERIFY(QFile::link(outside, sounds(QStringLiteral("boom.wav"))));
+        QVERIFY(dispatchTrigger(QStringLiteral("!!SOUND(boom.wav U=%1)\r\n").arg(url(QStringLiteral("/boom.wav")))));
+        QVERIFY(downloadsEnd());
+        QVERIFY(server->requests.isEmpty());
+        QVERIFY(!QFileInfo::exists(outside));
+        QVERIFY(QFileInfo(sounds(QStringLiteral("boom.wav"))).isSymLink());
+        QVERIFY(App().DownloadWindows.value(0).isNull());
+    }
+
     void startRefusesNamesOutsideTheFolder_data()
     {
         QTest::addColumn<QString>("path");
@@ -282,6 +301,7 @@ private slots:
         server->body = "data";
         const QStringList before = allFiles(app->path());
         DownLoad::StartSoundDownload(url(path));
+        QVERIFY(downloadsEnd());
         const QStringList after = allFiles(app->path());
         for (const QString &f : after) {
             if (!before.contains(f))

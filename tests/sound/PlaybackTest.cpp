@@ -38,15 +38,45 @@ class PlaybackTest : public QObject {
         qint16 priority = 0;
         PlaySound::PlayMusicFile(name, QString(), volume, priority);
     }
-    // Waits for the end of the effects player's current media (quickly: the disk driver runs ahead).
-    static bool effectEnds(int count = 1)
+    // Waits until the spy has seen count signals. No clock decides: it waits as long as the mixer
+    // goes on writing (a loaded machine mixes slowly, not never) until it has written audioSeconds
+    // of sound, and gives up early only when the mixer has written nothing for a minute.
+    static bool heard(QSignalSpy &spy, int count, const DiskAudio &out, int audioSeconds = 600)
     {
-        QSignalSpy ended(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
-        while (ended.count() < count) {
-            if (!ended.wait(10000))
-                return false;
+        QElapsedTimer still;
+        still.start();
+        qint64 written = -1;
+        while (spy.count() < count) {
+            spy.wait(200);
+            if (const qint64 now = out.BytesWritten(); now != written) {
+                written = now;
+                still.restart();
+            }
+            if (still.elapsed() > 60000 || written > qint64(audioSeconds) * 44100 * 4)
+                return spy.count() >= count;
         }
         return true;
+    }
+    // The minute-long effect at 3000 was cut short, and the one at 9000 came after it (in real time
+    // the two may touch: told apart by their levels, not by a silence between them).
+    static void expectCutThenNext(const QList<qint16> &samples)
+    {
+        qsizetype firstLoud = -1, heard = 0;
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const int v = std::abs(int(samples[i]));
+            heard += v > 8;
+            if (v > 6000 && firstLoud < 0)
+                firstLoud = i;
+        }
+        QVERIFY2(firstLoud > 0 && Peak(samples.mid(0, firstLoud)) > 2900, "the long effect first");
+        QCOMPARE((Peak(samples) + 50) / 100 * 100, 9000);
+        QVERIFY2(heard < 30 * 44100 * 2, qPrintable(QString::number(heard)));  // far less than its minute
+    }
+    // Waits for the end of the effects player's current media (and of count - 1 after it).
+    static bool effectEnds(const DiskAudio &out, int count = 1)
+    {
+        QSignalSpy ended(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
+        return heard(ended, count, out);
     }
 
 private slots:
@@ -80,8 +110,9 @@ private slots:
         addMud(true, true);
         addSound(QStringLiteral("tone.wav"), SineWav(0.25, 441, 12000));
         DiskAudio out(app->path(QStringLiteral("out.raw")));
+        QSignalSpy ended(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
         effect(QStringLiteral("tone.wav"), volume);
-        QVERIFY(effectEnds());
+        QVERIFY(heard(ended, 1, out));
         const auto segments = Segments(out.Samples());
         QCOMPARE(segments.size(), 1);
         // A quarter second, both channels.
@@ -121,12 +152,14 @@ private slots:
     void queuedEffectsPlayInArrivalOrder()
     {
         addMud(true, true);
-        addSound(QStringLiteral("long.wav"), SineWav(3.0, 441, 3000));
+        // Long enough that it still plays when the next ones arrive, however fast the mixer runs.
+        addSound(QStringLiteral("long.wav"), SineWav(60.0, 441, 3000));
         addSound(QStringLiteral("a.wav"), SineWav(0.1, 441, 20000));
         addSound(QStringLiteral("b.wav"), SineWav(0.1, 441, 20000));
         addSound(QStringLiteral("c.wav"), SineWav(0.1, 441, 10000));
         DiskAudio out(app->path(QStringLiteral("out.raw")));
         frmSound &host = frmSound::Instance();
+        QSignalSpy ended(host.wavPlayer, &MediaPlayer::Finished);
         effect(QStringLiteral("long.wav"));
         QCOMPARE(host.wavPlayer->PlayState(), 3);
         effect(QStringLiteral("a.wav"), 25);
@@ -136,7 +169,7 @@ private slots:
         QCOMPARE(host.cboWavVolume, QStringList({"25", "50", "100"}));
         QVERIFY(host.cboWavPlayer[0].endsWith(QStringLiteral("/sounds/a.wav")));
         QVERIFY(host.WavTimerEnabled());
-        QVERIFY(effectEnds(4));
+        QVERIFY(heard(ended, 4, out));
         QVERIFY(host.cboWavPlayer.isEmpty());
         QVERIFY(host.cboWavVolume.isEmpty());
         QVERIFY(!host.WavTimerEnabled());
@@ -148,23 +181,46 @@ private slots:
         QCOMPARE(peaks, QList<int>({3000, 5000, 10000, 10000}));
     }
 
-    // A stop ends the effect playing; the queue goes on with its next effect.
+    // A stop ends the effect playing; the queue goes on with its next effect. The stop comes once the
+    // first effect has been heard, so that it is cut, not skipped; the sound goes out in real time,
+    // so that a minute of it is still playing then.
     void stopGoesOnWithTheQueue()
     {
         addMud(true, true);
         addSound(QStringLiteral("long.wav"), SineWav(60.0, 441, 3000));
         addSound(QStringLiteral("next.wav"), SineWav(0.1, 441, 9000));
-        DiskAudio out(app->path(QStringLiteral("out.raw")));
+        DiskAudio out(app->path(QStringLiteral("out.raw")), true);
         frmSound &host = frmSound::Instance();
+        QSignalSpy ended(host.wavPlayer, &MediaPlayer::Finished);
         effect(QStringLiteral("long.wav"));
         effect(QStringLiteral("next.wav"));
         QCOMPARE(host.cboWavPlayer.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return Peak(out.SamplesSoFar()) > 1000; }, 120000));
         PlaySound::StopEffect();
-        QVERIFY(effectEnds(2));
-        const auto segments = Segments(out.Samples(), 50);
-        QCOMPARE(segments.size(), 2);
-        QVERIFY(segments[0].length < 60 * 44100);  // cut short
-        QCOMPARE((segments[1].peak + 50) / 100 * 100, 9000);
+        QVERIFY(heard(ended, 2, out, 20));
+        expectCutThenNext(out.Samples());
+    }
+
+    // A queued effect whose file cannot be read is passed over: the queue goes on with the next one.
+    void unreadableQueuedEffectIsPassedOver()
+    {
+        addMud(true, true);
+        addSound(QStringLiteral("long.wav"), SineWav(60.0, 441, 3000));
+        addSound(QStringLiteral("broken.wav"), QByteArray("RIFF, but nothing after it"));
+        addSound(QStringLiteral("next.wav"), SineWav(0.1, 441, 9000));
+        DiskAudio out(app->path(QStringLiteral("out.raw")), true);
+        frmSound &host = frmSound::Instance();
+        QSignalSpy ended(host.wavPlayer, &MediaPlayer::Finished);
+        effect(QStringLiteral("long.wav"));
+        effect(QStringLiteral("broken.wav"));
+        effect(QStringLiteral("next.wav"));
+        QCOMPARE(host.cboWavPlayer.size(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return Peak(out.SamplesSoFar()) > 1000; }, 120000));
+        PlaySound::StopEffect();
+        QVERIFY(heard(ended, 2, out, 20));
+        QVERIFY(host.cboWavPlayer.isEmpty());
+        QVERIFY(!host.WavTimerEnabled());
+        expectCutThenNext(out.Samples());
     }
 
     // The tune comes out of the synthesiser, and its level follows the attenuation asked.
@@ -180,11 +236,12 @@ private slots:
         addMud(true, true);
         addSound(QStringLiteral("tune.mid"), MidiTune());
         frmSound &host = frmSound::Instance();
+        // The tune may be over before this thread looks again: its end is waited for, not its state.
         auto levelAt = [&](int v) {
             DiskAudio out(app->path(QStringLiteral("out.raw")));
             QSignalSpy ended(host.midiPlayer, &MediaPlayer::Finished);
             music(QStringLiteral("tune.mid"), v);
-            if (host.midiPlayer->PlayState() != 3 || !ended.wait(20000))
+            if (!heard(ended, 1, out))
                 return -1.0;
             return Level(out.Samples());
         };
@@ -194,9 +251,9 @@ private slots:
         const double expected = std::pow(10.0, (volume - 100) / 20.0);
         QVERIFY2(qAbs(asked / full - expected) < expected * 0.15,
                  qPrintable(QStringLiteral("%1 against %2").arg(asked / full).arg(expected)));
-        // Below the mixer's last step (about -42 dB) a quiet tune still sounds, more quietly.
-        const double quiet = levelAt(40);
-        QVERIFY2(quiet > 0 && quiet < asked, qPrintable(QStringLiteral("%1 against %2").arg(quiet).arg(asked)));
+        // Below the mixer's last step (about -42 dB, 1 of 128) a quiet tune sounds at that step.
+        const double quiet = levelAt(40) / full;
+        QVERIFY2(qAbs(quiet - 1.0 / 128) < 0.15 / 128, qPrintable(QStringLiteral("%1 against %2").arg(quiet).arg(1.0 / 128)));
     }
 
     void stopMusic()

@@ -3,6 +3,7 @@
 #include "sound/MediaPlayer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
@@ -71,12 +72,13 @@ QByteArray MidiTune()
     return midi + track;
 }
 
-DiskAudio::DiskAudio(const QString &file) : m_file(file)
+DiskAudio::DiskAudio(const QString &file, bool realTime) : m_file(file)
 {
     MediaPlayer::CloseAudio();
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", file.toLocal8Bit());
-    qputenv("SDL_DISKAUDIODELAY", "0");
+    // The mixer's buffer is 1024 frames at 44.1 kHz: 23 ms of sound.
+    qputenv("SDL_DISKAUDIODELAY", realTime ? "23" : "0");
 }
 
 DiskAudio::~DiskAudio()
@@ -91,6 +93,16 @@ DiskAudio::~DiskAudio()
 QList<qint16> DiskAudio::Samples()
 {
     MediaPlayer::CloseAudio();
+    return SamplesSoFar();
+}
+
+qint64 DiskAudio::BytesWritten() const
+{
+    return QFileInfo(m_file).size();
+}
+
+QList<qint16> DiskAudio::SamplesSoFar() const
+{
     QFile f(m_file);
     QList<qint16> out;
     if (!f.open(QIODevice::ReadOnly))

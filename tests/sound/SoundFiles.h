@@ -13,14 +13,18 @@ QByteArray SineWav(double seconds, double frequency, int amplitude, int rate = 4
 // A standard MIDI file (format 0) playing one piano note for about half a second.
 QByteArray MidiTune();
 
-// Sends the audio of the next opening of the device to a file, as fast as it can be mixed, and
-// back to the null driver afterwards.
+// Sends the audio of the next opening of the device to a file, as fast as it can be mixed (or, in
+// real time, as a sound card takes it), and back to the null driver afterwards.
 class DiskAudio {
 public:
-    explicit DiskAudio(const QString &file);
+    explicit DiskAudio(const QString &file, bool realTime = false);
     ~DiskAudio();
     // The 16-bit samples written so far (both channels interleaved); closes the device first.
     QList<qint16> Samples();
+    // The same while the device stays open: what the mixer has written up to now.
+    QList<qint16> SamplesSoFar() const;
+    // Bytes the mixer has written so far: it writes on, silence included, while the device is open.
+    qint64 BytesWritten() const;
 
 private:
     QString m_file;
