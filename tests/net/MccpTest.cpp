@@ -175,6 +175,28 @@ private slots:
         QVERIFY(!m.Pending());
     }
 
+    // A block that ends inside the compressed stream gives everything zlib can make of it, even when
+    // the limit stopped inflating after the last input byte was taken in.
+    void cutStreamGivesAllItCan()
+    {
+        const QByteArray z = deflated(QByteArray(1 << 20, '\0'), 9);
+        for (qsizetype cut = 2; cut < std::min<qsizetype>(z.size() - 8, 400); ++cut) {
+            QByteArray reference(1 << 20, Qt::Uninitialized);
+            z_stream zs{};
+            inflateInit(&zs);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(z.constData()));
+            zs.avail_in = uInt(cut);
+            zs.next_out = reinterpret_cast<Bytef *>(reference.data());
+            zs.avail_out = uInt(reference.size());
+            inflate(&zs, Z_SYNC_FLUSH);
+            reference.resize(qsizetype(zs.total_out));
+            inflateEnd(&zs);
+            const Run r = feed({start() + z.first(cut)});
+            QVERIFY2(r.ok && r.out.size() == reference.size(),
+                     qPrintable(QStringLiteral("cut %1: %2 of %3").arg(cut).arg(r.out.size()).arg(reference.size())));
+        }
+    }
+
     // A broken stream is reported; nothing after the fault comes out, now or later.
     void corruptStream_data()
     {
