@@ -19,11 +19,13 @@ int main(int argc, char *argv[])
                                       QStringLiteral("port"), QStringLiteral("1234"));
     const QCommandLineOption webPort(QStringLiteral("http-port"), QStringLiteral("Web port (0: any free one)."),
                                      QStringLiteral("port"), QStringLiteral("1235"));
+    const QCommandLineOption tlsPort(QStringLiteral("tls-port"), QStringLiteral("TLS game port (0: any free one)."),
+                                     QStringLiteral("port"), QStringLiteral("1236"));
     const QCommandLineOption hunger(QStringLiteral("hunger"),
                                     QStringLiteral("Milliseconds between the kitchen's hunger messages."),
                                     QStringLiteral("ms"), QStringLiteral("6000"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print what players do."));
-    options.addOptions({gamePort, webPort, hunger, log});
+    options.addOptions({gamePort, tlsPort, webPort, hunger, log});
     options.process(app);
 
     auto number = [&](const QCommandLineOption &o, int low, int high) {
@@ -37,6 +39,7 @@ int main(int argc, char *argv[])
     };
     const auto port = quint16(number(gamePort, 0, 65535));
     const auto httpPort = quint16(number(webPort, 0, 65535));
+    const auto securePort = quint16(number(tlsPort, 0, 65535));
 
     // Loopback only: the game is for trying the client on this machine, not for the network.
     Web web(options.isSet(log));
@@ -52,6 +55,15 @@ int main(int argc, char *argv[])
     if (!game.Listen(QHostAddress::LocalHost, port)) {
         std::fprintf(stderr, "twdemo: cannot listen on 127.0.0.1:%d\n", int(port));
         return 1;
+    }
+    // The TLS port is an extra: when its default is taken the game runs without it.
+    if (game.ListenTls(QHostAddress::LocalHost, securePort)) {
+        std::printf("twdemo: TLS game on 127.0.0.1:%d\n", int(game.TlsPort()));
+    } else if (options.isSet(tlsPort)) {
+        std::fprintf(stderr, "twdemo: cannot listen for TLS on 127.0.0.1:%d\n", int(securePort));
+        return 1;
+    } else {
+        std::fprintf(stderr, "twdemo: no TLS port: cannot listen on 127.0.0.1:%d\n", int(securePort));
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("twdemo: game on 127.0.0.1:%d, web on http://127.0.0.1:%d/\n", int(game.Port()), int(web.Port()));
