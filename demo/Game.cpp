@@ -540,8 +540,8 @@ void Game::options(Player &p, const Telnet::Result &r)
             message(p, Ansi(Colour::Notice) + "Your client and the game speak UTF-8." + Ansi(Colour::Reset));
     }
     for (const auto &[columns, rows] : r.windowSizes) {
-        if (columns == p.columns && rows == p.rows)
-            continue;
+        if ((columns == p.columns && rows == p.rows) || columns == 0 || rows == 0)
+            continue;  // a size of 0 is no size (some clients send it while a window is being made)
         p.columns = columns;
         p.rows = rows;
         log(p, QStringLiteral("window %1 x %2").arg(columns).arg(rows));

@@ -81,8 +81,9 @@ private slots:
                                 "and lanes running off in every direction. A painted sign points north to the market.")
                      .remove(u' '));
 
-        p.send(naws(120, 40));
+        p.send(naws(0, 0) + naws(120, 40));  // a size of 0 is passed over
         QVERIFY(p.waitFor(raw("Your window is 120 x 40.\x1b[0m\r\n> \xff\xef")));
+        QVERIFY(!p.taken.contains("Your window is 0"));
         p.send("look\r");
         QVERIFY(p.waitFor(raw("\r\n> \xff\xef")));
         QVERIFY(description(p.taken).contains(u"cobbles worn smooth by a thousand boots, an old well in the middle and lanes"));
