@@ -38,7 +38,7 @@ void addExtension(X509 *x, X509 *issuer, int nid, const QString &value)
 }
 }
 
-Made Make(const Spec &spec)
+Made Make(const Recipe &recipe)
 {
     Key key(EVP_EC_gen("P-256"));
     if (!key)
@@ -47,17 +47,17 @@ Made Make(const Spec &spec)
     X509_set_version(x.get(), 2);
     static long serial = 1000;
     ASN1_INTEGER_set(X509_get_serialNumber(x.get()), ++serial);
-    X509_gmtime_adj(X509_getm_notBefore(x.get()), long(spec.validFromDays) * 86400);
-    X509_gmtime_adj(X509_getm_notAfter(x.get()), long(spec.validToDays) * 86400);
+    X509_gmtime_adj(X509_getm_notBefore(x.get()), long(recipe.validFromDays) * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(x.get()), long(recipe.validToDays) * 86400);
     X509_set_pubkey(x.get(), key.get());
     X509_NAME *name = X509_get_subject_name(x.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>(spec.commonName.toUtf8().constData()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char *>(recipe.commonName.toUtf8().constData()), -1, -1, 0);
 
     Cert issuerCert;
     Key issuerKey;
-    if (spec.issuer) {
-        const QByteArray certPem = spec.issuer->certificate.toPem(), keyPem = spec.issuer->key.toPem();
+    if (recipe.issuer) {
+        const QByteArray certPem = recipe.issuer->certificate.toPem(), keyPem = recipe.issuer->key.toPem();
         Bio cb(BIO_new_mem_buf(certPem.constData(), int(certPem.size())));
         Bio kb(BIO_new_mem_buf(keyPem.constData(), int(keyPem.size())));
         issuerCert.reset(PEM_read_bio_X509(cb.get(), nullptr, nullptr, nullptr));
@@ -70,14 +70,14 @@ Made Make(const Spec &spec)
     }
     X509 *signer = issuerCert ? issuerCert.get() : x.get();
     addExtension(x.get(), signer, NID_basic_constraints,
-                 spec.authority ? QStringLiteral("critical,CA:TRUE") : QStringLiteral("CA:FALSE"));
+                 recipe.authority ? QStringLiteral("critical,CA:TRUE") : QStringLiteral("CA:FALSE"));
     addExtension(x.get(), signer, NID_subject_key_identifier, QStringLiteral("hash"));
-    if (spec.authority)
+    if (recipe.authority)
         addExtension(x.get(), signer, NID_key_usage, QStringLiteral("critical,keyCertSign,cRLSign"));
     else
         addExtension(x.get(), signer, NID_ext_key_usage, QStringLiteral("serverAuth"));
-    if (!spec.altNames.isEmpty())
-        addExtension(x.get(), signer, NID_subject_alt_name, spec.altNames.join(u','));
+    if (!recipe.altNames.isEmpty())
+        addExtension(x.get(), signer, NID_subject_alt_name, recipe.altNames.join(u','));
     if (!X509_sign(x.get(), issuerKey ? issuerKey.get() : key.get(), EVP_sha256()))
         qFatal("signing failed");
 

@@ -11,7 +11,7 @@ struct Made {
     QSslKey key;
 };
 
-struct Spec {
+struct Recipe {
     QString commonName;
     QStringList altNames;      // "DNS:localhost", "IP:127.0.0.1"
     const Made *issuer = nullptr;  // self-signed without one
@@ -20,7 +20,7 @@ struct Spec {
     bool authority = false;
 };
 
-Made Make(const Spec &spec);
+Made Make(const Recipe &recipe);
 
 // SHA-256 of the certificate as OpenSSL works it out, upper-case hex pairs joined by colons.
 QString OpenSslFingerprint(const QSslCertificate &certificate);
