@@ -11,10 +11,9 @@
 // is taken out of the stream; what follows it is inflated until the compressed stream ends, and the
 // bytes after its end are plain again. Wherever the blocks are cut, the output is the same.
 //
-// Inflating is bounded: one call gives at most kMaxInflated bytes more than the block it was handed
-// (a few bytes of a possible start sequence held from before come out with the block). What is left waits inside;
-// while Pending() is true the caller calls Feed again (an empty block will do) before reading more, so a
-// small block that inflates to a lot (a zip bomb) never fills memory.
+// Inflating is bounded: one call gives at most kMaxInflated bytes more than the block it was handed, and
+// what is left waits inside. While Pending() is true the caller calls Feed again (an empty block will do)
+// before reading more, so a small block that inflates to a lot (a zip bomb) never fills memory.
 class Mccp {
 public:
     static constexpr qsizetype kMaxInflated = 256 * 1024;
