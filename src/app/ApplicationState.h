@@ -22,6 +22,8 @@ struct ApplicationState {
     qint16 CurrentMacroSet = 0;
 
     bool IsConnected = false;
+    // The server asked to echo (telnet WILL ECHO) and has not taken it back: a password is being typed.
+    bool ServerEcho = false;
     bool CtrlDown = false;
     bool AltDown = false;
     bool ShiftDown = false;
@@ -45,6 +47,8 @@ struct ApplicationState {
     bool LocalEcho = false;
     bool JustSent = false;
     bool ShuttingDown = false;
+    // Another copy runs from the same folder and owns its files: this one saves nothing at exit.
+    bool SecondCopy = false;
 
     quint8 ConnectedSeconds = 0;
     quint8 ConnectedMinutes = 0;

@@ -62,6 +62,13 @@ void ShowError(const QString &text, const QString &title)
     showBox(QMessageBox::Critical, title, text);
 }
 
+bool AskYesNo(const QString &text)
+{
+    if (inputSink())
+        return inputSink()(text) == QLatin1String("Yes");
+    return QMessageBox::question(messageOwner(), QStringLiteral("TWClient"), text) == QMessageBox::Yes;
+}
+
 QString InputBox(const QString &prompt, const QString &defaultText)
 {
     if (inputSink())

@@ -13,6 +13,10 @@ void ShowError(const QString &text, const QString &title);
 // Callers return straight after it, so that a recording sink (tests) leaves nothing half done.
 void EndProcess(int exitCode = 0);
 
+// A question box with Yes and No, title "TWClient"; true for Yes. The input sink answers it in tests
+// ("Yes" for Yes).
+bool AskYesNo(const QString &text);
+
 // The one-line input box: title "TWClient", the prompt and a default text. Cancelling gives an empty text.
 QString InputBox(const QString &prompt, const QString &defaultText = QString());
 

@@ -55,22 +55,34 @@ void SetInputLineWriter(InputLineWriter writer)
     inputLineWriter() = std::move(writer);
 }
 
-void HandleMacroKey(int keyCode)
+bool HasAltMacro(int keyCode)
+{
+    const ApplicationState &s = App();
+    if (keyCode < 0 || keyCode >= MacroSet::KeyCount || s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+        return false;
+    return !s.MacroSets[s.CurrentMacroSet].AltKey[keyCode].isEmpty();
+}
+
+bool HandleMacroKey(int keyCode)
 {
     ApplicationState &s = App();
+    bool ran = false;
     if (keyCode >= 0 && keyCode < MacroSet::KeyCount && s.CurrentMacroSet >= 0 &&
         s.CurrentMacroSet < s.MacroSets.size()) {
         const MacroSet &set = std::as_const(s.MacroSets)[s.CurrentMacroSet];
         // Ctrl wins over Alt; Shift plays no part.
         const MacroSet::KeyGroup &group = s.CtrlDown ? set.CTRLkey : s.AltDown ? set.AltKey : set.NormKey;
         const QString text = group[keyCode];  // a copy: sending may let events change the set
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             runMacro(text);
+            ran = true;
+        }
     }
     if (const char *move = keypadCommand(keyCode)) {
         Globals::SendCommand(QString::fromLatin1(move));
         s.SwallowKeyPress = true;
     }
+    return ran;
 }
 
 }

@@ -4,8 +4,11 @@
 
 namespace Macros {
 // Offered every key-down (virtual-key code) of the input line and the output window, before they
-// update CtrlDown, AltDown and ShiftDown.
-void HandleMacroKey(int keyCode);
+// update CtrlDown, AltDown and ShiftDown. True when a macro of the current set ran.
+bool HandleMacroKey(int keyCode);
+
+// True when the current set holds an Alt macro for the key (a virtual-key code).
+bool HasAltMacro(int keyCode);
 
 // How HandleMacroKey puts a left-over piece into the input line: the text and the caret position.
 using InputLineWriter = std::function<void(const QString &text, int caret)>;

@@ -75,7 +75,6 @@ frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmAddMud::cmdAdd_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddMud::cmdCancel_Click);
-    connect(txtPort, &QLineEdit::returnPressed, this, &frmAddMud::cmdAdd_Click);
 }
 
 void frmAddMud::Open()
@@ -89,7 +88,8 @@ void frmAddMud::Form_Load()
     txtName->clear();
     txtAddress->clear();
     txtPort->clear();
-    chkModern->setChecked(false);
+    // A MUD added today most likely wants standard line ends, colours and UTF-8.
+    chkModern->setChecked(true);
 }
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)

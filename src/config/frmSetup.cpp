@@ -251,6 +251,7 @@ bool frmSetup::eventFilter(QObject *watched, QEvent *event)
 // A cancelled pick leaves the colour as it was.
 void frmSetup::Swatch_Click(int index)
 {
+    cdlOutput.Color = Painted(Swatches[size_t(index)].pic);  // the picker opens at the swatch's colour
     const std::optional<QColor> c = cdlOutput.ShowColor(this);
     if (!c)
         return;
@@ -272,7 +273,8 @@ void frmSetup::cmdFont_Click()
     MRegistry::SaveSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Font"), s.OutputFontSize);
     MRegistry::SaveSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Name"), s.OutputFontName);
     showFont(s.OutputFontName, s.OutputFontSize);
-    lblFontName->setFont(pickerFont(s.OutputFontName, cdlOutput.FontSize));
+    // The name in its own family, at the dialog's size so that the box shows all of it.
+    lblFontName->setFont(pickerFont(s.OutputFontName, font().pointSizeF()));
 }
 
 void frmSetup::cmdDefault_Click()

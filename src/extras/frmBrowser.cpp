@@ -105,8 +105,9 @@ frmBrowser::frmBrowser() : QMainWindow(DialogFrame::Owner(), Qt::Window)
     cboAdd->setEditable(true);
     cboAdd->setInsertPolicy(QComboBox::NoInsert);
     cboAdd->setCompleter(nullptr);
-    // Enter is ours: the box would otherwise act on it too and navigate a second time.
-    cboAdd->lineEdit()->installEventFilter(this);
+    // Enter is ours: the box would otherwise act on it too and navigate a second time. The box holds
+    // the focus for its edit field and hands the keys on directly, so its own events are the ones to watch.
+    cboAdd->installEventFilter(this);
     connect(cboAdd, &QComboBox::activated, this, [this](int) { cboAdd_Click(); });
 
     allowEngineAsRoot();
@@ -233,7 +234,7 @@ void frmBrowser::cboAdd_KeyReturn()
 
 bool frmBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cboAdd->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == cboAdd && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             cboAdd_KeyReturn();

@@ -148,6 +148,7 @@ void finishClose()
     writeClosed(QStringLiteral("\r\n\r\nConnection Closed"));
     afterDispatch([] {
         App().IsConnected = false;
+        App().ServerEcho = false;
         showConnectionState();
         setPanel(1, QString());
         stopTimer(&frmOutput::tmrLog);
@@ -157,12 +158,17 @@ void finishClose()
 
 void wskTCP_Error(int number, const QString &description)
 {
-    setPanel(1, QStringLiteral("Error: ") + QString::number(number) + u' ' + description);
+    const QString reason = QStringLiteral("Error: ") + QString::number(number) + u' ' + description;
+    const bool wasConnected = App().IsConnected;
+    setPanel(1, reason);
+    if (!wasConnected)
+        setPanel(2, QString());  // no time was counted for this connection
     MudSocket().Close();
     App().IsConnected = false;
+    App().ServerEcho = false;
     stopTimer(&frmOutput::tmrConnect);
     showConnectionState();
-    writeClosed(QStringLiteral("\r\n\r\nConnection Closed"));
+    writeClosed(QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\nConnection Closed"));
     stopTimer(&frmOutput::tmrLog);
 }
 
@@ -222,7 +228,7 @@ static void connectNow()
     MudSocket().Connect(mud.Address, mud.Port);
     showConnectionState();
     out.tmrConnect->start();
-    out.WriteDirect(QStringLiteral("\r\nAttempting connection to: ") + mud.Name);
+    out.WriteDirect(QStringLiteral("\r\nAttempting connection to: ") + mud.Name + QStringLiteral("\r\n"));
     setPanel(1, QStringLiteral("Attempting connection to ") + mud.Name);
     if (frmInput *in = frmInput::Existing())
         in->FocusInput();
@@ -233,6 +239,7 @@ void DisconnectFromMud()
     ApplicationState &s = App();
     MudSocket().Close();
     s.IsConnected = false;
+    s.ServerEcho = false;
     writeClosed(QStringLiteral("\r\nConnection Closed\r\n"));
     showConnectionState();
     setPanel(1, QString());

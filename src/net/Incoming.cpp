@@ -223,11 +223,12 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
     QByteArray replies;
     if (!a.ModernServer) {
         TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
-        return replies;
+    } else {
+        QString bytes;
+        TelnetReceiver::Receive(a.TelnetState, block, bytes, replies);
+        ModernDecoder::AppendUtf8(a.Utf8Carry, bytes, a.IncomingText);
     }
-    QString bytes;
-    TelnetReceiver::Receive(a.TelnetState, block, bytes, replies);
-    ModernDecoder::AppendUtf8(a.Utf8Carry, bytes, a.IncomingText);
+    a.ServerEcho = a.TelnetState.serverEchoes;
     return replies;
 }
 

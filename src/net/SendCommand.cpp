@@ -30,9 +30,10 @@ void SendChar(quint16 code)
     sendBytes(QByteArray(1, code <= 0xFF ? char(code) : '?'));
 }
 
-void SendCommand(const QString &command)
+namespace {
+void sendLine(const QString &command, bool split)
 {
-    const QString &separator = App().EscChar;
+    const QString separator = split ? App().EscChar : QString();
     const bool modern = App().ModernServer;
     const QStringView line(command);
     for (qsizetype i = 0; i < line.size();) {
@@ -48,6 +49,17 @@ void SendCommand(const QString &command)
             SendChar(n == 1 ? c[0].unicode() : quint16(0xFFFF));  // what Latin-1 cannot hold goes as "?"
     }
     sendLineEnd();
+}
+}
+
+void SendCommand(const QString &command)
+{
+    sendLine(command, true);
+}
+
+void SendSecret(const QString &line)
+{
+    sendLine(line, false);
 }
 
 }

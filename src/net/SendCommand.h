@@ -8,6 +8,8 @@ namespace Globals {
 // Latin-1 cannot hold), or its UTF-8 bytes for a modern server. Nothing is sent unless the socket is
 // connected (state 7).
 void SendCommand(const QString &command);
+// The same for a password: the escape character is sent as it is, so the line goes over whole.
+void SendSecret(const QString &line);
 
 // One byte: codes up to 255 as they are, "?" for any other. Nothing is sent unless the socket is
 // connected.

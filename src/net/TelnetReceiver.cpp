@@ -6,7 +6,7 @@ namespace TelnetReceiver {
 
 namespace {
 constexpr quint8 IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253, DONT = 254, GA = 249, EOR_MARK = 239;
-constexpr quint8 TERMINAL_TYPE = 24, IS = 0, SEND = 1;
+constexpr quint8 ECHO = 1, TERMINAL_TYPE = 24, IS = 0, SEND = 1;
 constexpr quint8 EOR = 25, NAWS = 31, CHARSET = 42, COMPRESS2 = 86;
 constexpr quint8 CHARSET_REQUEST = 1, CHARSET_ACCEPTED = 2, CHARSET_REJECTED = 3;
 
@@ -138,6 +138,8 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
             }
             break;
         case State::Option:
+            if (b == ECHO && (state.command == WILL || state.command == WONT))
+                state.serverEchoes = state.command == WILL;
             negotiate(state.command, b, o, replies);
             state.step = State::Data;
             break;

@@ -15,6 +15,7 @@ namespace TelnetReceiver {
 struct State {
     enum Step : quint8 { Data, Iac, Option, SubOption, SubSkip, SubData, SubDataIac } step = Data;
     quint8 command = 0;  // the WILL/WONT/DO/DONT waiting for its option
+    bool serverEchoes = false;  // after WILL ECHO, until WONT ECHO: the server is asking for a password
     quint8 subOption = 0;        // a modern server's subnegotiation: its option and bytes so far
     bool subTooLong = false;
     QByteArray sub;

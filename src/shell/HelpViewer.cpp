@@ -1,5 +1,7 @@
 #include "shell/HelpViewer.h"
 
+#include "app/DialogProtocol.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -30,6 +32,7 @@ void ShowHelp(const QString &helpFile, int command)
         v->setWindowTitle(QStringLiteral("TWClient Help"));
         v->setOpenExternalLinks(false);
         v->resize(560, 480);
+        QObject::connect(v, &QObject::destroyed, [] { Globals::FocusInputLine(); });
         viewer() = v;
     }
     viewer()->setSearchPaths({QFileInfo(helpFile).absolutePath()});

@@ -5,3 +5,7 @@ void Main();
 
 // The part of Main before the splash window takes over (tests run it on its own).
 void PrepareApplication();
+
+// Claims the application folder for this copy. When another copy holds it, the player chooses to
+// quit (false) or to go on without saving (true, SecondCopy set).
+bool ClaimAppFolder();

@@ -33,8 +33,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -89,6 +91,7 @@ frmMain::frmMain()
         if (frmOutput *out = frmOutput::Existing())
             out->CopySelection();
     });
+    cboMud->installEventFilter(this);
     resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
 }
 
@@ -130,7 +133,7 @@ void frmMain::buildMenus()
     connect(mnuSound, &QAction::triggered, this, [] { frmSndSetup::Instance().Open(); });
     mnutoolbar = item(Conf, QStringLiteral("&Enable Toolbar"), &frmMain::mnutoolbar_Click);
     mnutoolbar->setCheckable(true);
-    mnuModern = item(Conf, QStringLiteral("Modern Server"), &frmMain::mnuModern_Click);
+    mnuModern = item(Conf, QStringLiteral("M&odern Server"), &frmMain::mnuModern_Click);
     mnuModern->setCheckable(true);
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::ShowModernChoice);
 
@@ -289,7 +292,8 @@ void frmMain::Form_Load()
     frmSound::Instance();  // hidden; it holds the players from now on
     ApplicationState &s = App();
     s.LayoutReady = false;
-    setWindowTitle(CaptionFor(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));
+    setWindowTitle(CaptionFor(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION) +
+                   (s.SecondCopy ? QStringLiteral(" - second copy, nothing is saved") : QString()));
     m_loading = true;
     fillMudSelector();
 
@@ -371,6 +375,17 @@ void frmMain::ArrangeWindows()
     s.LayoutReady = false;
 }
 
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The selector's edit field would take Ctrl+C for its own selection, which is rarely there: the
+    // output's selection is copied then, as from everywhere else in the window.
+    if (watched == cboMud && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) && cboMud->lineEdit() &&
+        !cboMud->lineEdit()->hasSelectedText())
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void frmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -436,24 +451,29 @@ void frmMain::cmdDel_Click()
     cboMud_Click();
 }
 
+// The clicked button loses the focus to the input line: a space typed next would press it.
 void frmMain::cmdConn_Click()
 {
     Globals::ConnectToMud();
+    Globals::FocusInputLine();
 }
 
 void frmMain::cmdDisco_Click()
 {
     Globals::DisconnectFromMud();
+    Globals::FocusInputLine();
 }
 
 void frmMain::mnuConnect_Click()
 {
     Globals::ConnectToMud();
+    Globals::FocusInputLine();
 }
 
 void frmMain::mnuDisconnect_Click()
 {
     Globals::DisconnectFromMud();
+    Globals::FocusInputLine();
 }
 
 void frmMain::mnuADCmud_Click()
@@ -493,9 +513,10 @@ void frmMain::mnuAbout_Click()
     frmAbout::Instance().Open();
 }
 
+// The same saving stages as closing the window.
 void frmMain::mnuExit_Click()
 {
-    Globals::EndProcess(0);
+    close();
 }
 
 void frmMain::mnuAutoLog_Click()

@@ -171,6 +171,10 @@ void frmStartUp::RunLoadStage()
 
 void frmStartUp::RunSaveStage()
 {
+    if (App().SecondCopy) {  // the files belong to the copy that started first
+        Globals::EndProcess(0);
+        return;
+    }
     switch (LoadStage) {
     case 1:
         lblStatus->setText(QStringLiteral("Mud List"));

@@ -81,6 +81,15 @@ void TrackModifier(int keyCode, bool down)
         s.ShiftDown = down;
 }
 
+void TakeModifiers(const QKeyEvent *event)
+{
+    ApplicationState &s = App();
+    const Qt::KeyboardModifiers m = event->modifiers();
+    s.CtrlDown = m & Qt::ControlModifier;
+    s.AltDown = m & Qt::AltModifier;
+    s.ShiftDown = m & Qt::ShiftModifier;
+}
+
 bool TakeSwallowedKeyPress()
 {
     ApplicationState &s = App();

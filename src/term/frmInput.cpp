@@ -50,6 +50,8 @@ frmInput::frmInput()
     cboInput->setEditable(true);
     cboInput->setInsertPolicy(QComboBox::NoInsert);
     cboInput->setMaxVisibleItems(HistoryLimit);
+    // What is typed is what is sent: the history is reached with Up and Down only.
+    cboInput->setCompleter(nullptr);
     // The combo box holds the focus (it is its edit field's focus proxy) and hands keys on to the edit
     // field directly, so its own events are the ones to watch.
     cboInput->installEventFilter(this);
@@ -121,8 +123,12 @@ void frmInput::SelectAfterOutput()
 bool frmInput::cboInput_KeyDown(int keyCode)
 {
     ApplicationState &s = App();
-    Macros::HandleMacroKey(keyCode);
+    const bool chord = s.CtrlDown || s.AltDown;
+    const bool ran = Macros::HandleMacroKey(keyCode);
     VirtualKey::TrackModifier(keyCode, true);
+    // A macro on a chord or on a paging key stands for the key: nothing is typed or paged besides.
+    if (ran && (chord || keyCode == 33 || keyCode == 34))
+        return true;
 
     if (keyCode == 13) {
         if (App().IsConnected) {
@@ -139,6 +145,10 @@ bool frmInput::cboInput_KeyDown(int keyCode)
 
 void frmInput::sendLine()
 {
+    if (App().ServerEcho) {
+        sendPassword();
+        return;
+    }
     const QString line = Text();
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
@@ -157,6 +167,23 @@ void frmInput::sendLine()
     if (App().LocalEcho)
         Output::DisplayText(command + QStringLiteral("\r\n"));
     App().JustSent = true;
+}
+
+// While the server echoes, the line is a password: sent as typed, and kept nowhere.
+void frmInput::sendPassword()
+{
+    const QString line = Text();
+    SetText(QString());
+    Globals::SendSecret(line);
+    Output::DisplayText(QStringLiteral("\r\n"));
+    App().JustSent = false;
+}
+
+void frmInput::ShowEchoMode()
+{
+    const QLineEdit::EchoMode mode = App().ServerEcho ? QLineEdit::Password : QLineEdit::Normal;
+    if (QLineEdit *e = cboInput->lineEdit(); e && e->echoMode() != mode)
+        e->setEchoMode(mode);
 }
 
 bool frmInput::cboInput_KeyPress()
@@ -184,6 +211,15 @@ bool frmInput::browseOrPage(const QKeyEvent *k)
         cboInput->setEditText(cboInput->itemText(cboInput->currentIndex()));
         return true;
     }
+    case Qt::Key_Down: {
+        // Past the newest entry comes an empty line, ready for a new command.
+        const int i = cboInput->currentIndex();
+        if (!plain || i < cboInput->count() - 1)
+            return false;
+        if (i >= 0 && Text() == cboInput->itemText(i))
+            SetText(QString());
+        return true;
+    }
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // Paging is for the game output, as the wheel scrolls it; the arrows browse the history.
@@ -207,8 +243,18 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != cboInput)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // An Alt macro wins over the menu access key of the same letter.
         auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+            Macros::HasAltMacro(VirtualKey::FromKeyEvent(k))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        VirtualKey::TakeModifiers(k);
+        ShowEchoMode();
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;

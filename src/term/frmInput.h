@@ -31,6 +31,8 @@ public:
     void FocusInput();
     // After output: the kept command selected whole while it was just sent, otherwise the caret at the end.
     void SelectAfterOutput();
+    // The line hides what is typed while the server echoes (a password is asked for).
+    void ShowEchoMode();
 
     // Key handlers of cboInput; true when the key is consumed.
     bool cboInput_KeyDown(int keyCode);
@@ -43,6 +45,7 @@ protected:
 private:
     frmInput();
     void sendLine();
+    void sendPassword();
     // History recall, paging of the output and copying from it; true when the key is used up.
     bool browseOrPage(const QKeyEvent *k);
 

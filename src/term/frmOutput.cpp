@@ -479,9 +479,11 @@ void frmOutput::showPanePosition(qint64 position)
 
 bool frmOutput::Form_KeyDown(int keyCode)
 {
-    Macros::HandleMacroKey(keyCode);
+    const bool chord = App().CtrlDown || App().AltDown;
+    const bool ran = Macros::HandleMacroKey(keyCode);
     VirtualKey::TrackModifier(keyCode, true);
-    return false;
+    // A macro on a chord or a paging key stands for the key alone.
+    return ran && (chord || keyCode == 33 || keyCode == 34);
 }
 
 bool frmOutput::Form_KeyPress()
@@ -497,10 +499,22 @@ void frmOutput::Form_KeyUp(int keyCode)
 bool frmOutput::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // An Alt macro wins over the menu access key of the same letter.
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((watched == this || watched == rtfOutPut) &&
+            (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+            Macros::HasAltMacro(VirtualKey::FromKeyEvent(k))) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         if (watched != this && watched != rtfOutPut)
             break;
         auto *k = static_cast<QKeyEvent *>(event);
+        VirtualKey::TakeModifiers(k);
         bool consumed = Form_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = Form_KeyPress() || consumed;

@@ -157,6 +157,42 @@ private slots:
         QCOMPARE(lastColour, RGB(10, 20, 200));
     }
 
+    // The picker opens at the colour the clicked swatch shows, whichever was picked before.
+    void colourPickerOpensAtTheSwatchColour()
+    {
+        MainFixture f;
+        App().ColourTable = Colours::Defaults;
+        frmMain &m = f.open();
+        frmSetup &d = openFromMenu(m);
+        QColor offered;
+        CommonDialog::SetAnswers({[&] {
+            offered = d.cdlOutput.Color;
+            return std::optional<QColor>(QColor(10, 20, 200));
+        }, {}});
+        for (ColourName c : {BBlue, Grey, Default, BBlue}) {
+            const QColor shown = frmSetup::Painted(d.Picture(c));
+            QTest::mouseClick(d.Picture(c), Qt::LeftButton);
+            QCOMPARE(offered, shown);
+        }
+        CommonDialog::SetAnswers({});
+    }
+
+    // A big font's name still fits its box.
+    void fontNameFitsItsBox()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        Answers answers;
+        answers.font = existingFont("DejaVu Sans Mono", 36);
+        frmSetup &d = openFromMenu(m);
+        d.cmdFont->click();
+        QCOMPARE(d.lblFontName->text(), answers.font->family());
+        QCOMPARE(d.lblFontName->font().family(), answers.font->family());
+        const QFontMetrics fm = d.lblFontName->fontMetrics();
+        QVERIFY(fm.horizontalAdvance(d.lblFontName->text()) <= d.lblFontName->contentsRect().width());
+        QVERIFY(fm.height() <= d.lblFontName->contentsRect().height());
+    }
+
     void cancelledColourPickChangesNothing()
     {
         MainFixture f;

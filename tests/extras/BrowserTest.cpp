@@ -6,6 +6,7 @@
 #include "extras/frmBrowser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -87,11 +88,22 @@ public:
             qWarning("the home page did not load");
         return b;
     }
+    // Typed as a desktop delivers it: to the widget holding the focus, which for the address box is
+    // the combo box itself.
+    static QWidget *addressFocus(frmBrowser &b)
+    {
+        b.activateWindow();
+        b.cboAdd->setFocus();
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == b.cboAdd; }, 5000))
+            qWarning("the address box has no focus");
+        return QApplication::focusWidget();
+    }
     static void typeAddress(frmBrowser &b, const QString &address)
     {
+        QWidget *focus = addressFocus(b);
         b.cboAdd->lineEdit()->selectAll();
-        QTest::keyClicks(b.cboAdd->lineEdit(), address);
-        QTest::keyClick(b.cboAdd->lineEdit(), Qt::Key_Return);
+        QTest::keyClicks(focus, address);
+        QTest::keyClick(focus, Qt::Key_Return);
     }
     // The status line at every tick of the timer from now on.
     QStringList *recordTicks(frmBrowser &b)
@@ -147,7 +159,7 @@ private slots:
         Site::typeAddress(b, site.url("/a"));
         QVERIFY(settled(b, QStringLiteral("Page A")));
         QCOMPARE(site.requestsFor("/a"), 1);
-        QTest::keyClick(b.cboAdd->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(Site::addressFocus(b), Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(waitUntil([&] { return site.requestsFor("/a") == 2; }, kPageMs));
         QVERIFY(settled(b, QStringLiteral("Page A")));
         QCOMPARE(b.cboAdd->count(), 1);

@@ -60,6 +60,31 @@ class TelnetReceiverTest : public QObject {
     }
 
 private slots:
+    // The server's echo request follows its last WILL or WONT ECHO, also across cut blocks.
+    void serverEchoRequest_data()
+    {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<bool>("echoes");
+        QTest::newRow("WILL ECHO") << QStringList{"Password: <IAC><251><1>"} << true;
+        QTest::newRow("cut after IAC") << QStringList{"<IAC>", "<251><1>"} << true;
+        QTest::newRow("cut before the option") << QStringList{"<IAC><251>", "<1>"} << true;
+        QTest::newRow("then WONT ECHO") << QStringList{"<IAC><251><1>", "x<IAC><252><1>"} << false;
+        QTest::newRow("DO ECHO is ours to do") << QStringList{"<IAC><253><1>"} << false;
+        QTest::newRow("WILL of another option") << QStringList{"<IAC><251><3>"} << false;
+        QTest::newRow("escaped IAC then 251 1") << QStringList{"<IAC><IAC><251><1>"} << false;
+    }
+    void serverEchoRequest()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(bool, echoes);
+        TelnetReceiver::State state;
+        QString text;
+        QByteArray replies;
+        for (const QString &b : blocks)
+            TelnetReceiver::Receive(state, bytes(b), text, replies);
+        QCOMPARE(state.serverEchoes, echoes);
+    }
+
     void replies_data()
     {
         QTest::addColumn<QStringList>("blocks");

@@ -148,7 +148,7 @@ private slots:
         Globals::ConnectToMud();
         QVERIFY(QTest::qWaitFor([] { return App().IsConnected; }, 10000) && next.waitClient());
         next.send("Welcome\r\n");
-        QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("Connection Closed\nAttempting connection to: LoopWelcome\n")));
+        QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("Connection Closed\nAttempting connection to: Loop\nWelcome\n")));
     }
 
     // A MUD marked modern: commands end with CR LF (typed, split and from triggers), typed text goes out

@@ -129,7 +129,7 @@ private slots:
         Globals::ConnectToMud();
         checkControls(m, toolbar, false);
         QVERIFY(QDir(f.app.path(QStringLiteral("Loop/sounds"))).exists());
-        QCOMPARE(MainFixture::viewText(), QStringLiteral("\nAttempting connection to: Loop"));
+        QCOMPARE(MainFixture::viewText(), QStringLiteral("\nAttempting connection to: Loop\n"));
         QCOMPARE(m.PanelText(1), QStringLiteral("Attempting connection to Loop"));
         frmOutput &out = frmOutput::Instance();
         QVERIFY(out.tmrConnect->isActive());
@@ -153,7 +153,7 @@ private slots:
         mud.client->disconnectFromHost();
         QTRY_VERIFY(!App().IsConnected);
         QCOMPARE(MainFixture::viewText(),
-                 QStringLiteral("\nAttempting connection to: LoopWelcome!\nGoodbye.\n\nConnection Closed"));
+                 QStringLiteral("\nAttempting connection to: Loop\nWelcome!\nGoodbye.\n\nConnection Closed"));
         QCOMPARE(m.PanelText(1), QString());
         QVERIFY(!out.tmrLog->isActive());
         QCOMPARE(MudSocket().State(), 0);
@@ -327,7 +327,7 @@ private slots:
         Globals::DisconnectFromMud();
         QVERIFY(!App().IsConnected);
         QCOMPARE(MudSocket().State(), 0);
-        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Loop\nConnection Closed\n")));
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Loop\n\nConnection Closed\n")));
         checkControls(m, toolbar, true);
         QCOMPARE(m.PanelText(1), QString());
         QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:00:05"));  // kept until the next connection
@@ -347,14 +347,19 @@ private slots:
         const int index = f.addMud(QStringLiteral("Nobody"), port);
         frmMain &m = f.open();
         App().CurrentMud = qint16(index);
+        m.SetPanelText(2, Connection::ConnectedTimeText(0, 12, 5));  // an earlier connection's time
         Globals::ConnectToMud();
         QTRY_VERIFY(m.PanelText(1).startsWith(QStringLiteral("Error: ")));
+        // The reason is in the game window too, and no connected time is shown for a connection never made.
+        QVERIFY2(MainFixture::viewText().contains(u'\n' + m.PanelText(1) + u'\n'), qPrintable(MainFixture::viewText()));
+        QCOMPARE(m.PanelText(2), QString());
         QVERIFY2(m.PanelText(1).startsWith(QStringLiteral("Error: 10061 ")), qPrintable(m.PanelText(1)));
         QVERIFY(!App().IsConnected);
         QVERIFY(m.cmdConn->isEnabled());
         QVERIFY(!m.cmdDisco->isEnabled());
         QVERIFY(m.cmdNew->isEnabled() && m.cmdDel->isEnabled());
-        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Nobody\n\nConnection Closed")));
+        QVERIFY(MainFixture::viewText().startsWith(QStringLiteral("\nAttempting connection to: Nobody\n\nError: 10061 ")));
+        QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("\n\nConnection Closed")));
         QVERIFY(!frmOutput::Instance().tmrConnect->isActive());
         // The panel keeps the error; typing a command gives the not-connected message.
         QTest::qWait(250);

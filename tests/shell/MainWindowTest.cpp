@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "app/DialogProtocol.h"
+#include "app/Globals.h"
 #include "shell/StartUp.h"
 #include "shell/frmStartUp.h"
 #include "app/WindowsOnTop.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -121,7 +123,7 @@ private slots:
         QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "Autolog Each Session"}));
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
-                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "Modern Server"}));
+                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
@@ -224,16 +226,70 @@ private slots:
         QCOMPARE(setting("Windows", "tbar"), QStringLiteral("0"));
     }
 
-    void exitEndsWithoutSaving()
+    // File > Exit keeps what the session changed, as closing the window does.
+    void exitSavesAsClosingDoes()
     {
         MainFixture f;
         frmMain &m = f.open();
         QFile::remove(f.app.path(QStringLiteral("Data/muds.lst")));
+        App().CurrentMacroSet = 0;
+        App().MacroSets[0].Name = QStringLiteral("Session");
+        App().MacroSets[0].Aliases = {AliasEntry{QStringLiteral("gg"), QStringLiteral("get gold"), true}};
         m.mnuExit->trigger();
-        QCOMPARE(f.app.endedWith, std::optional<int>(0));
-        QCOMPARE(setting("Windows", "tbar"), QStringLiteral("<none>"));
-        QCOMPARE(setting("Windows", "gTop"), QStringLiteral("<none>"));
-        QVERIFY(f.app.read(QStringLiteral("Data/muds.lst")).isEmpty());
+        QVERIFY(App().ShuttingDown);
+        QTRY_COMPARE_WITH_TIMEOUT(f.app.endedWith, std::optional<int>(0), 5000);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmStartUp *>(w))
+                w->close();
+        QCOMPARE(setting("Windows", "tbar"), QStringLiteral("0"));
+        QVERIFY(setting("Windows", "gTop") != QStringLiteral("<none>"));
+        QVERIFY(!f.app.read(QStringLiteral("Data/muds.lst")).isEmpty());
+        QVERIFY(f.app.read(QStringLiteral("Macros/Session.mco")).contains("get gold"));
+    }
+
+    // A copy started while another runs from the same folder asks first; going on, it saves nothing
+    // and says so in its caption.
+    void secondCopyFromTheSameFolder_data()
+    {
+        QTest::addColumn<bool>("otherRunning");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("alone") << false << QString() << true << true;
+        QTest::newRow("quit") << true << QStringLiteral("Yes") << false << false;
+        QTest::newRow("go on") << true << QStringLiteral("No") << true << false;
+    }
+    void secondCopyFromTheSameFolder()
+    {
+        QFETCH(bool, otherRunning);
+        QFETCH(QString, answer);
+        QFETCH(bool, goesOn);
+        QFETCH(bool, saves);
+        MainFixture f;
+        QLockFile other(f.app.path(QStringLiteral("twclient.lock")));
+        if (otherRunning)
+            QVERIFY(other.tryLock(0));
+        QStringList asked;
+        Globals::SetInputSink([&](const QString &prompt) {
+            asked << prompt;
+            return answer;
+        });
+        const bool wentOn = ClaimAppFolder();
+        Globals::SetInputSink({});
+        QCOMPARE(wentOn, goesOn);
+        QCOMPARE(asked, otherRunning ? QStringList{QStringLiteral("The client is already running from this folder. Quit?")}
+                                     : QStringList{});
+        if (!goesOn)
+            return;
+        frmMain &m = f.open();
+        QCOMPARE(m.windowTitle().endsWith(QStringLiteral(" - second copy, nothing is saved")), !saves);
+        QFile::remove(f.app.path(QStringLiteral("Data/muds.lst")));
+        m.mnuExit->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.app.endedWith, std::optional<int>(0), 5000);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmStartUp *>(w))
+                w->close();
+        QCOMPARE(f.app.read(QStringLiteral("Data/muds.lst")).isEmpty(), !saves);
     }
 
     void autoLog()

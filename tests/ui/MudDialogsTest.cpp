@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: High"));
     }
 
-    // "Modern server" starts unchecked for every new MUD and is kept per MUD; the Configuration
+    // "Modern server" starts checked for every new MUD and is kept per MUD; the Configuration
     // menu's "Modern Server" shows the current MUD's choice and changes it.
     void modernServerChoice()
     {
@@ -132,7 +132,7 @@ private slots:
         auto add = [&](const QString &name, bool modern) {
             m.cmdNew->click();
             frmAddMud &d = frmAddMud::Instance();
-            QVERIFY(!d.chkModern->isChecked());
+            QVERIFY(d.chkModern->isChecked());
             QCOMPARE(d.chkModern->text(), QStringLiteral("Modern server (CR LF, ANSI colours, UTF-8)"));
             fill(d, name, QStringLiteral("h"), QStringLiteral("23"));
             d.chkModern->setChecked(modern);
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Mux", "<none>"), QStringLiteral("True"));
         m.SelectMud(0);
 
-        QCOMPARE(m.mnuModern->text(), QStringLiteral("Modern Server"));
+        QCOMPARE(m.mnuModern->text(), QStringLiteral("M&odern Server"));
         QVERIFY(m.mnuModern->isCheckable());
         QVERIFY(!m.mnuModern->isChecked());
         m.SelectMud(1);
