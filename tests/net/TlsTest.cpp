@@ -27,7 +27,19 @@ protected:
         s->setLocalCertificate(m_made.certificate);
         s->setPrivateKey(m_made.key);
         s->setPeerVerifyMode(QSslSocket::VerifyNone);
-        connect(s, &QSslSocket::readyRead, s, [s] { s->write(s->readAll()); });
+        connect(s, &QSslSocket::readyRead, s, [s] {
+            const QByteArray got = s->readAll();
+            if (got == "quit\r\n") {
+                s->write("bye\r\n");
+                s->disconnectFromHost();  // after what was written, with TLS's own goodbye
+            } else if (got == "drop\r\n") {
+                s->write("bye\r\n");
+                s->flush();
+                s->abort();  // the connection ends beneath TLS, with no goodbye of its own
+            } else {
+                s->write(got);
+            }
+        });
         connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
         s->startServerEncryption();
     }
@@ -131,6 +143,33 @@ private slots:
             }
         }
         QCOMPARE(error.count() + connected.count(), 1);
+        s.Close();
+        QCOMPARE(s.State(), 0);
+    }
+
+    // A secure connection that the server ends is closed, not an error, and what came last can be taken.
+    void serverCloses_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("with TLS's goodbye") << QByteArray("quit\r\n");
+        QTest::newRow("beneath TLS") << QByteArray("drop\r\n");
+    }
+    void serverCloses()
+    {
+        QFETCH(QByteArray, command);
+        EchoServer server(m_certificates[u"trusted"_qs]);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        wskTCP s;
+        s.SetExtraAuthorities({m_authority.certificate});
+        QSignalSpy closed(&s, &wskTCP::Closed);
+        QSignalSpy error(&s, &wskTCP::Error);
+        s.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+        QTRY_COMPARE(s.State(), 7);
+        s.SendData(command);
+        QTRY_COMPARE(closed.count() + error.count(), 1);
+        QCOMPARE(error.count(), 0);
+        QCOMPARE(s.State(), 8);
+        QCOMPARE(s.GetData(), QByteArray("bye\r\n"));
         s.Close();
         QCOMPARE(s.State(), 0);
     }
