@@ -92,6 +92,15 @@ private slots:
         QVERIFY(p.waitFor(raw("\r\n> \xff\xef")));
         QVERIFY2(p.taken.contains("You say, \"caf\xc3\xa9\""), p.taken.constData());
 
+        // A flood, compressed piece by piece and cut wherever the network cuts it, arrives whole.
+        p.send("flood 512\r");
+        QVERIFY(p.waitFor(raw("End of the flood: 512 KB.\r\n> \xff\xef")));
+        static const QRegularExpression line(QStringLiteral("\x1b\\[[0-9;]+m(\\d{6}) the quick"));
+        int next = 1;
+        for (auto it = line.globalMatch(QString::fromLatin1(p.taken)); it.hasNext(); ++next)
+            QCOMPARE(it.next().captured(1).toInt(), next);
+        QCOMPARE(next - 1, 512 * 1024 / 64);
+
         // The compressed stream ends before the farewell, which comes plain in the same write.
         p.send("quit\r");
         QVERIFY(p.waitForClose());
