@@ -5,8 +5,8 @@
 #   ./build.sh demo    install what is missing, build, start the demo game alone (options: twdemo --help)
 #   ./build.sh test    install what is missing, build with sanitizers, run every test
 #   ./build.sh bench   install what is missing, build optimised, run the benchmarks
-#   ./build.sh fuzz [seconds]  build the fuzz targets with clang and run each (60 s by default);
-#                      "test" runs them for 20 s each after the tests
+#   ./build.sh fuzz [seconds]  build the fuzz targets with clang and run each (60 s by default), two
+#                      at a time; "test" runs them for 20 s each after the tests
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -47,8 +47,17 @@ runtime_dir() {
 }
 
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and runs each for
-# $1 seconds from the seed corpus in fuzz/corpus; what they find is kept in build-fuzz/corpus, and a
-# failing input in build-fuzz/artifacts. FUZZ_JOBS limits the build's jobs (all cores by default).
+# $1 seconds from the seed corpus in fuzz/corpus, two at a time (FUZZ_RUNS); what they find is kept in
+# build-fuzz/corpus, and a failing input in build-fuzz/artifacts. FUZZ_JOBS limits the build's jobs
+# (all cores by default).
+fuzz_one() {   # $1 target, $2 seconds; the log goes to build-fuzz/<name>.log
+    local f=$1 name=${1##*/fuzz_}
+    mkdir -p "build-fuzz/corpus/$name" build-fuzz/artifacts
+    "$f" -max_total_time="$2" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "fuzz/corpus/$name" \
+        > "build-fuzz/$name.log" 2>&1
+}
+
 run_fuzz() {
     local seconds=$1
     if ! command -v clang++ >/dev/null; then
@@ -57,20 +66,27 @@ run_fuzz() {
     fi
     CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build-fuzz --parallel "${FUZZ_JOBS:-$(nproc)}"
-    local failed=()
+    local failed=() targets=() pids=()
     for f in build-fuzz/fuzz_*; do
-        [ -x "$f" ] && [ -f "$f" ] || continue
-        local name=${f##*/fuzz_}
-        mkdir -p "build-fuzz/corpus/$name" build-fuzz/artifacts
-        echo "== fuzz_$name: $seconds s"
-        if ! "$f" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-                -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "fuzz/corpus/$name" \
-                > "build-fuzz/$name.log" 2>&1; then
-            tail -n 40 "build-fuzz/$name.log"
-            failed+=("$name")
-        else
-            grep -E '^Done|stat::number_of_executed_units' "build-fuzz/$name.log" | tail -n 1
-        fi
+        [ -x "$f" ] && [ -f "$f" ] && targets+=("$f")
+    done
+    local runs=${FUZZ_RUNS:-2} next=0
+    while [ "$next" -lt ${#targets[@]} ]; do
+        pids=()
+        for ((k = 0; k < runs && next < ${#targets[@]}; k++, next++)); do
+            echo "== ${targets[$next]##*/}: $seconds s"
+            fuzz_one "${targets[$next]}" "$seconds" &
+            pids+=("$!:${targets[$next]##*/fuzz_}")
+        done
+        for p in "${pids[@]}"; do
+            local name=${p#*:}
+            if ! wait "${p%%:*}"; then
+                tail -n 40 "build-fuzz/$name.log"
+                failed+=("$name")
+            else
+                echo "fuzz_$name: $(grep -E '^Done|stat::number_of_executed_units' "build-fuzz/$name.log" | tail -n 1)"
+            fi
+        done
     done
     if [ ${#failed[@]} -gt 0 ]; then
         echo "fuzz targets failed: ${failed[*]}" >&2
@@ -99,7 +115,7 @@ case "${1:-run}" in
         exec build/demo/twdemo "${@:2}" ;;
     test)
         install_missing
-        configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON
+        configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
         runtime_dir
         export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
         (cd build-test && ctest --output-on-failure --parallel "$(nproc)")

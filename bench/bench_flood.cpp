@@ -8,7 +8,7 @@
 #include "shell/frmMain.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
-#include "automation/MacroSet.h"
+#include "app/MacroSet.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/DisplayText.h"

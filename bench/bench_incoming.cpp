@@ -1,7 +1,7 @@
 // Received bytes through the telnet receiver, the dispatcher and the colour decoder into a sink that
 // only counts, over a generated 16 MB stream of MUD-like text.
 #include "app/ApplicationState.h"
-#include "config/ColourTable.h"
+#include "app/ColourTable.h"
 #include "net/Incoming.h"
 #include "term/DisplayText.h"
 

@@ -36,7 +36,7 @@ inline QByteArray Bytes(const uint8_t *data, size_t size)
 
 }
 
-#include "config/ColourTable.h"
+#include "app/ColourTable.h"
 
 namespace FuzzSupport {
 // The colour of an escape's parameter text ("0;1;32m"), worked out plainly from the rules: "0m"

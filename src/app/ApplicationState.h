@@ -1,7 +1,7 @@
 #pragma once
-#include "automation/MacroSet.h"
-#include "config/ColourTable.h"
-#include "config/MudEntry.h"
+#include "app/ColourTable.h"
+#include "app/MacroSet.h"
+#include "app/MudEntry.h"
 #include "net/EscapeDecoder.h"
 #include "net/ModernDecoder.h"
 #include "net/TelnetReceiver.h"

@@ -1,8 +1,8 @@
 #include "app/DialogFrame.h"
 
 #include "app/DialogProtocol.h"
+#include "app/WindowOwner.h"
 #include "app/WindowsOnTop.h"
-#include "shell/frmMain.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -38,7 +38,7 @@ DialogFrame::~DialogFrame()
 
 QWidget *DialogFrame::Owner()
 {
-    return frmMain::Existing();
+    return WindowOwner::Frame();
 }
 
 void DialogFrame::watch()

@@ -69,7 +69,7 @@ public:
     }
     ~DialogFrame() override;
 
-    // The window that owns the dialogs: the main window, while it exists.
+    // The window that owns the dialogs: the frame the shell set (WindowOwner), while it exists.
     static QWidget *Owner();
 
     // Opens the window: a new opening runs the protocol's loading step and the load handling; the

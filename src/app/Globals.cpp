@@ -1,6 +1,6 @@
 #include "app/Globals.h"
 
-#include "shell/frmMain.h"
+#include "app/WindowOwner.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -27,8 +27,8 @@ QWidget *messageOwner()
         return w;
     if (QWidget *w = QApplication::activeWindow())
         return w;
-    frmMain *main = frmMain::Existing();
-    return main && main->isVisible() ? main : nullptr;
+    QWidget *frame = WindowOwner::Frame();
+    return frame && frame->isVisible() ? frame : nullptr;
 }
 
 std::function<void(int)> &endSink()

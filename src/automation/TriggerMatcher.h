@@ -1,5 +1,5 @@
 #pragma once
-#include "automation/MacroSet.h"
+#include "app/MacroSet.h"
 
 #include <QList>
 #include <QString>

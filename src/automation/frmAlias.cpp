@@ -73,6 +73,15 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     connect(cmdCancel, &QPushButton::clicked, this, &frmAlias::cmdCancel_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmAlias::cmdDelete_Click);
     connect(cmdDone, &QPushButton::clicked, this, &frmAlias::cmdDone_Click);
+
+    // Browse: the list, new and done, delete while there is a line, edit and the check box for the
+    // selected alias. New: only the boxes, add and cancel. Edit: the list stays, the boxes, the
+    // check box of the selected alias, cancel and done.
+    using F = ListEditorFrame;
+    m_list.emplace(F::Controls{lstAlias, {txtAlias, txtAction}, cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone, chkDisable},
+                   F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit | F::Check},
+                            .adding = {F::Boxes | F::Add | F::Cancel},
+                            .editing = {F::List | F::Boxes | F::Cancel | F::Done, 0, F::Check}});
 }
 
 void frmAlias::Form_Load()
@@ -82,34 +91,20 @@ void frmAlias::Form_Load()
     txtAlias->clear();
     txtAction->clear();
     fillList();
-    cmdAdd->setEnabled(false);
-    cmdCancel->setEnabled(false);
-    cmdNew->setEnabled(true);
-    cmdDone->setEnabled(true);
-    lstAlias->setEnabled(true);
-    setBoxesEnabled(false);
     if (lstAlias->count() > 0)
         selectLine(0);
     setCheckFromEntry(selectedEntry());
-    setBrowseButtons();
+    updateControls();
 }
 
 // An empty first entry means the set has no aliases. Entries with an empty alias (only a file can
 // hold them) get no line, so every line stands for a real alias.
 void frmAlias::fillList()
 {
-    const QSignalBlocker block(lstAlias);
-    lstAlias->clear();
-    m_entryOfLine.clear();
-    const QList<AliasEntry> &list = aliases();
-    if (list.isEmpty() || list[0].Alias.isEmpty())
-        return;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].Alias.isEmpty())
-            continue;
-        lstAlias->addItem(list[i].Alias);
-        m_entryOfLine.append(i);
-    }
+    QStringList texts;
+    for (const AliasEntry &a : aliases())
+        texts << a.Alias;
+    m_list->Fill(texts, true);
 }
 
 void frmAlias::selectLine(int row)
@@ -123,31 +118,22 @@ void frmAlias::selectLine(int row)
 
 int frmAlias::selectedEntry() const
 {
-    const int row = lstAlias->currentRow();
-    return row >= 0 && row < m_entryOfLine.size() ? m_entryOfLine[row] : -1;
+    return m_list->SelectedEntry();
 }
 
-void frmAlias::setBoxesEnabled(bool enabled)
+void frmAlias::updateControls()
 {
-    txtAlias->setEnabled(enabled);
-    txtAction->setEnabled(enabled);
+    using M = ListEditorFrame::Mode;
+    m_list->UpdateControls(EditorMode == New ? M::New : EditorMode == Edit ? M::Edit : M::Browse);
 }
 
-// The check box shows the selected alias; with no alias it is cleared and unusable.
+// The check box shows the selected alias; with no alias it is cleared.
 void frmAlias::setCheckFromEntry(int entry)
 {
     const bool has = entry >= 0 && entry < aliases().size();
     m_muteCheck = true;
     chkDisable->setChecked(has && !aliases()[entry].IsEnabled);
     m_muteCheck = false;
-    chkDisable->setEnabled(has && EditorMode != New);
-}
-
-void frmAlias::setBrowseButtons()
-{
-    const bool any = lstAlias->count() > 0;
-    cmdDelete->setEnabled(any);
-    cmdEdit->setEnabled(any && selectedEntry() >= 0);
 }
 
 void frmAlias::lstAlias_Click()
@@ -160,8 +146,7 @@ void frmAlias::lstAlias_Click()
         txtAction->setText(aliases()[e].Replace);
     }
     setCheckFromEntry(e);
-    if (EditorMode == Browse)
-        setBrowseButtons();
+    updateControls();
 }
 
 void frmAlias::chkDisable_Click()
@@ -176,18 +161,11 @@ void frmAlias::chkDisable_Click()
 void frmAlias::cmdNew_Click()
 {
     NewAliasPending = true;
-    lstAlias->setEnabled(false);
     txtAlias->clear();
     txtAction->clear();
-    setBoxesEnabled(true);
-    cmdNew->setEnabled(false);
-    cmdEdit->setEnabled(false);
-    cmdDelete->setEnabled(false);
-    cmdDone->setEnabled(false);
-    cmdCancel->setEnabled(true);
-    cmdAdd->setEnabled(true);
     EditorMode = New;
     setCheckFromEntry(-1);  // the alias being typed is not the selected one
+    updateControls();
     txtAlias->setFocus();
 }
 
@@ -211,21 +189,14 @@ void frmAlias::cmdAdd_Click()
     {
         // Still pending: selecting the new line loads nothing into the boxes.
         const QSignalBlocker block(lstAlias);
-        lstAlias->setCurrentRow(int(m_entryOfLine.indexOf(n)));
+        lstAlias->setCurrentRow(m_list->LineOf(n));
     }
-    lstAlias->setEnabled(true);
-    setBoxesEnabled(false);
     txtAlias->clear();
     txtAction->clear();
-    cmdAdd->setEnabled(false);
-    cmdCancel->setEnabled(false);
-    cmdNew->setEnabled(true);
-    cmdDelete->setEnabled(true);
-    cmdDone->setEnabled(true);
-    cmdEdit->setEnabled(true);
     EditorMode = Browse;
     NewAliasPending = false;
     setCheckFromEntry(n);
+    updateControls();
 }
 
 void frmAlias::cmdEdit_Click()
@@ -233,13 +204,7 @@ void frmAlias::cmdEdit_Click()
     if (selectedEntry() < 0)
         return;
     EditorMode = Edit;
-    setBoxesEnabled(true);
-    cmdNew->setEnabled(false);
-    cmdAdd->setEnabled(false);
-    cmdEdit->setEnabled(false);
-    cmdDelete->setEnabled(false);
-    cmdCancel->setEnabled(true);
-    cmdDone->setEnabled(true);
+    updateControls();
     txtAlias->setFocus();
 }
 
@@ -247,19 +212,13 @@ void frmAlias::cmdCancel_Click()
 {
     EditorMode = Browse;
     NewAliasPending = false;
-    lstAlias->setEnabled(true);
-    cmdAdd->setEnabled(false);
-    cmdNew->setEnabled(true);
-    cmdCancel->setEnabled(false);
-    cmdDone->setEnabled(true);
-    setBoxesEnabled(false);
     const int e = selectedEntry();
     if (lstAlias->count() > 0 && e >= 0) {
         txtAlias->setText(aliases()[e].Alias);
         txtAction->setText(aliases()[e].Replace);
     }
     setCheckFromEntry(e);
-    setBrowseButtons();
+    updateControls();
 }
 
 void frmAlias::cmdDone_Click()
@@ -282,11 +241,8 @@ void frmAlias::cmdDone_Click()
     entry.Alias = txtAlias->text();
     entry.Replace = txtAction->text();
     lstAlias->currentItem()->setText(entry.Alias);
-    setBoxesEnabled(false);
-    cmdNew->setEnabled(true);
-    cmdCancel->setEnabled(false);
     EditorMode = Browse;
-    setBrowseButtons();
+    updateControls();
 }
 
 void frmAlias::cmdDelete_Click()
@@ -309,7 +265,7 @@ void frmAlias::cmdDelete_Click()
         txtAction->clear();
         setCheckFromEntry(-1);
     }
-    setBrowseButtons();
+    updateControls();
 }
 
 void frmAlias::Form_Unload()

@@ -1,8 +1,10 @@
 #pragma once
 #include "app/DialogFrame.h"
+#include "automation/ListEditorFrame.h"
 
 #include <QList>
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -56,12 +58,11 @@ private:
     int selectedEntry() const;
     // Selects a line as a click on it does.
     void selectLine(int row);
-    void setBoxesEnabled(bool enabled);
     void setCheckFromEntry(int entry);
-    // Browse: the buttons that depend on the list.
-    void setBrowseButtons();
+    // The controls that take input, from the mode and the selected line.
+    void updateControls();
 
-    QList<int> m_entryOfLine;  // line i of the list shows this entry
+    std::optional<ListEditorFrame> m_list;
     bool m_muteCheck = false;
     DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .unload = [this] { Form_Unload(); }}};
 };

@@ -4,7 +4,7 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "shell/frmMain.h"
+#include "app/WindowOwner.h"
 #include "term/frmInput.h"
 
 #include <QHBoxLayout>
@@ -75,6 +75,15 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     connect(cmdCancel, &QPushButton::clicked, this, &frmTrigger::cmdCancel_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmTrigger::cmdDelete_Click);
     connect(cmdDone, &QPushButton::clicked, this, &frmTrigger::cmdDone_Click);
+
+    // Browse: the list, new and done, delete while there is a line, edit for the selected one. New:
+    // the boxes, add, cancel and done, delete as in browse. Edit: the boxes, cancel and done.
+    using F = ListEditorFrame;
+    m_list.emplace(F::Controls{lstTrigger, {txtTrigger, txtAction}, cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone},
+                   F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit},
+                            .adding = {F::Boxes | F::Add | F::Cancel | F::Done, F::Delete},
+                            .editing = {F::Boxes | F::Cancel | F::Done},
+                            .cancelInPlaceOfNew = true});
 }
 
 QString frmTrigger::StoredAction(const QString &typed)
@@ -100,22 +109,21 @@ void frmTrigger::Form_Load()
 // Every entry with a trigger text gets a line; only a file can hold entries without one.
 void frmTrigger::fillList()
 {
-    const QSignalBlocker block(lstTrigger);
-    lstTrigger->clear();
-    m_entryOfLine.clear();
-    const QList<TriggerEntry> &list = triggers();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].Trigger.isEmpty())
-            continue;
-        lstTrigger->addItem(list[i].Trigger);
-        m_entryOfLine.append(i);
-    }
+    QStringList texts;
+    for (const TriggerEntry &t : triggers())
+        texts << t.Trigger;
+    m_list->Fill(texts, false);
 }
 
 int frmTrigger::selectedEntry() const
 {
-    const int row = lstTrigger->currentRow();
-    return row >= 0 && row < m_entryOfLine.size() ? m_entryOfLine[row] : -1;
+    return m_list->SelectedEntry();
+}
+
+void frmTrigger::updateControls()
+{
+    using M = ListEditorFrame::Mode;
+    m_list->UpdateControls(EditorMode == New ? M::New : EditorMode == Edit ? M::Edit : M::Browse);
 }
 
 void frmTrigger::selectLine(int row)
@@ -135,26 +143,10 @@ void frmTrigger::loadBoxes(int entry)
     txtAction->setPlainText(QString(triggers()[entry].React).replace(kCrLf, QStringLiteral("\n")));
 }
 
-void frmTrigger::setBoxesEnabled(bool enabled)
-{
-    txtTrigger->setEnabled(enabled);
-    txtAction->setEnabled(enabled);
-}
-
 void frmTrigger::enterBrowse()
 {
     EditorMode = Browse;
-    setBoxesEnabled(false);
-    cmdAdd->setEnabled(false);
-    cmdCancel->setEnabled(false);
-    cmdCancel->hide();
-    cmdNew->setEnabled(true);
-    cmdNew->show();
-    cmdDone->setEnabled(true);
-    lstTrigger->setEnabled(true);
-    const bool any = lstTrigger->count() > 0;
-    cmdDelete->setEnabled(any);
-    cmdEdit->setEnabled(any && selectedEntry() >= 0);
+    updateControls();
 }
 
 QString frmTrigger::checkBoxes() const
@@ -169,23 +161,15 @@ QString frmTrigger::checkBoxes() const
 void frmTrigger::lstTrigger_Click()
 {
     loadBoxes(selectedEntry());
-    if (EditorMode == Browse)
-        cmdEdit->setEnabled(selectedEntry() >= 0);
+    updateControls();
 }
 
 void frmTrigger::cmdNew_Click()
 {
     EditorMode = New;
-    cmdAdd->setEnabled(true);
-    cmdNew->setEnabled(false);
-    cmdNew->hide();
-    cmdCancel->show();
-    cmdCancel->setEnabled(true);
-    cmdEdit->setEnabled(false);
-    setBoxesEnabled(true);
+    updateControls();
     txtTrigger->clear();
     txtAction->clear();
-    lstTrigger->setEnabled(false);
     txtTrigger->setFocus();
 }
 
@@ -218,15 +202,7 @@ void frmTrigger::cmdEdit_Click()
     EditorMode = Edit;
     // After a cancelled "New Trigger" the boxes still hold what was typed there; edit the entry itself.
     loadBoxes(selectedEntry());
-    setBoxesEnabled(true);
-    cmdCancel->setEnabled(true);
-    cmdCancel->show();
-    cmdNew->setEnabled(false);
-    cmdNew->hide();
-    cmdEdit->setEnabled(false);
-    cmdDelete->setEnabled(false);
-    cmdAdd->setEnabled(false);
-    lstTrigger->setEnabled(false);
+    updateControls();
     txtTrigger->setFocus();
 }
 
@@ -282,7 +258,7 @@ void frmTrigger::cmdDelete_Click()
 
 void frmTrigger::focusMainWindow()
 {
-    if (frmMain *m = frmMain::Existing()) {
+    if (QWidget *m = WindowOwner::Frame()) {
         m->setEnabled(true);
         m->activateWindow();
         if (frmInput *in = frmInput::Existing())

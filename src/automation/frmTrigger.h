@@ -1,8 +1,10 @@
 #pragma once
 #include "app/DialogFrame.h"
+#include "automation/ListEditorFrame.h"
 
 #include <QList>
 #include <QWidget>
+#include <optional>
 
 class QLineEdit;
 class QListWidget;
@@ -56,12 +58,13 @@ private:
     int selectedEntry() const;
     void selectLine(int row);
     void loadBoxes(int entry);
-    void setBoxesEnabled(bool enabled);
+    // The controls that take input, from the mode and the selected line.
+    void updateControls();
     // Back to browse: boxes disabled, "New Trigger" in place of "Cancel", the list usable.
     void enterBrowse();
     // The message refusing the boxes, or an empty text.
     QString checkBoxes() const;
 
-    QList<int> m_entryOfLine;  // line i of the list shows this entry
+    std::optional<ListEditorFrame> m_list;
     DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .closed = [this] { focusMainWindow(); }}};
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "config/MudEntry.h"
+#include "app/MudEntry.h"
 
 // Data/muds.lst: eight lines per MUD, then "[End]".
 namespace MudListFile {

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
+#include "config/MudListModel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@ MudSelector MudSelector::Build(QWidget *parent)
     m.cboMud = new QComboBox(parent);
     m.cboMud->setEditable(true);
     m.cboMud->setInsertPolicy(QComboBox::NoInsert);
+    m.cboMud->setModel(&MudListModel::Instance());
     Twips::Place(m.cboMud, 120, 120, 2655, 315);
     m.cmdNew = new QPushButton(QStringLiteral("New Mud"), parent);
     Twips::Place(m.cmdNew, 120, 600, 1095, 375);
@@ -42,4 +44,24 @@ void MudSelector::Click() const
     lblAddress->setText(s.MudList[i].Address);
     lblPort->setText(QString::number(s.MudList[i].Port));
     s.CurrentMud = qint16(i);
+}
+
+void MudSelector::Show(int index) const
+{
+    {
+        const QSignalBlocker block(cboMud);
+        if (cboMud->currentIndex() != index)
+            cboMud->setCurrentIndex(index);
+    }
+    Click();
+}
+
+int MudSelector::SelectedIndex(const QComboBox *selector)
+{
+    const int i = selector->currentIndex();
+    if (i < 0)
+        return -1;
+    if (selector->isEditable() && selector->currentText() != selector->itemText(i))
+        return -1;
+    return i;
 }

@@ -4,16 +4,14 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
-#include "shell/frmMain.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MudListFile.h"
+#include "config/MudListModel.h"
 #include "config/ServerSettings.h"
-#include "config/frmConnect.h"
 
 #include <QCheckBox>
 #include <algorithm>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,8 +75,10 @@ frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddMud::cmdCancel_Click);
 }
 
-void frmAddMud::Open()
+void frmAddMud::Open(std::function<void()> turnBack)
 {
+    if (!m_frame.IsOpen())
+        m_turnBack = std::move(turnBack);
     m_frame.Open();
     txtName->setFocus();
 }
@@ -126,20 +126,7 @@ void frmAddMud::cmdAdd_Click()
     e.Name = name;
     e.Address = address;
     e.Port = *Convert::ToPort(port);
-    s.MudList.append(e);
-    if (s.ToolbarEnabled) {
-        frmMain &m = frmMain::Instance();
-        const QSignalBlocker block(m.cboMud);
-        m.cboMud->addItem(name);
-        m.cboMud->setCurrentIndex(m.cboMud->count() - 1);
-        m.cboMud_Click();
-    } else {
-        frmConnect &c = frmConnect::Instance();
-        const QSignalBlocker block(c.cboMud);
-        c.cboMud->addItem(name);
-        c.cboMud->setCurrentIndex(c.cboMud->count() - 1);
-        c.cboMud_Click();
-    }
+    MudListModel::Instance().Add(e);
     MudListFile::SaveMudList();
     if (!FileHandler::AppFileExists(name, QString())) {
         FileHandler::MakeAppFolder(name);
@@ -153,10 +140,10 @@ void frmAddMud::cmdCancel_Click()
     close();
 }
 
-bool frmAddMud::handOn()
+bool frmAddMud::passTurnBack()
 {
-    if (App().ToolbarEnabled)
+    if (App().ToolbarEnabled || !m_turnBack)
         return false;
-    frmConnect::Instance().ShowAgain();
+    m_turnBack();
     return true;
 }

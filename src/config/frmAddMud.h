@@ -14,8 +14,9 @@ public:
     static frmAddMud &Instance();
     static frmAddMud *Existing();
 
-    // Shows the dialog (its load handling runs once per opening).
-    void Open();
+    // Shows the dialog (its load handling runs once per opening). Whoever opens it may take the turn
+    // back when it closes while the toolbar is hidden (the "Muds" dialog shows itself again).
+    void Open(std::function<void()> turnBack = {});
 
     // The message that refuses the typed values, or an empty text when they may be added.
     static QString CheckNewMud(const QString &name, const QString &address, const QString &port);
@@ -35,8 +36,9 @@ private:
     friend W &WindowInstance();
     frmAddMud();
     void Form_Load();
-    // With the toolbar hidden the "Muds" dialog takes the turn back, and the main window stays off.
-    bool handOn();
+    // With the toolbar hidden the opener takes the turn back, and the main window stays off.
+    bool passTurnBack();
+    std::function<void()> m_turnBack;
 
-    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .handOn = [this] { return handOn(); }}};
+    DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .handOn = [this] { return passTurnBack(); }}};
 };

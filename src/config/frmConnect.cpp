@@ -2,8 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
-#include "shell/frmMain.h"
-#include "config/MudListFile.h"
+#include "config/MudListModel.h"
 #include "config/MudSelector.h"
 #include "config/frmAddMud.h"
 
@@ -38,9 +37,10 @@ frmConnect::frmConnect() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     Twips::Place(cmdDone, 5760, 1200, 1095, 375);
 
     connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
+        if (i >= 0 && !MudListModel::Instance().Changing())
             cboMud_Click();
     });
+    connect(&MudListModel::Instance(), &MudListModel::CurrentChanged, this, &frmConnect::updateControls);
     connect(cboMud, &QComboBox::activated, this, [this](int) { cboMud_Click(); });
     connect(cmdNew, &QPushButton::clicked, this, &frmConnect::cmdNew_Click);
     connect(cmdDel, &QPushButton::clicked, this, &frmConnect::cmdDel_Click);
@@ -49,12 +49,15 @@ frmConnect::frmConnect() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
 void frmConnect::Form_Load()
 {
-    const QSignalBlocker block(cboMud);
-    cboMud->clear();
-    for (const MudEntry &e : App().MudList)
-        cboMud->addItem(e.Name);
-    cboMud->setCurrentIndex(App().CurrentMud);
+    MudListModel::Instance().Refill();
+    updateControls();
     cboMud_Click();
+}
+
+// The selector shows the current MUD, its address and port beside it.
+void frmConnect::updateControls()
+{
+    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Show(App().CurrentMud);
 }
 
 void frmConnect::SelectMud(int index)
@@ -67,31 +70,18 @@ void frmConnect::SelectMud(int index)
 
 void frmConnect::cboMud_Click()
 {
-    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
-    if (frmMain *m = frmMain::Existing())
-        m->ShowModernChoice();
+    MudListModel::Instance().Select(cboMud->currentIndex());
 }
 
 void frmConnect::cmdNew_Click()
 {
-    frmAddMud::Instance().Open();
+    frmAddMud::Instance().Open([] { frmConnect::Instance().ShowAgain(); });
     hide();
 }
 
 void frmConnect::cmdDel_Click()
 {
-    // Deletes on the selector in use: this one while the Mud menu stands in for the toolbar.
-    if (App().ToolbarEnabled) {
-        frmMain::Instance().cmdDel_Click();
-        return;
-    }
-    const int i = frmMain::SelectedIndex(cboMud);
-    if (!MudListFile::DeleteMud(i))
-        return;
-    const QSignalBlocker block(cboMud);
-    cboMud->removeItem(i);
-    cboMud->setCurrentIndex(0);
-    cboMud_Click();
+    MudListModel::Instance().Delete(MudSelector::SelectedIndex(cboMud));
 }
 
 void frmConnect::cmdDone_Click()

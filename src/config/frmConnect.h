@@ -40,6 +40,7 @@ private:
     friend W &WindowInstance();
     frmConnect();
     void Form_Load();
+    void updateControls();
 
     DialogFrame m_frame{this, {.load = [this] { Form_Load(); }}};
 };

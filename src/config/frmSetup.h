@@ -1,6 +1,6 @@
 #pragma once
 #include "app/DialogFrame.h"
-#include "config/ColourTable.h"
+#include "app/ColourTable.h"
 
 #include <QColor>
 #include <QFont>

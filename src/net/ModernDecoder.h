@@ -1,5 +1,5 @@
 #pragma once
-#include "config/ColourTable.h"
+#include "app/ColourTable.h"
 #include "net/EscapeDecoder.h"
 
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "app/ApplicationState.h"
 #include "app/DialogProtocol.h"
-#include "app/EventPump.h"
 #include "app/Globals.h"
 #include "shell/HelpViewer.h"
 #include "shell/StartUp.h"
 #include "app/Twips.h"
+#include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
 #include "automation/MacroSetFile.h"
 #include "automation/frmAlias.h"
@@ -16,7 +16,7 @@
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
-#include "config/MudListFile.h"
+#include "config/MudListModel.h"
 #include "config/MudSelector.h"
 #include "config/ServerSettings.h"
 #include "config/frmAddMud.h"
@@ -38,10 +38,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -85,12 +87,29 @@ frmMain::frmMain()
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    WindowOwner::SetFrame(this, mdiArea);
+    connect(&WindowOwner::Instance(), &WindowOwner::FrameEnabled, this, [this](bool enabled) {
+        m_frameEnabled = enabled;
+        if (enabled)
+            m_stripOff = false;
+        updateControls();
+    });
+    connect(&WindowOwner::Instance(), &WindowOwner::GameWindowOpen, this, [this](bool open) {
+        m_gameWindowOpen = open;
+        updateControls();
+    });
+    connect(&WindowOwner::Instance(), &WindowOwner::InputFocusWanted, this, [this](QWidget *closing) {
+        frmInput *in = frmInput::Existing();
+        if (!in || !in->isEnabled())
+            return;
+        // The frame makes the line its focus child even while another window is active.
+        in->FocusInput();
+        if (QWidget *active = QApplication::activeWindow(); !active || active == this || active == closing)
+            activateWindow();
+    });
     // Text selected in the game output is copied wherever the focus went, as the view hands it on.
     auto *copy = new QShortcut(QKeySequence::Copy, this);
-    connect(copy, &QShortcut::activated, this, [] {
-        if (frmOutput *out = frmOutput::Existing())
-            out->CopySelection();
-    });
+    connect(copy, &QShortcut::activated, this, &frmMain::copyOutput);
     cboMud->installEventFilter(this);
     resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
 }
@@ -100,6 +119,71 @@ frmMain::~frmMain()
     // The child windows go with the frame; their unload handling has run or does not apply.
     if (WindowSlot<frmMain>() == this)
         WindowSlot<frmMain>() = nullptr;
+    if (WindowOwner::Frame() == this)
+        WindowOwner::SetFrame(nullptr, nullptr);
+}
+
+void frmMain::copyOutput()
+{
+    if (frmOutput *out = frmOutput::Existing())
+        out->CopySelection();
+}
+
+void frmMain::pageOutput(bool up)
+{
+    if (frmOutput *out = frmOutput::Existing()) {
+        out->FlushView();
+        out->vslRTF->triggerAction(up ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+    }
+}
+
+namespace {
+QString currentMudName()
+{
+    const ApplicationState &s = App();
+    return s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
+}
+}
+
+// Every control whose state follows the frame's mode: the layout (toolbar or Mud menu), an open
+// dialog (the frame takes no input), the connection (Connect, New, Delete and the selector while
+// there is none, Disconnect while one is being made or is open), the output window being open, and
+// the current MUD's choices.
+void frmMain::updateControls()
+{
+    const ApplicationState &s = App();
+    const bool toolbar = s.ToolbarEnabled;
+    const bool input = m_frameEnabled;
+    const bool idle = !Connection::InUse();
+
+    // The game window's title bar too: its close button would disconnect under an open dialog.
+    if (frmOutput *out = frmOutput::Existing())
+        (out->SubWindow() ? static_cast<QWidget *>(out->SubWindow()) : out)->setEnabled(input);
+    if (frmInput *in = frmInput::Existing())
+        in->setEnabled(input);
+    tbrStrip->setVisible(toolbar);
+    picTool->setEnabled(input && !m_stripOff);
+    for (QMenu *m : {mnuFile, Windows, Conf, mnuHelp})
+        m->menuAction()->setEnabled(input);
+    mnuMud->menuAction()->setVisible(!toolbar);
+    mnuMud->menuAction()->setEnabled(input && !toolbar);
+
+    cmdConn->setEnabled(idle);
+    cmdDisco->setEnabled(!idle);
+    cmdNew->setEnabled(idle);
+    cmdDel->setEnabled(idle);
+    cboMud->setEnabled(idle);
+    mnuConnect->setEnabled(idle);
+    mnuDisconnect->setEnabled(!idle);
+    mnuADCmud->setEnabled(idle);
+
+    GameW->setEnabled(!m_gameWindowOpen);
+    mnutoolbar->setChecked(toolbar);
+    mnuEcho->setChecked(s.LocalEcho);
+    mnuInput->setChecked(s.KeepSentText);
+    const QString name = currentMudName();
+    mnuModern->setEnabled(!name.isEmpty());
+    mnuModern->setChecked(ModernServer::IsModern(name));
 }
 
 void frmMain::buildMenus()
@@ -135,7 +219,7 @@ void frmMain::buildMenus()
     mnutoolbar->setCheckable(true);
     mnuModern = item(Conf, QStringLiteral("M&odern Server"), &frmMain::mnuModern_Click);
     mnuModern->setCheckable(true);
-    connect(Conf, &QMenu::aboutToShow, this, &frmMain::ShowModernChoice);
+    connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuGHlp = item(mnuHelp, QStringLiteral("&General Help"), &frmMain::mnuGHlp_Click);
@@ -144,7 +228,6 @@ void frmMain::buildMenus()
     mnuMud = bar->addMenu(QStringLiteral("&Mud"));
     mnuConnect = item(mnuMud, QStringLiteral("&Connect"), &frmMain::mnuConnect_Click);
     mnuDisconnect = item(mnuMud, QStringLiteral("&Disconnect"), &frmMain::mnuDisconnect_Click);
-    mnuDisconnect->setEnabled(false);
     mnuADCmud = item(mnuMud, QStringLiteral("&Add/Delete/Change Mud"), &frmMain::mnuADCmud_Click);
 }
 
@@ -177,7 +260,7 @@ void frmMain::buildToolbar()
     tbrStrip->addWidget(picTool);
 
     connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
+        if (i >= 0 && !MudListModel::Instance().Changing())
             cboMud_Click();
     });
     connect(cboMud, &QComboBox::activated, this, [this](int) { cboMud_Click(); });
@@ -185,6 +268,10 @@ void frmMain::buildToolbar()
     connect(cmdDel, &QPushButton::clicked, this, &frmMain::cmdDel_Click);
     connect(cmdConn, &QPushButton::clicked, this, &frmMain::cmdConn_Click);
     connect(cmdDisco, &QPushButton::clicked, this, &frmMain::cmdDisco_Click);
+    connect(&MudListModel::Instance(), &MudListModel::CurrentChanged, this, [this](int i) {
+        MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Show(i);
+        updateControls();
+    });
 }
 
 void frmMain::buildStatusBar()
@@ -247,12 +334,7 @@ int frmMain::ScaleHeight() const
 
 int frmMain::SelectedIndex(const QComboBox *selector)
 {
-    const int i = selector->currentIndex();
-    if (i < 0)
-        return -1;
-    if (selector->isEditable() && selector->currentText() != selector->itemText(i))
-        return -1;
-    return i;
+    return MudSelector::SelectedIndex(selector);
 }
 
 void frmMain::SelectMud(int index)
@@ -265,26 +347,9 @@ void frmMain::SelectMud(int index)
 
 void frmMain::fillMudSelector()
 {
+    MudListModel::Instance().Refill(true);
     const QSignalBlocker block(cboMud);
-    cboMud->clear();
-    for (const MudEntry &e : App().MudList) {
-        cboMud->addItem(e.Name);
-        EventPump::Yield();
-    }
     cboMud->setCurrentIndex(-1);
-}
-
-void frmMain::showToolStrip(bool shown)
-{
-    picTool->setEnabled(shown);
-    tbrStrip->setVisible(shown);
-    mnutoolbar->setChecked(shown);
-}
-
-void frmMain::showMudMenu(bool shown)
-{
-    mnuMud->menuAction()->setEnabled(shown);
-    mnuMud->menuAction()->setVisible(shown);
 }
 
 void frmMain::Form_Load()
@@ -305,27 +370,20 @@ void frmMain::Form_Load()
     s.CurrentColour = RGB(255, 255, 255);
     mdiArea->setBackground(Colours::ToQColor(s.ColourTable[Black]));
 
-    showMudMenu(false);
+    updateControls();
 
     s.OutputFontName = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Name"), QStringLiteral("Courier"));
     s.OutputFontSize = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("Font"), QStringLiteral("10"));
 
-    ShowConnectionState();
     SelectMud(0);
 
     const auto tbar = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("tbar"), QStringLiteral("0")));
-    if (tbar && *tbar == 1) {
-        showToolStrip(false);
-        showMudMenu(true);
-        s.ToolbarEnabled = false;
-    } else {
-        showToolStrip(true);
-        showMudMenu(false);
-    }
+    s.ToolbarEnabled = !(tbar && *tbar == 1);
+    m_stripOff = !s.ToolbarEnabled;
 
     const auto keep = Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), QStringLiteral("False")));
     s.KeepSentText = keep.value_or(false);
-    mnuInput->setChecked(s.KeepSentText);
+    updateControls();
 
     // The child windows are placed against the frame's client area as it will be shown.
     if (QLayout *l = layout())
@@ -343,6 +401,8 @@ void frmMain::ArrangeWindows()
     if (m_loading) {
         frmOutput &out = frmOutput::Instance();
         frmInput &in = frmInput::Instance();
+        connect(&in, &frmInput::PageOutput, this, &frmMain::pageOutput, Qt::UniqueConnection);
+        connect(&in, &frmInput::CopyOutput, this, &frmMain::copyOutput, Qt::UniqueConnection);
         const auto state = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("gWinState"), QStringLiteral("0")));
         if (state)
             out.SetWindowState(int(*state));
@@ -394,36 +454,17 @@ void frmMain::resizeEvent(QResizeEvent *event)
 
 void frmMain::cboMud_Click()
 {
-    MudSelector{cboMud, cmdNew, cmdDel, lbllName, lblLport, lblAddress, lblPort}.Click();
-    ShowModernChoice();
+    MudListModel::Instance().Select(cboMud->currentIndex());
 }
 
 void frmMain::ShowConnectionState()
 {
-    const bool idle = !Connection::InUse();
-    cmdConn->setEnabled(idle);
-    cmdDisco->setEnabled(!idle);
-    cmdNew->setEnabled(idle);
-    cmdDel->setEnabled(idle);
-    cboMud->setEnabled(idle);
-    mnuConnect->setEnabled(idle);
-    mnuDisconnect->setEnabled(!idle);
-    mnuADCmud->setEnabled(idle);
-}
-
-namespace {
-QString currentMudName()
-{
-    const ApplicationState &s = App();
-    return s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
-}
+    updateControls();
 }
 
 void frmMain::ShowModernChoice()
 {
-    const QString name = currentMudName();
-    mnuModern->setEnabled(!name.isEmpty());
-    mnuModern->setChecked(ModernServer::IsModern(name));
+    updateControls();
 }
 
 void frmMain::mnuModern_Click()
@@ -431,7 +472,7 @@ void frmMain::mnuModern_Click()
     const QString name = currentMudName();
     if (!m_loading && !name.isEmpty())
         ModernServer::SetModern(name, !ModernServer::IsModern(name));
-    ShowModernChoice();
+    updateControls();
 }
 
 void frmMain::cmdNew_Click()
@@ -442,13 +483,7 @@ void frmMain::cmdNew_Click()
 
 void frmMain::cmdDel_Click()
 {
-    const int i = SelectedIndex(cboMud);
-    if (!MudListFile::DeleteMud(i))
-        return;
-    const QSignalBlocker block(cboMud);
-    cboMud->removeItem(i);
-    cboMud->setCurrentIndex(0);
-    cboMud_Click();
+    MudListModel::Instance().Delete(SelectedIndex(cboMud));
 }
 
 // The clicked button loses the focus to the input line: a space typed next would press it.
@@ -539,11 +574,11 @@ void frmMain::mnuEcho_Click()
 {
     ApplicationState &s = App();
     if (m_loading) {
-        mnuEcho->setChecked(s.LocalEcho);
+        updateControls();
         return;
     }
     s.LocalEcho = !s.LocalEcho;
-    mnuEcho->setChecked(s.LocalEcho);
+    updateControls();
     MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Echo"), Convert::BoolText(s.LocalEcho));
 }
 
@@ -551,11 +586,11 @@ void frmMain::mnuInput_Click()
 {
     ApplicationState &s = App();
     if (m_loading) {
-        mnuInput->setChecked(s.KeepSentText);
+        updateControls();
         return;
     }
     s.KeepSentText = !s.KeepSentText;
-    mnuInput->setChecked(s.KeepSentText);
+    updateControls();
     MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), Convert::BoolText(s.KeepSentText));
 }
 
@@ -563,17 +598,11 @@ void frmMain::mnutoolbar_Click()
 {
     ApplicationState &s = App();
     // The action has flipped its own check already; the toolbar's state tells what it was.
-    if (s.ToolbarEnabled) {
-        showToolStrip(false);
-        showMudMenu(true);
-        s.ToolbarEnabled = false;
-    } else {
-        showToolStrip(true);
-        showMudMenu(false);
-        s.ToolbarEnabled = true;
+    s.ToolbarEnabled = !s.ToolbarEnabled;
+    m_stripOff = !s.ToolbarEnabled;
+    if (s.ToolbarEnabled)
         fillMudSelector();
-    }
-    ShowConnectionState();
+    updateControls();
     if (QLayout *l = layout())
         l->activate();
     frmInput &in = frmInput::Instance();

@@ -38,11 +38,9 @@ public:
     QString PanelText(int panel) const;
     QLabel *Panel(int panel) const;
 
-    // Puts the controls of both layouts (toolbar and Mud menu) in the state of the connection: Connect,
-    // New, Delete and the selectors while there is none, Disconnect while one is being made or is open.
-    // Every path that changes the connection or the layout calls it.
+    // The connection changed: the controls of both layouts (toolbar and Mud menu) follow it.
     void ShowConnectionState();
-    // The check of "Modern Server" shows the current MUD's choice.
+    // The current MUD changed: the check of "Modern Server" shows its choice.
     void ShowModernChoice();
 
     // The index of the selector's item matching its text, or -1 when the typed text names no item.
@@ -126,13 +124,20 @@ private:
     void buildStatusBar();
     void Form_Load();
     void Form_Unload();
-    void showToolStrip(bool shown);
-    void showMudMenu(bool shown);
+    // Works out every state-dependent control from the frame's mode and the current MUD.
+    void updateControls();
     void fillMudSelector();
     void updateClock();
+    // The input line's keys for the game output.
+    void copyOutput();
+    void pageOutput(bool up);
 
     QLabel *m_panels[4] = {};
     QTimer *m_clock = nullptr;
     bool m_loading = false;
+    bool m_frameEnabled = true;  // no dialog holds the frame (the dialog protocol)
+    bool m_gameWindowOpen = false;
+    // The strip was switched off as the layout hid it; the next pass of the dialog protocol switches it on.
+    bool m_stripOff = false;
     bool m_unloaded = false;
 };

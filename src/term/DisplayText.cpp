@@ -1,7 +1,7 @@
 #include "term/DisplayText.h"
 
 #include "app/ApplicationState.h"
-#include "shell/frmMain.h"
+#include "app/WindowOwner.h"
 #include "automation/Triggers.h"
 #include "config/Convert.h"
 #include "term/frmInput.h"
@@ -199,7 +199,7 @@ void DisplayText(const QString &text)
     // The output window is created on first use, as long as there is a frame to hold it.
     frmOutput *out = frmOutput::Existing();
     if (!out) {
-        if (!frmMain::Existing())
+        if (!WindowOwner::ChildArea())
             return;
         out = &frmOutput::Instance();
     }

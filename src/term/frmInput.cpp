@@ -2,14 +2,13 @@
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
+#include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
-#include "shell/frmMain.h"
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
 #include "net/SendCommand.h"
 #include "term/DisplayText.h"
 #include "term/VirtualKey.h"
-#include "term/frmOutput.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -22,15 +21,14 @@
 frmInput &frmInput::Instance()
 {
     if (!WindowSlot<frmInput>()) {
-        frmMain &main = frmMain::Instance();
-        if (WindowSlot<frmInput>())
-            return *WindowSlot<frmInput>();
+        QMdiArea *area = WindowOwner::AreaForWindow();
         auto *w = new frmInput;
-        w->m_sub = main.mdiArea->addSubWindow(w, Qt::FramelessWindowHint);
+        w->m_sub = area->addSubWindow(w, Qt::FramelessWindowHint);
         w->m_sub->setContentsMargins(0, 0, 0, 0);
         const int h = w->cboInput->sizeHint().height() + 4;
-        w->m_sub->resize(main.ScaleWidth(), h);
-        w->m_sub->move(0, qMax(0, main.ScaleHeight() - h));
+        const QRect inner = area->contentsRect();
+        w->m_sub->resize(inner.width(), h);
+        w->m_sub->move(0, qMax(0, inner.height() - h));
         w->m_sub->show();
         w->SetInputForm();
     }
@@ -83,11 +81,11 @@ void frmInput::SetTopPx(int top)
 
 void frmInput::SetInputForm()
 {
-    frmMain *m = frmMain::Existing();
-    if (!m || m->isMinimized() || !m_sub)
+    if (!m_sub || m_sub->window()->isMinimized())
         return;
     const int h = m_sub->height();
-    m_sub->setGeometry(0, qMax(0, m->ScaleHeight() - h), m->ScaleWidth(), h);
+    const QRect inner = m_sub->mdiArea()->contentsRect();
+    m_sub->setGeometry(0, qMax(0, inner.height() - h), inner.width(), h);
     const int ch = cboInput->sizeHint().height();
     cboInput->setGeometry(0, qMax(0, (height() - ch) / 2), width(), ch);
 }
@@ -223,18 +221,15 @@ bool frmInput::browseOrPage(const QKeyEvent *k)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // Paging is for the game output, as the wheel scrolls it; the arrows browse the history.
-        if (frmOutput *out = frmOutput::Existing()) {
-            out->FlushView();
-            out->vslRTF->triggerAction(k->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
-                                                                  : QAbstractSlider::SliderPageStepAdd);
-        }
+        emit PageOutput(k->key() == Qt::Key_PageUp);
         return true;
     default: break;
     }
-    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output.
+    // Ctrl+C copies the line's own selection, and otherwise what is selected in the output. With
+    // nothing selected in the line its own copy would do nothing either.
     if (k->matches(QKeySequence::Copy) && !cboInput->lineEdit()->hasSelectedText()) {
-        if (frmOutput *out = frmOutput::Existing())
-            return out->CopySelection();
+        emit CopyOutput();
+        return true;
     }
     return false;
 }

@@ -39,6 +39,11 @@ public:
     bool cboInput_KeyPress();
     void cboInput_KeyUp(int keyCode);
 
+signals:
+    // Keys of the line meant for the game output: a page up or down, a copy of its selection.
+    void PageOutput(bool up);
+    void CopyOutput();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

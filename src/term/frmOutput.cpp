@@ -2,8 +2,8 @@
 
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
+#include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
-#include "shell/frmMain.h"
 #include "automation/KeyMacros.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"
@@ -68,11 +68,9 @@ void setupTextView(QTextEdit *view)
 frmOutput &frmOutput::Instance()
 {
     if (!WindowSlot<frmOutput>()) {
-        frmMain &main = frmMain::Instance();
-        if (WindowSlot<frmOutput>())  // the frame's load handling created it
-            return *WindowSlot<frmOutput>();
+        QMdiArea *area = WindowOwner::AreaForWindow();
         auto *w = new frmOutput;
-        w->m_sub = main.mdiArea->addSubWindow(w);
+        w->m_sub = area->addSubWindow(w);
         w->m_sub->setAttribute(Qt::WA_DeleteOnClose);
         w->m_sub->setWindowTitle(QStringLiteral("Game Window"));
         QPixmap blank(16, 16);  // no toolkit logo in the title bar
@@ -81,11 +79,9 @@ frmOutput &frmOutput::Instance()
         w->m_sub->show();
         w->Form_Load();
         // Made again later (by new text or the Game Window item): the place the frame's layout gives
-        // it. At the frame's load the stored placement is applied instead.
-        if (!main.Loading() && !main.isMinimized()) {
-            const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
-            w->m_sub->setGeometry(0, 0, main.ScaleWidth(), qMax(0, main.ScaleHeight() - inputHeight));
-        }
+        // it. At the frame's load, before the frame shows, the stored placement is applied instead.
+        if (area->isVisible() && !area->window()->isMinimized())
+            w->fillParent();
     }
     return *WindowSlot<frmOutput>();
 }
@@ -153,8 +149,7 @@ void frmOutput::Form_Load()
     f.setPointSizeF(fontSize());
     rtfOutPut->setFont(f);
     rtfOutPut->setTextCursor(QTextCursor(rtfOutPut->document()));
-    if (frmMain *m = frmMain::Existing())
-        m->GameW->setEnabled(false);
+    emit WindowOwner::Instance().GameWindowOpen(true);
     OutPutScroll::HookScrollPane(rtfScroll, true);
     {
         const QSignalBlocker block(vslRTF);
@@ -178,16 +173,14 @@ void frmOutput::closeEvent(QCloseEvent *event)
 void frmOutput::Form_Unload()
 {
     m_unloaded = true;
-    frmMain *m = frmMain::Existing();
-    if (m && !m->isMinimized()) {
+    if (!m_sub->window()->isMinimized()) {
         if (Top() < 0)
             SetTop(0);
         const std::pair<const char *, double> values[] = {{"gTop", Top()}, {"gLeft", Left()}, {"gWidth", Width()}, {"gHeight", Height()}};
         for (const auto &[key, value] : values)
             MRegistry::SaveSetting(kApp, QStringLiteral("Windows"), QString::fromLatin1(key), QString::number(float(value), 'g', 7));
     }
-    if (m)
-        m->GameW->setEnabled(true);
+    emit WindowOwner::Instance().GameWindowOpen(false);
     OutPutScroll::HookScrollPane(rtfScroll, false);
     // The socket goes with its window: a connection ends as the user's Disconnect ends it, so the
     // panels, the menu and the toolbar say so.
@@ -238,13 +231,19 @@ void frmOutput::SetWindowState(int state)
 
 void frmOutput::SetOutPutForm()
 {
-    frmMain *m = frmMain::Existing();
-    if (!m || m->isMinimized() || !App().LayoutReady)
+    if (m_sub->window()->isMinimized() || !App().LayoutReady)
         return;
-    const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
     if (WindowState() == 0)
-        m_sub->setGeometry(0, 0, m->ScaleWidth(), qMax(0, m->ScaleHeight() - inputHeight));
+        fillParent();
     layoutChildren();
+}
+
+// The frame's client area less the input line along its bottom.
+void frmOutput::fillParent()
+{
+    const QRect area = m_sub->mdiArea()->contentsRect();
+    const int inputHeight = frmInput::Existing() ? frmInput::Existing()->HeightPx() : 0;
+    m_sub->setGeometry(0, 0, area.width(), qMax(0, area.height() - inputHeight));
 }
 
 void frmOutput::resizeEvent(QResizeEvent *event)

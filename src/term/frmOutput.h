@@ -100,6 +100,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void layoutChildren();
+    void fillParent();
     void scheduleView();
     void fillDocument(QTextDocument *doc, const OutputModel &model, qint64 from, qint64 to);
     const QTextCharFormat &charFormat(const OutputModel &model, int index);

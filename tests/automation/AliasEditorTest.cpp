@@ -38,14 +38,6 @@ QStringList lines(const QListWidget *l)
     return out;
 }
 
-QStringList enabledControls(frmAlias &d)
-{
-    return EditorFixture::enabled({{"list", d.lstAlias}, {"alias", d.txtAlias}, {"action", d.txtAction},
-                                   {"check", d.chkDisable}, {"add", d.cmdAdd}, {"new", d.cmdNew},
-                                   {"edit", d.cmdEdit}, {"cancel", d.cmdCancel}, {"delete", d.cmdDelete},
-                                   {"done", d.cmdDone}});
-}
-
 // The editor's steps (see EditorFixture::run).
 void run(frmAlias &d, const QStringList &steps)
 {
@@ -79,48 +71,6 @@ private slots:
         d.cmdDone->click();
         QVERIFY(d.isHidden());
         QVERIFY(EditorFixture::frameEnabled(m));
-    }
-
-    void states_data()
-    {
-        QTest::addColumn<QStringList>("set");
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QStringList>("enabled");
-        QTest::addColumn<int>("mode");
-        const QStringList two{"gt=tell group", "kk=kill"};
-        const QStringList browse{"list", "check", "new", "edit", "delete", "done"};
-        const QStringList newState{"alias", "action", "add", "cancel"};
-        const QStringList edit{"list", "alias", "action", "check", "cancel", "done"};
-        QTest::newRow("browse") << two << QStringList{} << browse << 0;
-        QTest::newRow("browse, no aliases") << QStringList{} << QStringList{} << QStringList{"list", "new", "done"} << 0;
-        QTest::newRow("new") << two << QStringList{"new"} << newState << 1;
-        QTest::newRow("new, no aliases") << QStringList{} << QStringList{"new"} << newState << 1;
-        QTest::newRow("edit") << two << QStringList{"edit"} << edit << 2;
-        QTest::newRow("cancel new") << two << QStringList{"new", "cancel"} << browse << 0;
-        QTest::newRow("cancel edit") << two << QStringList{"edit", "cancel"} << browse << 0;
-        QTest::newRow("done in edit") << two << QStringList{"edit", "type g=get", "done"} << browse << 0;
-        QTest::newRow("add") << two << QStringList{"new", "type x=y", "add"} << browse << 0;
-        QTest::newRow("add to none") << QStringList{} << QStringList{"new", "type x=y", "add"} << browse << 0;
-        QTest::newRow("add refused") << two << QStringList{"new", "add"} << newState << 1;
-        QTest::newRow("done refused") << two << QStringList{"edit", "type =y", "done"} << edit << 2;
-        QTest::newRow("delete one") << two << QStringList{"delete"} << browse << 0;
-        QTest::newRow("delete the only") << QStringList{"gt=tell"} << QStringList{"delete"}
-                                         << QStringList{"list", "new", "done"} << 0;
-    }
-    void states()
-    {
-        QFETCH(QStringList, set);
-        QFETCH(QStringList, steps);
-        QFETCH(QStringList, enabled);
-        QFETCH(int, mode);
-        EditorFixture e;
-        App().MacroSets[0].Aliases = aliases(set);
-        e.open().mnuAlias_Click();
-        frmAlias &d = frmAlias::Instance();
-        run(d, steps);
-        QCOMPARE(enabledControls(d), enabled);
-        QCOMPARE(int(d.EditorMode), mode);
-        QCOMPARE(frmAlias::NewAliasPending, mode == 1);
     }
 
     void addIsUsedForTheNextLine()

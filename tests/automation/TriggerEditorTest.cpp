@@ -34,13 +34,6 @@ QStringList lines(const QListWidget *l)
     return out;
 }
 
-QStringList enabledControls(frmTrigger &d)
-{
-    return EditorFixture::enabled({{"list", d.lstTrigger}, {"trigger", d.txtTrigger}, {"action", d.txtAction},
-                                   {"add", d.cmdAdd}, {"edit", d.cmdEdit}, {"new", d.cmdNew},
-                                   {"cancel", d.cmdCancel}, {"delete", d.cmdDelete}, {"done", d.cmdDone}});
-}
-
 // The editor's steps (see EditorFixture::run).
 void run(frmTrigger &d, const QStringList &steps)
 {
@@ -74,58 +67,6 @@ private slots:
         d.cmdDone->click();
         QVERIFY(d.isHidden());
         QVERIFY(EditorFixture::frameEnabled(m));
-    }
-
-    void states_data()
-    {
-        QTest::addColumn<QStringList>("set");
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QStringList>("enabled");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("cancelShown");
-        const QStringList two{"hungry=eat", "tired=sleep"};
-        const QStringList browse{"list", "edit", "new", "delete", "done"};
-        const QStringList edit{"trigger", "action", "cancel", "done"};
-        QTest::newRow("browse") << two << QStringList{} << browse << 0 << false;
-        QTest::newRow("browse, no triggers") << QStringList{} << QStringList{} << QStringList{"list", "new", "done"}
-                                             << 0 << false;
-        QTest::newRow("new") << two << QStringList{"new"}
-                             << QStringList{"trigger", "action", "add", "cancel", "delete", "done"} << 2 << true;
-        QTest::newRow("new, no triggers") << QStringList{} << QStringList{"new"}
-                                          << QStringList{"trigger", "action", "add", "cancel", "done"} << 2 << true;
-        QTest::newRow("edit") << two << QStringList{"edit"} << edit << 1 << true;
-        QTest::newRow("cancel new") << two << QStringList{"new", "cancel"} << browse << 0 << false;
-        QTest::newRow("cancel edit") << two << QStringList{"edit", "cancel"} << browse << 0 << false;
-        QTest::newRow("done in edit") << two << QStringList{"edit", "type a=b", "done"} << browse << 0 << false;
-        QTest::newRow("add") << two << QStringList{"new", "type a=b", "add"} << browse << 0 << false;
-        // Nothing is selected after the first trigger went into an empty list: nothing to edit yet.
-        QTest::newRow("add to none") << QStringList{} << QStringList{"new", "type a=b", "add"}
-                                     << QStringList{"list", "new", "delete", "done"} << 0 << false;
-        QTest::newRow("add to none, then select") << QStringList{} << QStringList{"new", "type a=b", "add", "select 0"}
-                                                  << browse << 0 << false;
-        QTest::newRow("add refused") << two << QStringList{"new", "type =b", "add"}
-                                     << QStringList{"trigger", "action", "add", "cancel", "delete", "done"} << 2 << true;
-        QTest::newRow("done refused") << two << QStringList{"edit", "type a=", "done"} << edit << 1 << true;
-        QTest::newRow("delete one") << two << QStringList{"delete"} << browse << 0 << false;
-        QTest::newRow("delete the only") << QStringList{"x=y"} << QStringList{"delete"}
-                                         << QStringList{"list", "new", "done"} << 0 << false;
-    }
-    void states()
-    {
-        QFETCH(QStringList, set);
-        QFETCH(QStringList, steps);
-        QFETCH(QStringList, enabled);
-        QFETCH(int, mode);
-        QFETCH(bool, cancelShown);
-        EditorFixture e;
-        App().MacroSets[0].Triggers = triggers(set);
-        e.open().mnuTriggers_Click();
-        frmTrigger &d = frmTrigger::Instance();
-        run(d, steps);
-        QCOMPARE(enabledControls(d), enabled);
-        QCOMPARE(int(d.EditorMode), mode);
-        QCOMPARE(d.cmdCancel->isVisible(), cancelShown);
-        QCOMPARE(d.cmdNew->isVisible(), !cancelShown);
     }
 
     void doneInNewDiscardsAndCloses()

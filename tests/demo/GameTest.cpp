@@ -1,7 +1,7 @@
 #include "DemoServer.h"
 #include "TestRunner.h"
 
-#include "config/ColourTable.h"
+#include "app/ColourTable.h"
 #include "net/EscapeDecoder.h"
 
 #include <QRandomGenerator>

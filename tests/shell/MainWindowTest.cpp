@@ -461,6 +461,20 @@ private slots:
         QCOMPARE(frmOutput::Instance().SubWindow()->width(), m.ScaleWidth());
     }
 
+    // What a connection still writes after the frame went builds no frame and is no crash.
+    void outputWithoutTheFrame()
+    {
+        MainFixture f;
+        f.load();
+        delete frmMain::Existing();
+        QVERIFY(!frmOutput::Existing());
+        frmOutput::Instance().WriteDirect(QStringLiteral("Connection Closed"));
+        QVERIFY(!frmMain::Existing());
+        QVERIFY(!frmOutput::Instance().isVisible());
+        QCOMPARE(frmOutput::Instance().Model().Text(), QStringLiteral("Connection Closed"));
+        delete frmOutput::Existing();  // the next frame builds its own
+    }
+
     // Made again by the Game Window item or by new text, the output window takes its arranged place.
     void gameWindow_data()
     {

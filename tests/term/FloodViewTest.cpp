@@ -1,7 +1,7 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
 
-#include "automation/MacroSet.h"
+#include "app/MacroSet.h"
 
 #include <QTimer>
 #include <future>

@@ -302,7 +302,9 @@ private slots:
         QCOMPARE(c.cboMud->currentIndex(), 2);
         QCOMPARE(App().CurrentMud, qint16(2));
         QCOMPARE(c.lblAddress->text(), QStringLiteral("third.example"));
-        QCOMPARE(m.cboMud->count(), 2);  // only the active selector changed
+        // Both selectors show the one list.
+        QCOMPARE(m.cboMud->count(), 3);
+        QCOMPARE(m.cboMud->itemText(2), QStringLiteral("Third"));
 
         // Cancelling the add dialog also brings the list back.
         c.cmdNew->click();
@@ -339,7 +341,10 @@ private slots:
         QCOMPARE(App().CurrentMud, qint16(0));
         QCOMPARE(c.lblPort->text(), QStringLiteral("1234"));
         QVERIFY(!f.app.read(QStringLiteral("Data/muds.lst")).contains("Mud=Two"));
-        QCOMPARE(m.cboMud->count(), 4);  // the hidden toolbar's selector is left as it was
+        // The hidden toolbar's selector shows the same list.
+        QCOMPARE(m.cboMud->count(), 3);
+        QCOMPARE(m.cboMud->itemText(1), QStringLiteral("One"));
+        QCOMPARE(m.cboMud->itemText(2), QStringLiteral("Three"));
 
         // Nothing selected: nothing deleted.
         c.SelectMud(1);
