@@ -133,6 +133,7 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
         s.entry = p.entry;
         s.pic = new QLabel(frmColour);
         s.pic->setObjectName(QLatin1String(p.name));
+        s.pic->setAccessibleName(QLatin1String(p.caption));
         s.pic->setFrameShape(QFrame::Box);
         s.pic->setAutoFillBackground(true);
         s.pic->setCursor(Qt::PointingHandCursor);

@@ -281,8 +281,10 @@ void frmMain::buildStatusBar()
     bar->setSizeGripEnabled(true);
     // The panels share the room beside the size grip in 5, 3, 2 and 2 parts, whatever their texts.
     const int shares[4] = {5, 3, 2, 2};
+    const char *names[4] = {"Connection status", "Time connected", "Date", "Time"};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(bar);
+        m_panels[i]->setAccessibleName(QLatin1String(names[i]));
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

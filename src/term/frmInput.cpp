@@ -9,6 +9,7 @@
 #include "net/SendCommand.h"
 #include "term/DisplayText.h"
 #include "term/VirtualKey.h"
+#include "term/Zoom.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -45,7 +46,9 @@ frmInput::frmInput()
     WindowSlot<frmInput>() = this;
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
+    cboInput->setAccessibleName(QStringLiteral("Command"));
     cboInput->setEditable(true);
+    cboInput->lineEdit()->setAccessibleName(QStringLiteral("Command"));
     cboInput->setInsertPolicy(QComboBox::NoInsert);
     cboInput->setMaxVisibleItems(HistoryLimit);
     // What is typed is what is sent: the history is reached with Up and Down only.
@@ -253,7 +256,7 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;
-        if (consumed || browseOrPage(k))
+        if (consumed || browseOrPage(k) || Zoom::HandleKey(k))
             return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);

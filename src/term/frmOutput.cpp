@@ -13,6 +13,7 @@
 #include "term/OutPutScroll.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
+#include "term/Zoom.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -102,9 +103,11 @@ frmOutput::frmOutput()
 
     rtfOutPut = new QTextEdit(this);
     rtfOutPut->setObjectName(QStringLiteral("rtfOutPut"));
+    rtfOutPut->setAccessibleName(QStringLiteral("Game output"));
     setupTextView(rtfOutPut);
     rtfScroll = new QTextEdit(this);
     rtfScroll->setObjectName(QStringLiteral("rtfScroll"));
+    rtfScroll->setAccessibleName(QStringLiteral("Scroll-back"));
     setupTextView(rtfScroll);
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
@@ -517,7 +520,7 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
         bool consumed = Form_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = Form_KeyPress() || consumed;
-        if (consumed)
+        if (consumed || Zoom::HandleKey(k))
             return true;
         break;
     }

@@ -1,0 +1,190 @@
+#include "../shell/MainFixture.h"
+#include "TestRunner.h"
+
+#include "term/Announcer.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+
+// Received lines reach an AT-SPI listener on the accessibility bus as notifications that show
+// themselves, each named with its line, while the focus stays in the input line.
+class AnnouncerBusTest : public QObject {
+    Q_OBJECT
+
+    QProcess m_listener;
+    QByteArray m_buffer;
+    QStringList m_notes;  // names of the notifications the listener saw showing, in order
+    bool m_ready = false;
+    int m_marker = 0;
+    qsizetype m_seen = 0;  // m_notes up to here were taken by a marker
+
+    void readListener()
+    {
+        m_buffer += m_listener.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = m_buffer.left(end);
+            m_buffer.remove(0, end + 1);
+            if (line == "READY")
+                m_ready = true;
+            const QJsonArray e = QJsonDocument::fromJson(line).array();
+            if (e.size() != 4)
+                continue;
+            const QString type = e[0].toString();
+            if (type == QLatin1String("object:state-changed:showing") && e[1].toInt() == 1 &&
+                e[2].toString() == QLatin1String("notification"))
+                m_notes << e[3].toString();
+        }
+    }
+
+    // Announces a marker line and waits until the listener has it: everything announced before has
+    // arrived too. Returns what arrived since the last marker, without the markers.
+    QStringList throughMarker()
+    {
+        // The marker must not share a gathering with the lines before it, or it could push one out.
+        if (!QTest::qWaitFor([] { return Announcer::Pending() == 0; }, 30000))
+            return {QStringLiteral("lines never left")};
+        const QString marker = QStringLiteral("marker %1").arg(++m_marker);
+        Announcer::Announce(marker);
+        if (!QTest::qWaitFor([&] { return m_notes.contains(marker); }, 30000))
+            return {QStringLiteral("marker never arrived")};
+        const qsizetype at = m_notes.indexOf(marker);
+        const QStringList since = m_notes.mid(m_seen, at - m_seen);
+        m_seen = at + 1;
+        return since;
+    }
+
+    static bool inputHasFocus()
+    {
+        frmInput *in = frmInput::Existing();
+        QWidget *f = QApplication::focusWidget();
+        return in && f && (f == in->cboInput || f == in->cboInput->lineEdit());
+    }
+
+    static bool setScreenReaderFlag(bool on)
+    {
+        QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Set"));
+        set << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+            << QVariant::fromValue(QDBusVariant(on));
+        return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The bridge comes up once it has reached the accessibility bus.
+        QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000),
+                 "Qt's accessibility bridge did not come up on this bus");
+        connect(&m_listener, &QProcess::readyReadStandardOutput, this, &AnnouncerBusTest::readListener);
+        m_listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TW_A11Y_LISTENER)});
+        QVERIFY(m_listener.waitForStarted(30000));
+        QVERIFY(QTest::qWaitFor([&] { return m_ready || m_listener.state() != QProcess::Running; }, 30000));
+        QCOMPARE(m_listener.state(), QProcess::Running);
+        // The bridge learns of the new listener through the registry: announce until it passes events on.
+        Announcer::SetEnabled(true);
+        QVERIFY2(QTest::qWaitFor([&] {
+                     if (Announcer::Pending() == 0)
+                         Announcer::Announce(QStringLiteral("probe"));
+                     return m_notes.contains(QStringLiteral("probe"));
+                 }, 30000),
+                 "the listener never saw a notification");
+        throughMarker();
+    }
+    void cleanupTestCase()
+    {
+        Announcer::SetEnabled(false);
+        m_listener.kill();
+        m_listener.waitForFinished(10000);
+    }
+    void init() { Announcer::SetEnabled(true); }
+
+    void linesArriveWhileTyping_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("one line") << QStringList{"You see a troll."} << QStringList{"You see a troll."};
+        QTest::newRow("line ends dropped") << QStringList{"North.\r\n", "South.\n"} << QStringList{"North.", "South."};
+        QTest::newRow("several lines in one text")
+            << QStringList{"one\r\ntwo\r\nthree"} << QStringList{"one", "two", "three"};
+        QTest::newRow("blank lines are not spoken")
+            << QStringList{"", "\r\n", "   ", "a\r\n\r\nb"} << QStringList{"a", "b"};
+        QTest::newRow("prompt without line end") << QStringList{"HP:100 SP:50> "} << QStringList{"HP:100 SP:50> "};
+        QTest::newRow("bytes above 127") << QStringList{QString::fromLatin1("caf\xe9 \xa3 5")}
+                                         << QStringList{QString::fromLatin1("caf\xe9 \xa3 5")};
+        QStringList burst;
+        for (int i = 1; i <= Announcer::FloodLines; ++i)
+            burst << QStringLiteral("room line %1").arg(i);
+        QTest::newRow("a burst that fits is spoken whole") << burst << burst;
+    }
+    void linesArriveWhileTyping()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, announced);
+        MainFixture f;
+        f.open();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClicks(frmInput::Instance().cboInput, QStringLiteral("lo"));
+        for (const QString &t : texts)
+            Announcer::Announce(t);
+        QCOMPARE(throughMarker(), announced);
+        QVERIFY(inputHasFocus());
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lo"));
+    }
+
+    // A flood is spoken as its last lines, and nothing the module holds grows with the text.
+    void floodKeepsItsLastLines()
+    {
+        QStringList last;
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 1; i <= 25000; ++i) {
+                const QString line = QStringLiteral("flood %1 line %2").arg(round).arg(i);
+                Announcer::Announce(line);
+                if (i > 25000 - Announcer::FloodLines)
+                    last << line;
+            }
+            QVERIFY(Announcer::Pending() <= Announcer::FloodLines);
+            QTRY_COMPARE_WITH_TIMEOUT(Announcer::Pending(), 0, 30000);
+            QVERIFY(Announcer::LiveNotes() <= Announcer::KeptNotes);
+        }
+        QCOMPARE(throughMarker(), last);
+    }
+
+    void switchedOffSaysNothing()
+    {
+        Announcer::Announce(QStringLiteral("waiting"));
+        Announcer::SetEnabled(false);
+        Announcer::Announce(QStringLiteral("while off"));
+        QCOMPARE(Announcer::Pending(), 0);
+        Announcer::SetEnabled(true);
+        Announcer::Announce(QStringLiteral("on again"));
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("on again")});
+    }
+
+    void screenReaderFlagIsRead_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("screen reader running") << true;
+        QTest::newRow("no screen reader") << false;
+    }
+    void screenReaderFlagIsRead()
+    {
+        QFETCH(bool, running);
+        QVERIFY(setScreenReaderFlag(running));
+        QCOMPARE(Announcer::ScreenReaderRunning(), running);
+        setScreenReaderFlag(false);
+    }
+};
+
+TW_REGISTER_TEST(AnnouncerBusTest)
+#include "AnnouncerBusTest.moc"
