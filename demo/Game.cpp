@@ -1,5 +1,7 @@
 #include "Game.h"
 
+#include "Compress.h"
+#include "Tls.h"
 #include "World.h"
 
 #include <QRegularExpression>
@@ -30,6 +32,11 @@ struct Game::Player {
     int fullTicks = 0;          // hunger ticks skipped after a meal
     int floodLines = 0, floodTotal = 0;
     bool gone = false;
+    // What today's clients agree to.
+    std::unique_ptr<Compress> compress;  // everything written goes out compressed
+    int columns = 0, rows = 0;           // the window size the client told, 0 when it did not
+    bool utf8 = false;                   // text both ways in UTF-8 instead of Latin-1
+    bool eor = false;                    // a prompt ends with IAC EOR
 };
 
 namespace {
@@ -85,7 +92,7 @@ QByteArray floodLine(int n)
 
 Game::Game(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &Game::accept);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(m_server); });
     for (const World::Room &r : World::Rooms())
         m_roomItems.append(r.items);
     auto *restocking = new QTimer(this);
@@ -105,9 +112,24 @@ bool Game::Listen(const QHostAddress &address, quint16 port)
     return m_server.listen(address, port);
 }
 
-void Game::accept()
+bool Game::ListenTls(const QHostAddress &address, quint16 port)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    m_tls = std::make_unique<TlsServer>();
+    if (!m_tls->Ready())
+        return false;
+    connect(m_tls.get(), &QTcpServer::newConnection, this, [this] { accept(*m_tls); });
+    m_tls->setMaxPendingConnections(kMaxPlayers);
+    return m_tls->listen(address, port);
+}
+
+quint16 Game::TlsPort() const
+{
+    return m_tls ? m_tls->serverPort() : 0;
+}
+
+void Game::accept(QTcpServer &server)
+{
+    while (QTcpSocket *socket = server.nextPendingConnection()) {
         const auto active = std::count_if(m_players.begin(), m_players.end(), [](auto &p) { return !p->gone; });
         if (active >= kMaxPlayers) {
             socket->write("Tarnwyck is full; please come back later.\r\n");
@@ -151,8 +173,14 @@ void Game::accept()
         p.holdTimer->start(kHoldMs);
         log(p, QStringLiteral("connected"));
         toRoom(p.room, &p, Ansi(Colour::People) + latin1(p.name) + " appears in a puff of smoke." + Ansi(Colour::Reset));
-        look(p);
     }
+}
+
+namespace {
+QByteArray windowText(int columns, int rows)
+{
+    return "Your window is " + QByteArray::number(columns) + " x " + QByteArray::number(rows) + ".";
+}
 }
 
 void Game::release(Player &p)
@@ -164,10 +192,21 @@ void Game::release(Player &p)
     QByteArray first;
     if (!p.identity.isEmpty())
         first += Ansi(Colour::Notice) + "Your client introduces itself as " + p.identity + "." + Ansi(Colour::Reset) + "\r\n";
-    if (!p.terminalType.isEmpty())
+    if (p.telnet.types.size() > 1)
+        first += Ansi(Colour::Notice) + "Your client tells its terminal types: " + p.telnet.types.join(", ").left(120) +
+                 "." + Ansi(Colour::Reset) + "\r\n";
+    else if (!p.terminalType.isEmpty())
         first += Ansi(Colour::Notice) + "Your terminal type is " + p.terminalType + "." + Ansi(Colour::Reset) + "\r\n";
+    if (p.columns > 0)
+        first += Ansi(Colour::Notice) + windowText(p.columns, p.rows) + Ansi(Colour::Reset) + "\r\n";
+    if (p.utf8)
+        first += Ansi(Colour::Notice) + "Your client and the game speak UTF-8." + Ansi(Colour::Reset) + "\r\n";
+    if (p.compress)
+        first += Ansi(Colour::Notice) + "What the game sends you is compressed." + Ansi(Colour::Reset) + "\r\n";
     const QByteArray held = std::exchange(p.held, {});
-    send(p, first + held);
+    send(p, first);
+    look(p);  // once the window size is known, so the room text fits it
+    send(p, held);
 }
 
 void Game::received(Player &p)
@@ -176,17 +215,27 @@ void Game::received(Player &p)
         return;
     Telnet::Result r;
     Telnet::Feed(p.telnet, p.socket->readAll(), r);
-    if (!r.replies.isEmpty())
-        p.socket->write(r.replies);  // protocol answers never wait behind held text
+    // Protocol answers never wait behind held text; compression starts right after its start sequence.
+    if (r.compressAt >= 0) {
+        write(p, r.replies.first(r.compressAt));
+        p.compress = std::make_unique<Compress>();
+        log(p, QStringLiteral("compressed"));
+        write(p, r.replies.sliced(r.compressAt));
+    } else if (!r.replies.isEmpty()) {
+        write(p, r.replies);
+    }
+    options(p, r);
     if (r.soundsOn)
         p.sounds = true;
     if (r.soundsOff)
         p.sounds = false;
     for (const QByteArray &type : r.terminalTypes) {
-        p.terminalType = type.left(40);
-        p.typeDone = true;
-        log(p, QStringLiteral("terminal type ") + QString::fromLatin1(p.terminalType));
+        if (p.terminalType.isEmpty())
+            p.terminalType = type.left(40);
+        log(p, QStringLiteral("terminal type ") + QString::fromLatin1(type.left(40)));
     }
+    if (r.typesDone)
+        p.typeDone = true;
     if (r.typeRefused)
         p.typeDone = true;
     if (!r.lines.isEmpty()) {
@@ -208,7 +257,7 @@ void Game::received(Player &p)
                 message(p, Ansi(Colour::Notice) + "Your client introduces itself as " + p.identity + "." + Ansi(Colour::Reset));
             continue;
         }
-        command(p, line.text);
+        command(p, p.utf8 ? QString::fromUtf8(line.text).toLatin1() : line.text);
     }
     if (p.holding && !p.identity.isEmpty() && p.typeDone)
         release(p);
@@ -256,6 +305,9 @@ void Game::command(Player &p, const QByteArray &bytes)
         send(p, helpText() + "> ");
     } else if (verb == u"quit") {
         release(p);
+        // The compressed stream ends first, so the farewell also shows that plain text may follow it.
+        if (p.compress)
+            p.socket->write(std::exchange(p.compress, {})->Finish());
         send(p, "Farewell, traveller. Come back soon.\r\n");
         p.socket->disconnectFromHost();
     } else if (verb == u"inventory" || verb == u"inv" || verb == u"i") {
@@ -362,7 +414,7 @@ void Game::pumpFlood(Player &p)
         QByteArray chunk;
         for (int i = 0; i < 256 && p.floodLines > 0; ++i, --p.floodLines)
             chunk += floodLine(p.floodTotal - p.floodLines + 1);
-        p.socket->write(chunk);
+        write(p, chunk);
     }
     if (p.floodLines == 0) {
         const int kb = p.floodTotal * kFloodLine / 1024;
@@ -383,7 +435,7 @@ void Game::look(Player &p)
                    (s.music ? " L=1" : "") + " U=http://" + latin1(m_options.webHost) + ':' +
                    QByteArray::number(m_options.webPort) + "/sounds/" + latin1(s.file) + ")\r\n";
     }
-    out += r.description + Ansi(Colour::Reset) + "\r\n";
+    out += World::Reflow(r.description, p.columns) + Ansi(Colour::Reset) + "\r\n";
     QByteArray exits;
     for (int d = 0; d < World::DirectionCount; ++d) {
         if (r.exits[d] < 0)
@@ -490,7 +542,40 @@ void Game::send(Player &p, const QByteArray &text)
         p.socket->abort();
         return;
     }
-    p.socket->write(text);
+    QByteArray bytes = p.utf8 ? QString::fromLatin1(text).toUtf8() : text;
+    if (p.eor && bytes.endsWith("> "))  // every prompt ends a send
+        bytes += QByteArray() + Telnet::IAC + Telnet::EOR_MARK;
+    write(p, bytes);
+}
+
+void Game::write(Player &p, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    p.socket->write(p.compress ? p.compress->Deflate(bytes) : bytes);
+}
+
+void Game::options(Player &p, const Telnet::Result &r)
+{
+    if (r.eorOn)
+        p.eor = true;
+    if (r.eorOff)
+        p.eor = false;
+    if (r.utf8 && !p.utf8) {
+        p.utf8 = true;
+        log(p, QStringLiteral("utf-8"));
+        if (!p.holding)
+            message(p, Ansi(Colour::Notice) + "Your client and the game speak UTF-8." + Ansi(Colour::Reset));
+    }
+    for (const auto &[columns, rows] : r.windowSizes) {
+        if ((columns == p.columns && rows == p.rows) || columns == 0 || rows == 0)
+            continue;  // a size of 0 is no size (some clients send it while a window is being made)
+        p.columns = columns;
+        p.rows = rows;
+        log(p, QStringLiteral("window %1 x %2").arg(columns).arg(rows));
+        if (!p.holding)
+            message(p, Ansi(Colour::Notice) + windowText(columns, rows) + Ansi(Colour::Reset));
+    }
 }
 
 void Game::message(Player &p, const QByteArray &text)

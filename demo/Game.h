@@ -10,6 +10,7 @@
 
 class QTcpSocket;
 class QTimer;
+class TlsServer;
 
 // The game side: players connected over telnet, walking the rooms of World and seeing each other.
 class Game : public QObject {
@@ -28,6 +29,9 @@ public:
 
     bool Listen(const QHostAddress &address, quint16 port);
     quint16 Port() const { return m_server.serverPort(); }
+    // The same game over TLS, with a certificate made at start.
+    bool ListenTls(const QHostAddress &address, quint16 port);
+    quint16 TlsPort() const;
 
     static constexpr int kMaxPlayers = 50;
     static constexpr qint64 kMaxQueued = 1 << 20;  // unread output past which a player is dropped
@@ -37,12 +41,14 @@ public:
 private:
     struct Player;
 
-    void accept();
+    void accept(QTcpServer &server);
     void received(Player &p);
     void command(Player &p, const QByteArray &line);
     void disconnected(Player &p);
     void release(Player &p);
     void send(Player &p, const QByteArray &text);
+    void write(Player &p, const QByteArray &bytes);  // the wire: compressed once agreed
+    void options(Player &p, const Telnet::Result &r);
     void message(Player &p, const QByteArray &text);  // unasked: on its own line, prompt after
     void toRoom(int room, const Player *except, const QByteArray &text);
     void look(Player &p);
@@ -56,6 +62,7 @@ private:
 
     Options m_options;
     QTcpServer m_server;
+    std::unique_ptr<TlsServer> m_tls;
     std::vector<std::unique_ptr<Player>> m_players;
     QList<QStringList> m_roomItems;
     int m_nextGuest = 1;

@@ -56,6 +56,43 @@ void negotiate(State &s, Result &out, char verb, char option)
         }
         return;
     }
+    if (option == COMPRESS2) {
+        if (verb == DO && !s.compressing) {
+            s.compressing = s.modern = true;
+            out.replies += QByteArray() + IAC + SB + COMPRESS2 + IAC + SE;
+            out.compressAt = out.replies.size();
+        } else if (verb == WILL) {
+            out.replies += three(DONT, option);
+        }
+        return;
+    }
+    if (option == NAWS) {
+        if (verb == WILL)
+            s.modern = true;  // the sizes follow in a subnegotiation
+        else if (verb == DO)
+            out.replies += three(WONT, option);  // we have no window
+        return;
+    }
+    if (option == EOR) {
+        if (verb == DO) {
+            s.modern = true;
+            out.eorOn = true;
+        } else if (verb == DONT) {
+            out.eorOff = true;
+        } else if (verb == WILL) {
+            out.replies += three(DONT, option);
+        }
+        return;
+    }
+    if (option == CHARSET) {
+        if (verb == DO && !s.charsetAsked) {
+            s.charsetAsked = s.modern = true;
+            out.replies += QByteArray() + IAC + SB + CHARSET + CHARSET_REQUEST + ";UTF-8" + IAC + SE;
+        } else if (verb == WILL) {
+            out.replies += three(DONT, option);  // we ask, the client answers
+        }
+        return;
+    }
     if (option == MSP) {
         if (verb == DO)
             out.soundsOn = true;
@@ -71,14 +108,35 @@ void negotiate(State &s, Result &out, char verb, char option)
         out.replies += three(WONT, option);
 }
 
+void terminalType(State &s, Result &out, const QByteArray &name)
+{
+    out.terminalTypes.append(name);
+    const bool repeated = !s.types.isEmpty() && s.types.last() == name;
+    s.types.append(name);
+    // A client of today tells its name, its terminal and its MTTS flags in turn; the same answer
+    // twice ends the list. An old client is asked once, as before.
+    if (s.modern && !repeated && !name.startsWith("MTTS ") && s.types.size() < kMaxTypes)
+        out.replies += QByteArray() + IAC + SB + TTYPE + TTYPE_SEND + IAC + SE;
+    else
+        out.typesDone = true;
+}
+
 void endSubneg(State &s, Result &out)
 {
-    if (!s.subnegTooLong && s.subneg.size() >= 2 && s.subneg[0] == TTYPE && s.subneg[1] == TTYPE_IS) {
+    const QByteArray &b = s.subneg;
+    if (!s.subnegTooLong && b.size() >= 2 && b[0] == TTYPE && b[1] == TTYPE_IS) {
         QByteArray name;
-        for (char c : s.subneg.mid(2))
+        for (char c : b.mid(2))
             if (quint8(c) >= 32 && quint8(c) < 127)
                 name += c;
-        out.terminalTypes.append(name);
+        terminalType(s, out, name);
+    } else if (!s.subnegTooLong && b.size() == 5 && b[0] == NAWS) {
+        out.windowSizes.append({quint8(b[1]) * 256 + quint8(b[2]), quint8(b[3]) * 256 + quint8(b[4])});
+    } else if (!s.subnegTooLong && b.size() >= 2 && b[0] == CHARSET) {
+        if (b[1] == CHARSET_ACCEPTED && b.mid(2).trimmed().toUpper() == "UTF-8")
+            out.utf8 = true;
+        else if (b[1] == CHARSET_REJECTED || b[1] == CHARSET_ACCEPTED)
+            out.utf8Refused = true;
     }
     s.subneg.clear();
     s.subnegTooLong = false;
@@ -87,7 +145,8 @@ void endSubneg(State &s, Result &out)
 
 QByteArray Greeting()
 {
-    return three(DO, TTYPE) + three(WILL, MSP);
+    return three(DO, TTYPE) + three(WILL, MSP) + three(WILL, COMPRESS2) + three(DO, NAWS) + three(WILL, EOR) +
+           three(WILL, CHARSET);
 }
 
 void Feed(State &s, QByteArrayView bytes, Result &out)

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cctype>
+
 namespace World {
 
 namespace {
@@ -191,6 +193,74 @@ const Item *FindItem(const QString &word)
 QByteArray Ansi(const char *parameters)
 {
     return QByteArray("\x1b[") + parameters;
+}
+
+namespace {
+// Columns a piece of text takes on screen: escape sequences (ESC [ ... letter) take none.
+int columnsOf(QByteArrayView text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b') {
+            ++i;
+            while (i + 1 < text.size() && !std::isalpha(quint8(text[i + 1])))
+                ++i;
+            ++i;
+            continue;
+        }
+        ++n;
+    }
+    return n;
+}
+
+bool indented(const QByteArray &line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == '\x1b') {  // colour codes in front do not count
+        while (i < line.size() && !std::isalpha(quint8(line[i])))
+            ++i;
+        ++i;
+    }
+    return i < line.size() && line[i] == ' ';
+}
+}
+
+QByteArray Reflow(const QByteArray &text, int columns)
+{
+    if (columns <= 0)
+        return text;
+    QList<QByteArray> out;
+    QByteArray line;
+    int used = 0;
+    auto endLine = [&] {
+        if (!line.isEmpty())
+            out << line;
+        line.clear();
+        used = 0;
+    };
+    for (const QByteArray &source : text.split('\n')) {
+        const QByteArray l = source.endsWith('\r') ? source.chopped(1) : source;
+        if (indented(l) || l.trimmed().isEmpty()) {
+            endLine();
+            out << l;
+            continue;
+        }
+        for (const QByteArray &word : l.split(' ')) {
+            if (word.isEmpty())
+                continue;
+            const int w = columnsOf(word);
+            if (used > 0 && used + 1 + w > columns)
+                endLine();
+            if (used > 0) {
+                line += ' ';
+                ++used;
+            }
+            line += word;
+            used += w;
+        }
+    }
+    endLine();
+    return out.join("\r\n");
 }
 
 const QList<QPair<QString, QStringList>> &AllColourForms()

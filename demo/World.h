@@ -61,6 +61,10 @@ constexpr const char *Notice = "1;35m";
 }
 QByteArray Ansi(const char *parameters);
 
+// The text wrapped anew to a window of the given columns (colour codes take none): the lines of a
+// paragraph are joined and broken at spaces; an indented line stays as it is. 0 leaves the text alone.
+QByteArray Reflow(const QByteArray &text, int columns);
+
 // Every parameter text the client's colour table knows, grouped by the colour it gives.
 const QList<QPair<QString, QStringList>> &AllColourForms();
 

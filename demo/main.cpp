@@ -19,6 +19,8 @@ int main(int argc, char *argv[])
                                       QStringLiteral("port"), QStringLiteral("1234"));
     const QCommandLineOption webPort(QStringLiteral("http-port"), QStringLiteral("Web port (0: any free one)."),
                                      QStringLiteral("port"), QStringLiteral("1235"));
+    const QCommandLineOption tlsPort(QStringLiteral("tls-port"), QStringLiteral("TLS game port (0: any free one)."),
+                                     QStringLiteral("port"), QStringLiteral("1236"));
     const QCommandLineOption hunger(QStringLiteral("hunger"),
                                     QStringLiteral("Milliseconds between the kitchen's hunger messages."),
                                     QStringLiteral("ms"), QStringLiteral("6000"));
@@ -29,7 +31,7 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Seconds a player may send nothing before the connection is closed."),
                                   QStringLiteral("s"), QStringLiteral("1800"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print what players do."));
-    options.addOptions({gamePort, webPort, hunger, firstLine, idle, log});
+    options.addOptions({gamePort, tlsPort, webPort, hunger, firstLine, idle, log});
     options.process(app);
 
     auto number = [&](const QCommandLineOption &o, int low, int high) {
@@ -43,6 +45,7 @@ int main(int argc, char *argv[])
     };
     const auto port = quint16(number(gamePort, 0, 65535));
     const auto httpPort = quint16(number(webPort, 0, 65535));
+    const auto securePort = quint16(number(tlsPort, 0, 65535));
 
     // Loopback only: the game is for trying the client on this machine, not for the network.
     Web web(options.isSet(log));
@@ -60,6 +63,15 @@ int main(int argc, char *argv[])
     if (!game.Listen(QHostAddress::LocalHost, port)) {
         std::fprintf(stderr, "twdemo: cannot listen on 127.0.0.1:%d\n", int(port));
         return 1;
+    }
+    // The TLS port is an extra: when its default is taken the game runs without it.
+    if (game.ListenTls(QHostAddress::LocalHost, securePort)) {
+        std::printf("twdemo: TLS game on 127.0.0.1:%d\n", int(game.TlsPort()));
+    } else if (options.isSet(tlsPort)) {
+        std::fprintf(stderr, "twdemo: cannot listen for TLS on 127.0.0.1:%d\n", int(securePort));
+        return 1;
+    } else {
+        std::fprintf(stderr, "twdemo: no TLS port: cannot listen on 127.0.0.1:%d\n", int(securePort));
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("twdemo: game on 127.0.0.1:%d, web on http://127.0.0.1:%d/\n", int(game.Port()), int(web.Port()));

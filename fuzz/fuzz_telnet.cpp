@@ -121,5 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FuzzSupport::Fail(QStringLiteral("character above 255"));
     }
     receivingStep(block, modern, seed, expected);
+
+    // The answers for a modern server: cut anywhere, the same text, answers, prompt ends and verdict.
+    TelnetReceiver::Options o;
+    o.modern = true;
+    o.columns = int(seed % 3) * 127;
+    o.rows = 24;
+    o.secure = seed & 1;
+    TelnetReceiver::State mWhole, mCut;
+    const TelnetReceiver::Result modernWhole = TelnetReceiver::Receive(mWhole, o, block);
+    TelnetReceiver::Result modernCut;
+    r = seed * 2654435761u + 5;
+    for (qsizetype m = 0; m < block.size();) {
+        r = r * 1103515245u + 12345u;
+        const qsizetype n = std::min(seed == 0 ? qsizetype(1) : qsizetype((r >> 16) % 7), block.size() - m);
+        TelnetReceiver::Receive(mCut, o, QByteArrayView(block).sliced(m, n), modernCut);
+        m += n;
+    }
+    if (modernCut.text != modernWhole.text || modernCut.replies != modernWhole.replies
+        || modernCut.promptEnds != modernWhole.promptEnds || modernCut.utf8Agreed != modernWhole.utf8Agreed)
+        FuzzSupport::Fail(QStringLiteral("modern answers: cut block differs"));
+    if (mCut.sub.size() > TelnetReceiver::kMaxSubnegotiation)
+        FuzzSupport::Fail(QStringLiteral("subnegotiation kept past its limit"));
+    for (qsizetype i = 1; i < modernWhole.promptEnds.size(); ++i)
+        if (modernWhole.promptEnds[i] < modernWhole.promptEnds[i - 1] || modernWhole.promptEnds[i] > modernWhole.text.size())
+            FuzzSupport::Fail(QStringLiteral("prompt ends out of order"));
     return 0;
 }

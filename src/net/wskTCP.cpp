@@ -1,6 +1,8 @@
 #include "net/wskTCP.h"
 
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
 
 namespace {
 // Error numbers in the range MUD players know from other clients' status lines.
@@ -19,20 +21,29 @@ int errorNumber(QAbstractSocket::SocketError e)
 }
 }
 
-wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
+wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this))
 {
-    connect(m_socket, &QTcpSocket::stateChanged, this,
+    connect(m_socket, &QSslSocket::stateChanged, this,
             [this](QAbstractSocket::SocketState s) { onStateChanged(int(s)); });
-    connect(m_socket, &QTcpSocket::hostFound, this, [this] { m_state = 5; });
-    connect(m_socket, &QTcpSocket::connected, this, [this] {
+    connect(m_socket, &QSslSocket::hostFound, this, [this] { m_state = 5; });
+    connect(m_socket, &QSslSocket::connected, this, [this] {
+        if (m_secure)
+            return;  // connected once the handshake is done
         m_state = 7;
         emit Connected();
     });
-    connect(m_socket, &QTcpSocket::errorOccurred, this,
+    connect(m_socket, &QSslSocket::encrypted, this, [this] {
+        if (m_trust.fingerprint.isEmpty())  // the check passed: no errors to decide on
+            m_trust = CertificateTrust::Decide({}, m_socket->peerCertificate(), m_stored);
+        m_state = 7;
+        emit Connected();
+    });
+    connect(m_socket, &QSslSocket::sslErrors, this, &wskTCP::onSslErrors);
+    connect(m_socket, &QSslSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { onError(int(e)); });
     // A flood waits in the kernel and at the server, not in our memory: what is read is dispatched first.
     m_socket->setReadBufferSize(256 * 1024);
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] { emit DataArrival(m_socket->bytesAvailable()); });
+    connect(m_socket, &QSslSocket::readyRead, this, [this] { emit DataArrival(m_socket->bytesAvailable()); });
 }
 
 wskTCP::~wskTCP()
@@ -40,14 +51,50 @@ wskTCP::~wskTCP()
     m_closing = true;
 }
 
-void wskTCP::Connect(const QString &host, quint16 port)
+void wskTCP::Connect(const QString &host, quint16 port, bool secure)
 {
     m_closing = true;
     m_socket->abort();
     m_closing = false;
     m_state = 4;
     ++m_connection;
-    m_socket->connectToHost(host, port);
+    m_secure = secure;
+    m_trust = {};
+    if (!secure) {
+        m_socket->connectToHost(host, port);
+        return;
+    }
+    if (!QSslSocket::supportsSsl()) {
+        const quint32 number = m_connection;
+        QTimer::singleShot(0, this, [this, number] {
+            if (m_connection != number || m_state != 4)
+                return;
+            m_state = 9;
+            emit Error(10014, QStringLiteral("Secure connections are not available: no TLS library was found"));
+        });
+        return;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_extraAuthorities.isEmpty())
+        config.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_extraAuthorities);
+    m_socket->setSslConfiguration(config);
+    // The name checked against the certificate is the MUD's address as the player wrote it.
+    m_socket->setPeerVerifyName(host);
+    m_socket->connectToHostEncrypted(host, port);
+}
+
+bool wskTCP::Secure() const
+{
+    return m_secure && m_state == 7 && m_socket->isEncrypted();
+}
+
+void wskTCP::onSslErrors(const QList<QSslError> &errors)
+{
+    m_trust = CertificateTrust::Decide(errors, m_socket->peerCertificate(), m_stored);
+    if (m_trust.verdict == CertificateTrust::Verdict::Accept || m_trust.verdict == CertificateTrust::Verdict::AcceptStored)
+        m_socket->ignoreSslErrors(errors);
+    // Otherwise the handshake fails and the error notification tells why.
 }
 
 void wskTCP::Close()
@@ -105,7 +152,21 @@ void wskTCP::onError(int qtError)
         return;
     }
     m_state = 9;
-    emit Error(errorNumber(e), m_socket->errorString());
+    const CertificateTrust::Decision trust = m_trust;
+    const bool refusedCertificate = m_secure && !trust.reason.isEmpty()
+                                    && (trust.verdict == CertificateTrust::Verdict::Ask
+                                        || trust.verdict == CertificateTrust::Verdict::Refuse);
+    if (!refusedCertificate) {
+        emit Error(errorNumber(e), m_socket->errorString());
+        return;
+    }
+    QString description = trust.reason;
+    if (!trust.fingerprint.isEmpty() && trust.verdict == CertificateTrust::Verdict::Ask)
+        description += QStringLiteral(" SHA-256 fingerprint: %1").arg(trust.fingerprint);
+    const quint32 number = m_connection;
+    emit Error(errorNumber(e), description);
+    if (trust.verdict == CertificateTrust::Verdict::Ask && number == m_connection)
+        emit CertificateQuestion(trust.reason, trust.fingerprint);
 }
 
 wskTCP &MudSocket()

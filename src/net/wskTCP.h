@@ -1,14 +1,20 @@
 #pragma once
+#include "net/CertificateTrust.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
-class QTcpSocket;
+class QSslSocket;
 
 // The MUD connection's socket. States:
 //   0 closed, 1 open, 2 listening, 3 connection pending, 4 resolving the host name, 5 host resolved,
 //   6 connecting, 7 connected, 8 closed by the peer (closing), 9 error.
 // Outcomes arrive as notifications on the UI thread; Close() is allowed in any state and returns to 0.
+// A secure connection is TLS from its first byte; it counts as connected (7) once the handshake is done
+// and the server's certificate was accepted by CertificateTrust.
 class wskTCP : public QObject {
     Q_OBJECT
 public:
@@ -16,7 +22,15 @@ public:
     ~wskTCP() override;
 
     // Host name or dotted address; returns at once.
-    void Connect(const QString &host, quint16 port);
+    void Connect(const QString &host, quint16 port, bool secure = false);
+    // The certificate fingerprint the player trusted for the MUD of the next Connect (empty: none).
+    void SetStoredFingerprint(const QString &fingerprint) { m_stored = fingerprint; }
+    // Authorities trusted beside the system's (tests bring their own).
+    void SetExtraAuthorities(const QList<QSslCertificate> &authorities) { m_extraAuthorities = authorities; }
+    // True while connected over TLS.
+    bool Secure() const;
+    // What the certificate check of the last secure connection decided.
+    CertificateTrust::Decision Trust() const { return m_trust; }
     void Close();
     int State() const { return m_state; }
     // Sends the bytes as they are (callers choose the encoding). Nothing goes out unless connected.
@@ -32,15 +46,23 @@ signals:
     void Closed();
     void Error(int number, const QString &description);
     void DataArrival(qint64 bytesTotal);
+    // The certificate check failed for reasons the player can judge; follows the Error notification.
+    // Trusting it means storing the fingerprint and connecting again.
+    void CertificateQuestion(const QString &reason, const QString &fingerprint);
 
 private:
     void onStateChanged(int qtState);
     void onError(int qtError);
+    void onSslErrors(const QList<QSslError> &errors);
 
-    QTcpSocket *m_socket;
+    QSslSocket *m_socket;
     int m_state = 0;
     bool m_closing = false;
+    bool m_secure = false;
     quint32 m_connection = 0;
+    QString m_stored;
+    QList<QSslCertificate> m_extraAuthorities;
+    CertificateTrust::Decision m_trust;
 };
 
 // The program's one MUD connection.

@@ -9,7 +9,7 @@ DemoServer::DemoServer(const QStringList &extra)
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setReadChannel(QProcess::StandardOutput);
     process.start(QStringLiteral(TW_BUILD_DIR "/demo/twdemo"),
-                  QStringList{"--port", "0", "--http-port", "0", "--log"} + extra);
+                  QStringList{"--port", "0", "--http-port", "0", "--tls-port", "0", "--log"} + extra);
     if (!process.waitForStarted())
         return;
     if (!waitForOutput("/\n"))
@@ -20,6 +20,10 @@ DemoServer::DemoServer(const QStringList &extra)
         gamePort = quint16(m.captured(1).toUInt());
         webPort = quint16(m.captured(2).toUInt());
     }
+    static const QRegularExpression tls(QStringLiteral("TLS game on 127\\.0\\.0\\.1:(\\d+)\n"));
+    const auto t = tls.match(QString::fromLatin1(m_output));
+    if (t.hasMatch())
+        tlsPort = quint16(t.captured(1).toUInt());
 }
 
 DemoServer::~DemoServer()
@@ -61,11 +65,25 @@ void Peer::send(const QByteArray &bytes)
     socket.flush();
 }
 
+bool Peer::pull()
+{
+    const QByteArray bytes = socket.readAll();
+    if (!decompress) {
+        received += bytes;
+        return true;
+    }
+    bool ok = mccp.Feed(bytes, received);
+    while (ok && mccp.Pending())
+        ok = mccp.Feed({}, received);
+    return ok;
+}
+
 bool Peer::waitFor(const QByteArray &text, int ms)
 {
     QDeadlineTimer deadline(ms);
     for (;;) {
-        received += socket.readAll();
+        if (!pull())
+            return false;
         const qsizetype at = received.indexOf(text);
         if (at >= 0) {
             taken = received.left(at + text.size());
@@ -100,7 +118,7 @@ bool Peer::waitForClose(int ms)
     QDeadlineTimer deadline(ms);
     while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
         QTest::qWait(5);
-        received += socket.readAll();
+        pull();
     }
     return socket.state() != QAbstractSocket::ConnectedState;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "net/Mccp.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -25,6 +27,7 @@ public:
 
     quint16 gamePort = 0;
     quint16 webPort = 0;
+    quint16 tlsPort = 0;
     QProcess process;
 
 private:
@@ -45,6 +48,11 @@ public:
     bool waitForClose(int ms = 10000);
 
     QTcpSocket socket;
+    bool decompress = false;  // what arrives passes the client's decompressor first
+    Mccp mccp;
     QByteArray received;  // not yet taken
     QByteArray taken;     // up to the end of the text last waited for
+
+private:
+    bool pull();  // what arrived, into received; false on a broken compressed stream
 };

@@ -24,6 +24,40 @@ class TelnetReceiverTest : public QObject {
             TelnetReceiver::Receive(state, b, all.text, all.replies);
         return all;
     }
+    static TelnetReceiver::Result feed(const TelnetReceiver::Options &o, const QList<QByteArray> &blocks)
+    {
+        TelnetReceiver::State state;
+        TelnetReceiver::Result all;
+        for (const QByteArray &b : blocks)
+            TelnetReceiver::Receive(state, o, b, all);
+        return all;
+    }
+    // "modern 80x24 tls reader": the options of a row.
+    static TelnetReceiver::Options options(const QString &words)
+    {
+        TelnetReceiver::Options o;
+        for (const QString &w : words.split(u' ', Qt::SkipEmptyParts)) {
+            if (w == u"modern")
+                o.modern = true;
+            else if (w == u"tls")
+                o.secure = true;
+            else if (w == u"reader")
+                o.screenReader = true;
+            else if (w.contains(u'x')) {
+                o.columns = w.section(u'x', 0, 0).toInt();
+                o.rows = w.section(u'x', 1, 1).toInt();
+            }
+        }
+        return o;
+    }
+    static const QByteArray &modernStream()
+    {
+        static const QByteArray s = bytes(QStringLiteral(
+            "a<IAC><251><86><IAC><253><31><IAC><250><24><1><IAC><240>b<IAC><251><42>"
+            "<IAC><250><42><1>;UTF-8<IAC><240>HP: 20><IAC><239>c<IAC><250><201>x<IAC><IAC>y<IAC><240>"
+            "d<IAC><249><IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>e"));
+        return s;
+    }
 
 private slots:
     // The server's echo request follows its last WILL or WONT ECHO, also across cut blocks.
@@ -96,6 +130,96 @@ private slots:
         const auto r = feed(raw);
         QCOMPARE(notation(r.text), notation(bytes(text)));
         QCOMPARE(notation(r.replies), notation(bytes(replies)));
+        // Options with modern off answer the same, byte for byte, and mark no prompts.
+        const auto o = feed(options(u"80x24 tls reader"_qs), raw);
+        QCOMPARE(notation(o.text), notation(r.text));
+        QCOMPARE(notation(o.replies), notation(r.replies));
+        QVERIFY(o.promptEnds.isEmpty() && !o.utf8Agreed);
+    }
+
+    void optionAnswers_data()
+    {
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("replies");
+        QTest::addColumn<QList<qsizetype>>("prompts");
+        QTest::addColumn<bool>("utf8");
+        auto row = [](const char *name, const char *with, QStringList blocks, const char *text, const char *replies,
+                      QList<qsizetype> prompts = {}, bool utf8 = false) {
+            QTest::newRow(name) << QString::fromLatin1(with) << blocks << QString::fromLatin1(text)
+                                << QString::fromLatin1(replies) << prompts << utf8;
+        };
+        row("compression refused", "80x24", {"<IAC><251><86>"}, "", "<IAC><254><86>");
+        row("compression accepted", "modern", {"<IAC><251><86>"}, "", "<IAC><253><86>");
+        row("window size refused", "80x24", {"<IAC><253><31>"}, "", "<IAC><252><31>");
+        row("window size with the agreement", "modern 80x24", {"<IAC><253><31>"}, "",
+            "<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240>");
+        row("never a zero size", "modern 0x24", {"<IAC><253><31>"}, "", "<IAC><251><31>");
+        row("255 doubled in the size", "modern 255x300", {"<IAC><253><31>"}, "",
+            "<IAC><251><31><IAC><250><31><0><IAC><IAC><1><44><IAC><240>");
+        row("terminal types in turn", "modern", {"<IAC><253><24>", "<IAC><250><24><1><IAC><240>",
+            "<IAC><250><24><1><IAC><240>", "<IAC><250><24><1><IAC><240>", "<IAC><250><24><1><IAC><240>"}, "",
+            "<IAC><251><24><IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>ANSI<IAC><240>"
+            "<IAC><250><24><0>MTTS 5<IAC><240><IAC><250><24><0>MTTS 5<IAC><240>");
+        row("mtts flags of a secure connection with a screen reader", "modern tls reader",
+            {"<IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>"}, "",
+            "<IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>ANSI<IAC><240><IAC><250><24><0>MTTS 2117<IAC><240>");
+        row("classic terminal type every time", "", {"<IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>"}, "",
+            "<IAC><250><24><0>DEC-VT100<IAC><240><IAC><250><24><0>DEC-VT100<IAC><240>");
+        row("charset offered", "modern", {"<IAC><251><42>"}, "", "<IAC><253><42>");
+        row("charset asked for", "modern", {"<IAC><253><42>"}, "", "<IAC><251><42>");
+        row("charset refused classic", "", {"<IAC><251><42><IAC><253><42>"}, "", "<IAC><254><42><IAC><252><42>");
+        row("utf-8 among others", "modern", {"<IAC><250><42><1>;ISO-8859-1;utf-8<IAC><240>"}, "",
+            "<IAC><250><42><2>UTF-8<IAC><240>", {}, true);
+        row("utf-8 in a translation table request", "modern", {"<IAC><250><42><1>[TTABLE]<1> UTF-8 US-ASCII<IAC><240>"},
+            "", "<IAC><250><42><2>UTF-8<IAC><240>", {}, true);
+        row("no utf-8 on offer", "modern", {"<IAC><250><42><1>;ISO-8859-1;UTF-16<IAC><240>"}, "",
+            "<IAC><250><42><3><IAC><240>");
+        row("eor accepted", "modern", {"<IAC><251><25>"}, "", "<IAC><253><25>");
+        row("eor refused classic", "", {"<IAC><251><25>"}, "", "<IAC><254><25>");
+        row("eor and ga end prompts", "modern", {"HP: 20><IAC><239>more<IAC>", "<249>"}, "HP: 20>more", "", {7, 11});
+        row("classic drops them unmarked", "", {"HP: 20><IAC><239>more<IAC><249>"}, "HP: 20>more", "");
+        row("subnegotiation cut anywhere", "modern", {"<IAC><250>", "<24>", "<1><IAC>", "<240>x"}, "x",
+            "<IAC><250><24><0>TWCLIENT<IAC><240>");
+        row("other subnegotiations hidden", "modern", {"a<IAC><250><201>data<IAC><IAC><IAC><240>b"}, "ab", "");
+        row("command inside a subnegotiation ends it", "modern", {"<IAC><250><42><1>;UTF-8<IAC><253><1>z"}, "z",
+            "<IAC><251><1>");
+        row("what a server may not ask", "modern", {"<IAC><253><86><IAC><251><31><IAC><253><25>"}, "",
+            "<IAC><252><86><IAC><254><31><IAC><252><25>");
+    }
+    void optionAnswers()
+    {
+        QFETCH(QString, with);
+        QFETCH(QStringList, blocks);
+        QFETCH(QString, text);
+        QFETCH(QString, replies);
+        QFETCH(QList<qsizetype>, prompts);
+        QFETCH(bool, utf8);
+        QList<QByteArray> raw;
+        for (const QString &b : blocks)
+            raw << bytes(b);
+        const auto r = feed(options(with), raw);
+        QCOMPARE(notation(r.text), notation(bytes(text)));
+        QCOMPARE(notation(r.replies), notation(bytes(replies)));
+        QCOMPARE(r.promptEnds, prompts);
+        QCOMPARE(r.utf8Agreed, utf8);
+    }
+
+    void modernCutGivesTheSameResult()
+    {
+        const QByteArray s = modernStream();
+        const auto o = options(u"modern 100x40"_qs);
+        const auto whole = feed(o, {s});
+        QCOMPARE(notation(whole.text), QStringLiteral("abHP: 20>cde"));
+        QCOMPARE(whole.promptEnds, (QList<qsizetype>{9, 11}));
+        QVERIFY(whole.utf8Agreed);
+        for (qsizetype cut = 0; cut <= s.size(); ++cut) {
+            const auto r = feed(o, {s.first(cut), s.sliced(cut)});
+            QVERIFY2(r.text == whole.text && r.replies == whole.replies && r.promptEnds == whole.promptEnds
+                         && r.utf8Agreed,
+                     qPrintable(QString::number(cut)));
+        }
     }
 
     // Wherever the stream is cut, and even byte by byte, the result is that of the whole stream.

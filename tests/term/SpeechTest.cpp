@@ -16,6 +16,10 @@ class SpeechTest : public QObject {
 private slots:
     void init()
     {
+        // The service's client library waits without a limit for a daemon that does not answer, so
+        // this runs only where the machine's speech service is known to be up.
+        if (qEnvironmentVariableIsEmpty("TW_SPEECH_TEST"))
+            QSKIP("set TW_SPEECH_TEST=1 where a speech service runs");
         if (!Speech::Available())
             QSKIP(qPrintable(QStringLiteral("no speech service, so nothing to say the line: ") +
                              Speech::UnavailableReason()));
