@@ -10,6 +10,7 @@
 #include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
+#include "term/FindBar.h"
 #include "term/OutPutScroll.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -112,6 +114,21 @@ frmOutput::frmOutput()
     setupTextView(rtfScroll);
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
+    findBar = new FindBar(this);
+    findBar->SearchedText = [this]() -> const OutputModel & { return App().ScrolledBack ? m_pane : m_model; };
+    findBar->StartPosition = [this] { return App().ScrolledBack ? m_pane.Start() + vslRTF->value() : m_model.End(); };
+    connect(findBar, &FindBar::MatchFound, this, &frmOutput::ShowMatch);
+    connect(findBar, &FindBar::Closed, this, [this] {
+        m_matchAt = -1;
+        rtfScroll->setExtraSelections({});
+        rtfOutPut->setExtraSelections({});
+        layoutChildren();
+        if (frmInput *in = frmInput::Existing())
+            in->FocusInput();
+    });
+    // The keyboard is in the input window, so the key belongs to the frame.
+    m_findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), frmMain::Existing() ? static_cast<QWidget *>(frmMain::Existing()) : this);
+    connect(m_findKey, &QShortcut::activated, this, &frmOutput::OpenFind);
 
     tmrConnect = new QTimer(this);
     tmrConnect->setInterval(100);
@@ -141,6 +158,7 @@ frmOutput::frmOutput()
 
 frmOutput::~frmOutput()
 {
+    delete m_findKey;
     if (WindowSlot<frmOutput>() == this)
         WindowSlot<frmOutput>() = nullptr;
 }
@@ -258,7 +276,12 @@ void frmOutput::resizeEvent(QResizeEvent *event)
 void frmOutput::layoutChildren()
 {
     const int w = width();
-    const int h = height();
+    int h = height();
+    if (findBar->isVisibleTo(this)) {
+        const int barHeight = qMin(h, findBar->sizeHint().height());
+        h -= barHeight;
+        findBar->setGeometry(0, h, w, barHeight);
+    }
     const int bar = Twips::ToPixels(kScrollBarTwips);
     const int viewWidth = qMax(0, w - bar);
     if (rtfScroll->isVisibleTo(this)) {
@@ -433,6 +456,8 @@ void frmOutput::vslRTF_Change()
         if (s.ScrolledBack || rtfScroll->isVisibleTo(this)) {
             s.ScrolledBack = false;
             rtfScroll->hide();
+            rtfScroll->setExtraSelections({});
+            m_matchAt = -1;
             rtfScroll->document()->clear();
             m_pane = OutputModel();
             m_paneFrom = m_paneTo = -1;
@@ -443,6 +468,12 @@ void frmOutput::vslRTF_Change()
         // the output as it is now.
         m_followPending = false;
         FlushView();
+        if (viewShowsItAll()) {
+            // Nothing is out of sight: a pane would show the same text twice.
+            const QSignalBlocker block(vslRTF);
+            vslRTF->setValue(vslRTF->maximum());
+            return;
+        }
         m_pane = m_model;
         m_paneFrom = m_paneTo = -1;
         rtfScroll->setFont(rtfOutPut->font());
@@ -475,6 +506,55 @@ void frmOutput::showPanePosition(qint64 position)
     QTextCursor c(rtfScroll->document());
     c.setPosition(qBound(0, int(position - m_paneFrom), rtfScroll->document()->characterCount() - 1));
     rtfScroll->setTextCursor(c);
+    showMatchHighlight();
+}
+
+bool frmOutput::viewShowsItAll()
+{
+    return m_viewStart <= m_model.Start() && rtfOutPut->document()->size().height() <= rtfOutPut->viewport()->height();
+}
+
+void frmOutput::OpenFind()
+{
+    findBar->Open();
+    layoutChildren();
+}
+
+void frmOutput::ShowMatch(qint64 position, qint64 length)
+{
+    FlushView();
+    m_matchAt = position;
+    m_matchLength = length;
+    if (!App().ScrolledBack && viewShowsItAll()) {
+        showMatchHighlight();
+        return;
+    }
+    const OutputModel &searched = App().ScrolledBack ? m_pane : m_model;
+    // Leaving the bottom takes the snapshot and opens the pane there.
+    const int value = int(qBound<qint64>(0, position - searched.Start(), qint64(qMax(0, vslRTF->maximum() - 1))));
+    vslRTF->setValue(value);
+    if (App().ScrolledBack)
+        showPanePosition(m_pane.Start() + value);
+}
+
+void frmOutput::showMatchHighlight()
+{
+    const bool inPane = App().ScrolledBack;
+    QTextEdit *view = inPane ? rtfScroll : rtfOutPut;
+    const qint64 from = inPane ? m_paneFrom : m_viewStart;
+    const qint64 at = m_matchAt - from;
+    QTextDocument *doc = view->document();
+    if (m_matchAt < 0 || at < 0 || at + m_matchLength >= doc->characterCount()) {
+        view->setExtraSelections({});
+        return;
+    }
+    QTextEdit::ExtraSelection match;
+    match.cursor = QTextCursor(doc);
+    match.cursor.setPosition(int(at));
+    match.cursor.setPosition(int(at + m_matchLength), QTextCursor::KeepAnchor);
+    match.format.setBackground(QColor(255, 255, 0));
+    match.format.setForeground(QColor(0, 0, 0));
+    view->setExtraSelections({match});
 }
 
 bool frmOutput::Form_KeyDown(int keyCode)

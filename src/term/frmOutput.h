@@ -7,8 +7,10 @@
 #include <QWidget>
 #include <vector>
 
+class FindBar;
 class QMdiSubWindow;
 class QScrollBar;
+class QShortcut;
 class QTextDocument;
 class QTextEdit;
 class QTimer;
@@ -81,6 +83,14 @@ public:
     QTimer *tmrConnect = nullptr;
     QTimer *tmrLog = nullptr;
 
+    // The find bar under the output, opened by Ctrl+F; it searches the scroll-back pane's snapshot
+    // while the user has scrolled back, else the view.
+    FindBar *findBar = nullptr;
+    void OpenFind();
+    // Opens the scroll-back pane at a match (absolute positions of the searched text) and highlights it;
+    // a view that fits on one screen highlights it in place.
+    void ShowMatch(qint64 position, qint64 length);
+
     // Copies the text selected in the scroll-back pane or the view; false when nothing is selected.
     bool CopySelection();
 
@@ -107,6 +117,8 @@ private:
     qint64 widgetReach();
     void applyFollow();
     void showPanePosition(qint64 position);
+    bool viewShowsItAll();
+    void showMatchHighlight();
 
     QMdiSubWindow *m_sub = nullptr;
     OutputModel m_model;
@@ -129,4 +141,7 @@ private:
     qsizetype m_followLength = 0;  // the view's length at the last append, for the scroll bar
     bool m_followPending = false;
     bool m_unloaded = false;
+    qint64 m_matchAt = -1;  // the match found last, while it is shown
+    qint64 m_matchLength = 0;
+    QShortcut *m_findKey = nullptr;
 };
