@@ -29,6 +29,7 @@
 #include "sound/frmSound.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
+#include "term/frmScrollBack.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -132,6 +133,8 @@ void frmMain::buildMenus()
     mnutoolbar->setCheckable(true);
     mnuModern = item(Conf, QStringLiteral("Modern Server"), &frmMain::mnuModern_Click);
     mnuModern->setCheckable(true);
+    mnuScrollBack = item(Conf, QStringLiteral("Scroll-back Length..."), nullptr);
+    connect(mnuScrollBack, &QAction::triggered, this, [] { frmScrollBack::Instance().Open(); });
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::ShowModernChoice);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));

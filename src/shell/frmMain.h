@@ -80,6 +80,7 @@ public:
     QAction *mnuSound = nullptr;
     QAction *mnutoolbar = nullptr;
     QAction *mnuModern = nullptr;
+    QAction *mnuScrollBack = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuGHlp = nullptr;
     QAction *mnuAbout = nullptr;

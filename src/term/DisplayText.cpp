@@ -205,7 +205,7 @@ void DisplayText(const QString &text)
     }
 
     OutputModel &view = out->Model();
-    if (view.Length() > out->OutputLimit()) {
+    if (out->TrimDue()) {
         s.RedrawEnabled = false;
         view.KeepLast(out->KeptAfterTrim());
         s.RedrawEnabled = true;

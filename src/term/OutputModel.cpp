@@ -23,6 +23,7 @@ void OutputModel::Append(QStringView text, quint32 colour, const QString &fontNa
     if (m_spans.empty() || m_spans.back().Format != f)
         m_spans.push_back(Span{End(), f});
     m_text.append(text);
+    m_lineEnds += text.count(u'\n');
 }
 
 void OutputModel::KeepLast(qsizetype keep)
@@ -30,6 +31,7 @@ void OutputModel::KeepLast(qsizetype keep)
     const qsizetype drop = m_text.size() - qMax<qsizetype>(keep, 0);
     if (drop <= 0)
         return;
+    m_lineEnds -= QStringView(m_text).first(drop).count(u'\n');
     m_text.remove(0, drop);
     m_start += drop;
     while (m_spans.size() >= 2 && m_spans[1].Start <= m_start)
@@ -41,6 +43,17 @@ void OutputModel::Clear()
     m_start += m_text.size();
     m_text.clear();
     m_spans.clear();
+    m_lineEnds = 0;
+}
+
+qsizetype OutputModel::LengthOfLastLines(qsizetype lines) const
+{
+    if (lines >= m_lineEnds)
+        return m_text.size();
+    qsizetype at = m_text.size();
+    for (qsizetype n = 0; n <= lines; ++n)
+        at = m_text.lastIndexOf(u'\n', at - 1);
+    return m_text.size() - (at + 1);
 }
 
 QString OutputModel::TextFrom(qint64 from) const

@@ -138,8 +138,7 @@ frmOutput::frmOutput()
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(16);
     connect(m_viewTimer, &QTimer::timeout, this, &frmOutput::FlushView);
-    m_outputLimit = ReadOutputLimit();
-    m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
+    ApplyOutputLimit();
 
     connect(vslRTF, &QScrollBar::valueChanged, this, &frmOutput::vslRTF_Change);
     connect(tmrConnect, &QTimer::timeout, this, &Connection::tmrConnect_Timer);
@@ -305,14 +304,47 @@ void frmOutput::WriteDirect(const QString &text)
     ScheduleView();
 }
 
+namespace {
+// The stored limit: a positive number of characters, or of lines with " lines" after it.
+std::pair<qsizetype, bool> storedLimit()
+{
+    QString text = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
+                                         QString::number(kDefaultLimit))
+                       .trimmed();
+    const bool lines = text.endsWith(QLatin1String(" lines"), Qt::CaseInsensitive);
+    if (lines)
+        text.chop(6);
+    bool ok = false;
+    const int limit = text.trimmed().toInt(&ok);
+    if (!ok || limit <= 0)
+        return {kDefaultLimit, false};
+    return {limit, lines};
+}
+}
+
 qsizetype frmOutput::ReadOutputLimit()
 {
-    bool ok = false;
-    const int limit = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
-                                            QString::number(kDefaultLimit))
-                          .trimmed()
-                          .toInt(&ok);
-    return ok && limit > 0 ? limit : kDefaultLimit;
+    const auto [limit, lines] = storedLimit();
+    return lines ? kDefaultLimit : limit;
+}
+
+qsizetype frmOutput::ReadOutputLimitLines()
+{
+    const auto [limit, lines] = storedLimit();
+    return lines ? limit : 0;
+}
+
+void frmOutput::ApplyOutputLimit()
+{
+    m_outputLimit = ReadOutputLimit();
+    m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
+    m_limitLines = ReadOutputLimitLines();
+    m_keptLines = qsizetype(qint64(m_limitLines) * 8000 / 15000);
+}
+
+qsizetype frmOutput::KeptAfterTrim() const
+{
+    return m_limitLines > 0 ? m_model.LengthOfLastLines(m_keptLines) : m_keptAfterTrim;
 }
 
 void frmOutput::scheduleView()

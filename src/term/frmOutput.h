@@ -64,11 +64,20 @@ public:
             scheduleView();
     }
     // Characters the view holds before it is trimmed: the setting "Settings" / "OutputLimit", read when
-    // the window loads.
+    // the window loads and after the player sets it. It holds a number of characters, or of lines
+    // with " lines" after the number.
     qsizetype OutputLimit() const { return m_outputLimit; }
+    // The limit in lines, when it is one; else 0.
+    qsizetype OutputLimitLines() const { return m_limitLines; }
+    // Whether the view has grown past its limit, so that the next append trims it first.
+    bool TrimDue() const { return m_limitLines > 0 ? m_model.LineCount() > m_limitLines : m_model.Length() > m_outputLimit; }
     // Characters kept by a trim: the same share of the limit as 8000 of 15000.
-    qsizetype KeptAfterTrim() const { return m_keptAfterTrim; }
+    qsizetype KeptAfterTrim() const;
     static qsizetype ReadOutputLimit();
+    // The limit the setting holds in lines, or 0 when it holds characters or nothing valid.
+    static qsizetype ReadOutputLimitLines();
+    // Reads the setting again.
+    void ApplyOutputLimit();
     // The scroll bar after an append: range to the view's length, value at the end, steps by length.
     // Like the text, it reaches the widget with the next frame (FlushView), and not at all while the
     // user has scrolled back.
@@ -128,6 +137,8 @@ private:
     std::vector<QTextCharFormat> m_charFormats;  // by the model's format index
     qsizetype m_outputLimit = 15000;
     qsizetype m_keptAfterTrim = 8000;
+    qsizetype m_limitLines = 0;
+    qsizetype m_keptLines = 0;
     bool m_viewScheduled = false;
     // widgetReach, and what it was worked out from
     qint64 m_reach = 0;

@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "Autolog Each Session"}));
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
-                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "Modern Server"}));
+                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "Modern Server",
+                                                "Scroll-back Length..."}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
