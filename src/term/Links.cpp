@@ -4,6 +4,10 @@
 
 #include <QDesktopServices>
 #include <QString>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QUrl>
 
 namespace {
@@ -81,6 +85,31 @@ bool MayOpen(const QString &address)
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+void MarkLinks(QTextDocument *doc, int from)
+{
+    for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        if (!text.contains(u':'))
+            continue;
+        for (const Link &l : FindLinks(text)) {
+            QTextCursor c(doc);
+            c.setPosition(b.position() + int(l.Start));
+            c.setPosition(b.position() + int(l.Start + l.Length), QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setAnchor(true);
+            f.setAnchorHref(text.mid(l.Start, l.Length));
+            f.setFontUnderline(true);
+            c.mergeCharFormat(f);
+        }
+    }
+}
+
+QString AddressAt(const QTextEdit *view, const QPoint &point)
+{
+    const QString href = view->anchorAt(point);
+    return MayOpen(href) ? href : QString();
 }
 
 void Open(const QString &address, bool external)

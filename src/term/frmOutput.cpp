@@ -11,6 +11,7 @@
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/FindBar.h"
+#include "term/Links.h"
 #include "term/OutPutScroll.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
@@ -21,6 +22,7 @@
 #include <QPixmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -153,6 +155,8 @@ frmOutput::frmOutput()
     rtfOutPut->installEventFilter(this);
     rtfOutPut->viewport()->installEventFilter(this);
     rtfScroll->viewport()->installEventFilter(this);
+    rtfOutPut->viewport()->setMouseTracking(true);
+    rtfScroll->viewport()->setMouseTracking(true);
 }
 
 frmOutput::~frmOutput()
@@ -373,6 +377,7 @@ void frmOutput::fillDocument(QTextDocument *doc, const OutputModel &model, qint6
 {
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
+    const int start = c.position();
     c.beginEditBlock();
     QString piece;
     model.ForEachRun(from, to, [&](QStringView text, int format) {
@@ -380,6 +385,7 @@ void frmOutput::fillDocument(QTextDocument *doc, const OutputModel &model, qint6
         piece.append(text);
         c.insertText(piece, charFormat(model, format));
     });
+    Links::MarkLinks(doc, start);
     c.endEditBlock();
 }
 
@@ -633,6 +639,19 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
             // Nobody types into the view; the keyboard belongs to the input line.
             QMetaObject::invokeMethod(
                 this, [] { if (frmInput *in = frmInput::Existing()) in->FocusInput(); }, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        // An address in the text opens with a click: in the browser window, with Ctrl in the desktop's.
+        if (watched == rtfOutPut->viewport() || watched == rtfScroll->viewport()) {
+            auto *m = static_cast<QMouseEvent *>(event);
+            QTextEdit *view = watched == rtfOutPut->viewport() ? rtfOutPut : rtfScroll;
+            const QString address = Links::AddressAt(view, m->position().toPoint());
+            if (event->type() == QEvent::MouseMove)
+                view->viewport()->setCursor(address.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+            else if (m->button() == Qt::LeftButton && !address.isEmpty() && !view->textCursor().hasSelection())
+                Links::Open(address, m->modifiers() & Qt::ControlModifier);
         }
         break;
     case QEvent::Wheel:
