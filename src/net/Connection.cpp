@@ -7,6 +7,7 @@
 #include "net/Incoming.h"
 #include "net/wskTCP.h"
 #include "term/frmInput.h"
+#include "term/SessionLog.h"
 #include "term/frmOutput.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ void writeClosed(const QString &line)
     afterDispatch([line] {
         Incoming::FlushWaiting();
         frmOutput::Instance().WriteDirect(line);
+        SessionLogging::End();
     });
 }
 }
@@ -125,6 +127,7 @@ void wskTCP_Connect()
     s.ConnectedHours = 0;
     if (frmOutput *out = frmOutput::Existing())
         out->tmrLog->start();
+    SessionLogging::Begin(currentMudName());
 }
 
 void wskTCP_DataArrival()

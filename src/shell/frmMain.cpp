@@ -29,11 +29,15 @@
 #include "sound/frmSound.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
+#include "term/SessionLog.h"
 #include "term/frmScrollBack.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
@@ -113,6 +117,8 @@ void frmMain::buildMenus()
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuExit = item(mnuFile, QStringLiteral("&Exit"), &frmMain::mnuExit_Click);
     mnuAutoLog = item(mnuFile, QStringLiteral("Autolog Each Session"), &frmMain::mnuAutoLog_Click);
+    mnuAutoLog->setCheckable(true);
+    mnuLogFolder = item(mnuFile, QStringLiteral("Open Log Folder"), &frmMain::mnuLogFolder_Click);
 
     Windows = bar->addMenu(QStringLiteral("&Windows"));
     GameW = item(Windows, QStringLiteral("&Game Window"), &frmMain::GameW_Click);
@@ -325,6 +331,7 @@ void frmMain::Form_Load()
     const auto keep = Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), QStringLiteral("False")));
     s.KeepSentText = keep.value_or(false);
     mnuInput->setChecked(s.KeepSentText);
+    mnuAutoLog->setChecked(SessionLogging::Enabled());
 
     // The child windows are placed against the frame's client area as it will be shown.
     if (QLayout *l = layout())
@@ -503,7 +510,17 @@ void frmMain::mnuExit_Click()
 
 void frmMain::mnuAutoLog_Click()
 {
-    Globals::ShowMessage(QStringLiteral("This is not functioning"));
+    // Takes effect with the next connection.
+    SessionLogging::SetEnabled(mnuAutoLog->isChecked());
+}
+
+void frmMain::mnuLogFolder_Click()
+{
+    const ApplicationState &s = App();
+    const QString name = s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
+    const QString folder = SessionLogging::Folder(name);
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void frmMain::GameW_Click()

@@ -67,6 +67,7 @@ public:
     QMenu *mnuFile = nullptr;
     QAction *mnuExit = nullptr;
     QAction *mnuAutoLog = nullptr;
+    QAction *mnuLogFolder = nullptr;
     QMenu *Windows = nullptr;
     QAction *GameW = nullptr;
     QAction *mnuTwWite = nullptr;
@@ -97,6 +98,7 @@ public:
     void cmdDisco_Click();
     void mnuExit_Click();
     void mnuAutoLog_Click();
+    void mnuLogFolder_Click();
     void GameW_Click();
     void mnuMacros_Click();
     void mnuTriggers_Click();

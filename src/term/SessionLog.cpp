@@ -1,6 +1,13 @@
 #include "term/SessionLog.h"
 
+#include "config/Convert.h"
+#include "config/FileHandler.h"
+#include "config/MRegistry.h"
+#include "term/frmOutput.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -210,4 +217,65 @@ void SessionLog::fail(const QFile &file)
         m_reported = true;
         m_report(message);
     }
+}
+
+namespace SessionLogging {
+namespace {
+QPointer<SessionLog> &current()
+{
+    static QPointer<SessionLog> log;
+    return log;
+}
+}
+
+bool Enabled()
+{
+    return Convert::ToBool(MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Menu"), QStringLiteral("AutoLog"),
+                                                 QStringLiteral("False")))
+        .value_or(false);
+}
+
+void SetEnabled(bool enabled)
+{
+    MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Menu"), QStringLiteral("AutoLog"), Convert::BoolText(enabled));
+}
+
+QString Folder(const QString &mudName)
+{
+    return QDir(FileHandler::AppPath(QString(), mudName)).filePath(QStringLiteral("logs"));
+}
+
+void Begin(const QString &mudName)
+{
+    End();
+    frmOutput *out = frmOutput::Existing();
+    if (!Enabled() || !out)
+        return;
+    auto *log = new SessionLog([](const QString &message) {
+        // Told after the text being shown now, and never into the log that failed.
+        QMetaObject::invokeMethod(qApp, [message] {
+            if (frmOutput *o = frmOutput::Existing())
+                o->WriteDirect(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"));
+        }, Qt::QueuedConnection);
+    }, out);
+    current() = log;
+    if (log->Start(FileHandler::AppPath(QString(), mudName), mudName, QDateTime::currentDateTime()))
+        out->SetLog(log);
+}
+
+void End()
+{
+    if (SessionLog *log = current()) {
+        if (frmOutput *out = frmOutput::Existing())
+            out->SetLog(nullptr);
+        log->Close();
+        log->deleteLater();
+    }
+    current() = nullptr;
+}
+
+SessionLog *Current()
+{
+    return current();
+}
 }

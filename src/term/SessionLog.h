@@ -59,3 +59,17 @@ private:
     bool m_open = false;
     bool m_reported = false;
 };
+
+// The log of the connection that is open, while "Autolog Each Session" is on: begun when a
+// connection opens, ended after its close line; a failure is told in the game window.
+namespace SessionLogging {
+// The menu item's choice, "Menu" / "AutoLog" in the settings store.
+bool Enabled();
+void SetEnabled(bool enabled);
+// The MUD's logs folder.
+QString Folder(const QString &mudName);
+void Begin(const QString &mudName);
+void End();
+// The log being written, or null.
+SessionLog *Current();
+}

@@ -13,6 +13,7 @@
 #include "term/FindBar.h"
 #include "term/Links.h"
 #include "term/OutPutScroll.h"
+#include "term/SessionLog.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
 
@@ -305,7 +306,25 @@ void frmOutput::WriteDirect(const QString &text)
     QString t = text;
     t.remove(u'\r');  // CR LF is one line break in the view
     m_model.Append(t, kWhite, App().OutputFontName, fontSize());
+    feedLog();
     ScheduleView();
+}
+
+void frmOutput::SetLog(SessionLog *log)
+{
+    m_log = log;
+    m_loggedTo = m_model.End();
+}
+
+void frmOutput::feedLog()
+{
+    // Every append passes here before the next one can trim the model, so nothing shown is missed.
+    if (!m_log)
+        return;
+    m_model.ForEachRun(m_loggedTo, m_model.End(), [&](QStringView text, int format) {
+        m_log->Append(text, m_model.Format(format).Colour);
+    });
+    m_loggedTo = m_model.End();
 }
 
 namespace {
@@ -470,6 +489,7 @@ int frmOutput::LargeStep(qsizetype length)
 
 void frmOutput::FollowEnd()
 {
+    feedLog();
     m_followLength = qMin<qsizetype>(m_model.Length(), INT_MAX);
     m_followPending = true;
     ScheduleView();

@@ -4,10 +4,12 @@
 #include <QTextCharFormat>
 #include <QFont>
 #include <QSize>
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
 class FindBar;
+class SessionLog;
 class QMdiSubWindow;
 class QScrollBar;
 class QShortcut;
@@ -55,6 +57,8 @@ public:
     qsizetype ViewLength() const { return m_model.Length(); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
+    // The session log that gets what the view gains from now on, or null.
+    void SetLog(SessionLog *log);
     // Brings the widget up to date with the model now.
     void FlushView();
     // Asks for the widget to be brought up to date with the next frame.
@@ -155,4 +159,7 @@ private:
     qint64 m_matchAt = -1;  // the match found last, while it is shown
     qint64 m_matchLength = 0;
     QShortcut *m_findKey = nullptr;
+    void feedLog();
+    QPointer<SessionLog> m_log;
+    qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
 };
