@@ -117,11 +117,12 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
     m_text.setFileName(QDir(folder).filePath(name + QStringLiteral(".txt")));
     m_html.setFileName(QDir(folder).filePath(name + QStringLiteral(".html")));
     if (!m_text.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        fail(m_text);
+        fail(m_text, QStringLiteral("Session log not started"));
         return false;
     }
     if (!m_html.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        fail(m_html);
+        fail(m_html, QStringLiteral("Session log not started"));
+        m_text.remove();  // still empty: no half of a log is left behind
         return false;
     }
     m_open = true;
@@ -170,7 +171,7 @@ bool SessionLog::writeAll(QFile &file, QByteArray &pending)
         return true;
     const qint64 written = file.write(pending);
     if (written != pending.size()) {
-        fail(file);
+        fail(file, QStringLiteral("Session log stopped"));
         return false;
     }
     pending.clear();
@@ -203,10 +204,9 @@ void SessionLog::Close()
     m_pendingHtml.clear();
 }
 
-void SessionLog::fail(const QFile &file)
+void SessionLog::fail(const QFile &file, const QString &what)
 {
-    const QString message = QStringLiteral("Session log stopped: %1: %2")
-                                .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    const QString message = QStringLiteral("%1: %2: %3").arg(what, QDir::toNativeSeparators(file.fileName()), file.errorString());
     m_open = false;
     m_timer->stop();
     m_text.close();

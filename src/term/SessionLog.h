@@ -45,7 +45,7 @@ public:
     static QString EscapeHtml(QStringView text);
 
 private:
-    void fail(const QFile &file);
+    void fail(const QFile &file, const QString &what);
     bool writeAll(QFile &file, QByteArray &pending);
 
     FailureReport m_report;

@@ -278,7 +278,8 @@ private slots:
             log.Close();
         }
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports[0].contains(QDir::toNativeSeparators(logs)), qPrintable(reports[0]));
+        QVERIFY2(reports[0].startsWith(QStringLiteral("Session log not started: ") + QDir::toNativeSeparators(logs)),
+                 qPrintable(reports[0]));
         QVERIFY(QDir(logs).entryList(QDir::Files).isEmpty());
     }
 
