@@ -2,6 +2,7 @@
 
 #include "term/OutputModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,13 @@
 FindBar::FindBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FindBar"));
+    // The output window is black; the bar has the colours of the rest of the program's controls.
+    QPalette own = QApplication::palette();
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r)
+            if (r != QPalette::NoRole)
+                own.setColor(QPalette::ColorGroup(g), QPalette::ColorRole(r), own.color(QPalette::ColorGroup(g), QPalette::ColorRole(r)));
+    setPalette(own);
     setAutoFillBackground(true);
     txtFind = new QLineEdit(this);
     txtFind->setObjectName(QStringLiteral("txtFind"));

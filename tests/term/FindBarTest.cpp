@@ -69,6 +69,9 @@ private slots:
         QVERIFY(out.findBar->isVisible());
         QCOMPARE(QApplication::focusWidget(), out.findBar->txtFind);
         QVERIFY(out.findBar->geometry().top() >= out.rtfOutPut->geometry().bottom());
+        // Readable on the black output window.
+        const QPalette bar = out.findBar->lblResult->palette();
+        QVERIFY(bar.color(QPalette::WindowText) != out.findBar->palette().color(QPalette::Window));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("GOBLIN"));
         QVERIFY(!App().ScrolledBack);
 
