@@ -19,4 +19,8 @@ signals:
     void Line(const QString &text);
     // The keyboard belongs to the input line now.
     void InputWanted();
+    // The connection to the named MUD is made; its text follows.
+    void Connected(const QString &mudName);
+    // The connection's last line (its close or error line) has been written.
+    void Ended();
 };

@@ -61,6 +61,15 @@ QWidget *Open()
     return window();
 }
 
+QWidget *OpenAt(const QString &address)
+{
+    QWidget *w = Open();
+    // The window lives in its library: it is reached through its one invokable entry.
+    if (w)
+        QMetaObject::invokeMethod(w, "OpenAddress", Q_ARG(QString, address));
+    return w;
+}
+
 QWidget *Existing()
 {
     return window();

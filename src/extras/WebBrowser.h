@@ -14,6 +14,8 @@ inline constexpr const char *kEntryName = "twOpenBrowser";
 // Loads the library on first use and opens the window (one at a time). When the library cannot be
 // loaded the user is told why and nothing opens; then null.
 QWidget *Open();
+// Opens the window as Open does and shows the address in it.
+QWidget *OpenAt(const QString &address);
 // The browser window, while one exists; null before the first opening and after it is gone.
 QWidget *Existing();
 // Closes the window if one exists.

@@ -153,6 +153,14 @@ void frmBrowser::navigate(const QString &address)
     wbrScreen->load(QUrl::fromUserInput(address));
 }
 
+void frmBrowser::OpenAddress(const QString &address)
+{
+    cboAdd->setEditText(address);
+    if (!timNav->isActive())
+        timNav->start();
+    navigate(address);
+}
+
 QString frmBrowser::LocationName() const
 {
     const QString title = wbrScreen->title();

@@ -22,6 +22,8 @@ public:
 
     // Shows the window; a new window starts at the home page.
     void Open() { m_frame.Open(); }
+    // Shows an address, as if typed in the address box (no entry in its list).
+    Q_INVOKABLE void OpenAddress(const QString &address);
 
     QToolBar *tbrMain = nullptr;
     QComboBox *cboAdd = nullptr;

@@ -114,6 +114,7 @@ void writeClosed(const QString &line)
     afterDispatch([line] {
         Incoming::FlushWaiting();
         emit ConnectionEvents::Instance().Line(line);
+        emit ConnectionEvents::Instance().Ended();
     });
 }
 }
@@ -180,6 +181,7 @@ void wskTCP_Connect()
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
     tmrLog().start();
+    emit ConnectionEvents::Instance().Connected(currentMudName());
 }
 
 void wskTCP_DataArrival()

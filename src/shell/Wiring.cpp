@@ -8,6 +8,7 @@
 #include "sound/PlaySound.h"
 #include "term/DisplayText.h"
 #include "term/GameText.h"
+#include "term/SessionLog.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
@@ -64,6 +65,9 @@ void Install()
         if (frmInput *in = frmInput::Existing())
             in->FocusInput();
     });
+    QObject::connect(events, &ConnectionEvents::Connected, events,
+                     [](const QString &mudName) { SessionLogging::Begin(mudName); });
+    QObject::connect(events, &ConnectionEvents::Ended, events, [] { SessionLogging::End(); });
 }
 
 }

@@ -29,11 +29,16 @@
 #include "sound/frmSound.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
+#include "term/SessionLog.h"
+#include "term/frmScrollBack.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QKeyEvent>
+#include <QUrl>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -181,6 +186,7 @@ void frmMain::updateControls()
     mnutoolbar->setChecked(toolbar);
     mnuEcho->setChecked(s.LocalEcho);
     mnuInput->setChecked(s.KeepSentText);
+    mnuAutoLog->setChecked(SessionLogging::Enabled());
     const QString name = currentMudName();
     mnuModern->setEnabled(!name.isEmpty());
     mnuModern->setChecked(ModernServer::IsModern(name));
@@ -199,6 +205,8 @@ void frmMain::buildMenus()
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuExit = item(mnuFile, QStringLiteral("&Exit"), &frmMain::mnuExit_Click);
     mnuAutoLog = item(mnuFile, QStringLiteral("Autolog Each Session"), &frmMain::mnuAutoLog_Click);
+    mnuAutoLog->setCheckable(true);
+    mnuLogFolder = item(mnuFile, QStringLiteral("Open Log Folder"), &frmMain::mnuLogFolder_Click);
 
     Windows = bar->addMenu(QStringLiteral("&Windows"));
     GameW = item(Windows, QStringLiteral("&Game Window"), &frmMain::GameW_Click);
@@ -219,6 +227,8 @@ void frmMain::buildMenus()
     mnutoolbar->setCheckable(true);
     mnuModern = item(Conf, QStringLiteral("M&odern Server"), &frmMain::mnuModern_Click);
     mnuModern->setCheckable(true);
+    mnuScrollBack = item(Conf, QStringLiteral("Scroll-back Length..."), nullptr);
+    connect(mnuScrollBack, &QAction::triggered, this, [] { frmScrollBack::Instance().Open(); });
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
@@ -558,7 +568,17 @@ void frmMain::mnuExit_Click()
 
 void frmMain::mnuAutoLog_Click()
 {
-    Globals::ShowMessage(QStringLiteral("This is not functioning"));
+    // Takes effect with the next connection.
+    SessionLogging::SetEnabled(mnuAutoLog->isChecked());
+}
+
+void frmMain::mnuLogFolder_Click()
+{
+    const ApplicationState &s = App();
+    const QString name = s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
+    const QString folder = SessionLogging::Folder(name);
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void frmMain::GameW_Click()

@@ -65,6 +65,7 @@ public:
     QMenu *mnuFile = nullptr;
     QAction *mnuExit = nullptr;
     QAction *mnuAutoLog = nullptr;
+    QAction *mnuLogFolder = nullptr;
     QMenu *Windows = nullptr;
     QAction *GameW = nullptr;
     QAction *mnuTwWite = nullptr;
@@ -78,6 +79,7 @@ public:
     QAction *mnuSound = nullptr;
     QAction *mnutoolbar = nullptr;
     QAction *mnuModern = nullptr;
+    QAction *mnuScrollBack = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuGHlp = nullptr;
     QAction *mnuAbout = nullptr;
@@ -94,6 +96,7 @@ public:
     void cmdDisco_Click();
     void mnuExit_Click();
     void mnuAutoLog_Click();
+    void mnuLogFolder_Click();
     void GameW_Click();
     void mnuMacros_Click();
     void mnuTriggers_Click();

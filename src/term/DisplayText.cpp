@@ -118,7 +118,7 @@ void appendRun(frmOutput &out, QStringView text, quint32 colour, double size)
 {
     ApplicationState &s = App();
     OutputModel &view = out.Model();
-    if (view.Length() > out.OutputLimit()) {
+    if (out.TrimDue()) {
         s.RedrawEnabled = false;
         view.KeepLast(out.KeptAfterTrim());
         s.RedrawEnabled = true;

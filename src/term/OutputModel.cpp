@@ -23,6 +23,7 @@ void OutputModel::Append(QStringView text, quint32 colour, const QString &fontNa
     if (m_chunks.empty() || m_chunks.back()->back().Format != f)
         pushSpan(Span{End(), f});
     m_text.append(text);
+    m_lineEnds += text.count(u'\n');
 }
 
 void OutputModel::pushSpan(Span span)
@@ -44,6 +45,7 @@ void OutputModel::KeepLast(qsizetype keep)
     const qsizetype drop = m_text.size() - qMax<qsizetype>(keep, 0);
     if (drop <= 0)
         return;
+    m_lineEnds -= QStringView(m_text).first(drop).count(u'\n');
     m_text.remove(0, drop);
     m_start += drop;
     // Spans wholly before the start go; the first one left may start before it.
@@ -68,6 +70,17 @@ void OutputModel::Clear()
     m_text.clear();
     m_chunks.clear();
     m_skip = 0;
+    m_lineEnds = 0;
+}
+
+qsizetype OutputModel::LengthOfLastLines(qsizetype lines) const
+{
+    if (lines >= m_lineEnds)
+        return m_text.size();
+    qsizetype at = m_text.size();
+    for (qsizetype n = 0; n <= lines; ++n)
+        at = m_text.lastIndexOf(u'\n', at - 1);
+    return m_text.size() - (at + 1);
 }
 
 QString OutputModel::TextFrom(qint64 from) const

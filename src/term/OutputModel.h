@@ -22,6 +22,11 @@ public:
     qsizetype Length() const { return m_text.size(); }
     qint64 Start() const { return m_start; }
     qint64 End() const { return m_start + m_text.size(); }
+    // The line ends (LF) it holds.
+    qsizetype LineCount() const { return m_lineEnds; }
+    // Characters after the line end before the last `lines` ones: the last `lines` lines and the
+    // unfinished one; the whole length when it holds no more.
+    qsizetype LengthOfLastLines(qsizetype lines) const;
 
     // Text of the same format as the last stretch joins it.
     void Append(QStringView text, quint32 colour, const QString &fontName, double fontSize);
@@ -98,4 +103,5 @@ private:
     std::vector<OutputFormat> m_formats;
     int m_lastFormat = -1;
     qint64 m_start = 0;
+    qsizetype m_lineEnds = 0;
 };

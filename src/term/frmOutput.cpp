@@ -10,7 +10,10 @@
 #include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
+#include "term/FindBar.h"
+#include "term/Links.h"
 #include "term/OutPutScroll.h"
+#include "term/SessionLog.h"
 #include "term/VirtualKey.h"
 #include "term/frmInput.h"
 #include "term/Zoom.h"
@@ -21,10 +24,12 @@
 #include <QPixmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -111,13 +116,27 @@ frmOutput::frmOutput()
     setupTextView(rtfScroll);
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
+    findBar = new FindBar(this);
+    findBar->SearchedText = [this]() -> const OutputModel & { return App().ScrolledBack ? m_pane : m_model; };
+    findBar->StartPosition = [this] { return App().ScrolledBack ? m_pane.Start() + vslRTF->value() : m_model.End(); };
+    connect(findBar, &FindBar::MatchFound, this, &frmOutput::ShowMatch);
+    connect(findBar, &FindBar::Closed, this, [this] {
+        m_matchAt = -1;
+        rtfScroll->setExtraSelections({});
+        rtfOutPut->setExtraSelections({});
+        layoutChildren();
+        if (frmInput *in = frmInput::Existing())
+            in->FocusInput();
+    });
+    // The keyboard is in the input window, so the key belongs to the frame.
+    m_findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), WindowOwner::Frame() ? WindowOwner::Frame() : static_cast<QWidget *>(this));
+    connect(m_findKey, &QShortcut::activated, this, &frmOutput::OpenFind);
 
     m_viewTimer = new QTimer(this);
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(16);
     connect(m_viewTimer, &QTimer::timeout, this, &frmOutput::FlushView);
-    m_outputLimit = ReadOutputLimit();
-    m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
+    ApplyOutputLimit();
 
     connect(vslRTF, &QScrollBar::valueChanged, this, &frmOutput::vslRTF_Change);
 
@@ -125,10 +144,13 @@ frmOutput::frmOutput()
     rtfOutPut->installEventFilter(this);
     rtfOutPut->viewport()->installEventFilter(this);
     rtfScroll->viewport()->installEventFilter(this);
+    rtfOutPut->viewport()->setMouseTracking(true);
+    rtfScroll->viewport()->setMouseTracking(true);
 }
 
 frmOutput::~frmOutput()
 {
+    delete m_findKey;
     if (WindowSlot<frmOutput>() == this)
         WindowSlot<frmOutput>() = nullptr;
 }
@@ -249,7 +271,12 @@ void frmOutput::resizeEvent(QResizeEvent *event)
 void frmOutput::layoutChildren()
 {
     const int w = width();
-    const int h = height();
+    int h = height();
+    if (findBar->isVisibleTo(this)) {
+        const int barHeight = qMin(h, findBar->sizeHint().height());
+        h -= barHeight;
+        findBar->setGeometry(0, h, w, barHeight);
+    }
     const int bar = Twips::ToPixels(kScrollBarTwips);
     const int viewWidth = qMax(0, w - bar);
     if (rtfScroll->isVisibleTo(this)) {
@@ -270,17 +297,68 @@ void frmOutput::WriteDirect(const QString &text)
     QString t = text;
     t.remove(u'\r');  // CR LF is one line break in the view
     m_model.Append(t, kWhite, App().OutputFontName, fontSize());
+    feedLog();
     ScheduleView();
+}
+
+void frmOutput::SetLog(SessionLog *log)
+{
+    m_log = log;
+    m_loggedTo = m_model.End();
+}
+
+void frmOutput::feedLog()
+{
+    // Every append passes here before the next one can trim the model, so nothing shown is missed.
+    if (!m_log)
+        return;
+    m_model.ForEachRun(m_loggedTo, m_model.End(), [&](QStringView text, int format) {
+        m_log->Append(text, m_model.Format(format).Colour);
+    });
+    m_loggedTo = m_model.End();
+}
+
+namespace {
+// The stored limit: a positive number of characters, or of lines with " lines" after it.
+std::pair<qsizetype, bool> storedLimit()
+{
+    QString text = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
+                                         QString::number(kDefaultLimit))
+                       .trimmed();
+    const bool lines = text.endsWith(QLatin1String(" lines"), Qt::CaseInsensitive);
+    if (lines)
+        text.chop(6);
+    bool ok = false;
+    const int limit = text.trimmed().toInt(&ok);
+    if (!ok || limit <= 0)
+        return {kDefaultLimit, false};
+    return {limit, lines};
+}
 }
 
 qsizetype frmOutput::ReadOutputLimit()
 {
-    bool ok = false;
-    const int limit = MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
-                                            QString::number(kDefaultLimit))
-                          .trimmed()
-                          .toInt(&ok);
-    return ok && limit > 0 ? limit : kDefaultLimit;
+    const auto [limit, lines] = storedLimit();
+    return lines ? kDefaultLimit : limit;
+}
+
+qsizetype frmOutput::ReadOutputLimitLines()
+{
+    const auto [limit, lines] = storedLimit();
+    return lines ? limit : 0;
+}
+
+void frmOutput::ApplyOutputLimit()
+{
+    m_outputLimit = ReadOutputLimit();
+    m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
+    m_limitLines = ReadOutputLimitLines();
+    m_keptLines = qsizetype(qint64(m_limitLines) * 8000 / 15000);
+}
+
+qsizetype frmOutput::KeptAfterTrim() const
+{
+    return m_limitLines > 0 ? m_model.LengthOfLastLines(m_keptLines) : m_keptAfterTrim;
 }
 
 void frmOutput::scheduleView()
@@ -309,6 +387,7 @@ void frmOutput::fillDocument(QTextDocument *doc, const OutputModel &model, qint6
 {
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
+    const int start = c.position();
     c.beginEditBlock();
     QString piece;
     model.ForEachRun(from, to, [&](QStringView text, int format) {
@@ -316,6 +395,7 @@ void frmOutput::fillDocument(QTextDocument *doc, const OutputModel &model, qint6
         piece.append(text);
         c.insertText(piece, charFormat(model, format));
     });
+    Links::MarkLinks(doc, start);
     c.endEditBlock();
 }
 
@@ -400,6 +480,7 @@ int frmOutput::LargeStep(qsizetype length)
 
 void frmOutput::FollowEnd()
 {
+    feedLog();
     m_followLength = qMin<qsizetype>(m_model.Length(), INT_MAX);
     m_followPending = true;
     ScheduleView();
@@ -424,6 +505,8 @@ void frmOutput::vslRTF_Change()
         if (s.ScrolledBack || rtfScroll->isVisibleTo(this)) {
             s.ScrolledBack = false;
             rtfScroll->hide();
+            rtfScroll->setExtraSelections({});
+            m_matchAt = -1;
             rtfScroll->document()->clear();
             m_pane = OutputModel();
             m_paneFrom = m_paneTo = -1;
@@ -434,6 +517,12 @@ void frmOutput::vslRTF_Change()
         // the output as it is now.
         m_followPending = false;
         FlushView();
+        if (viewShowsItAll()) {
+            // Nothing is out of sight: a pane would show the same text twice.
+            const QSignalBlocker block(vslRTF);
+            vslRTF->setValue(vslRTF->maximum());
+            return;
+        }
         m_pane = m_model;
         m_paneFrom = m_paneTo = -1;
         rtfScroll->setFont(rtfOutPut->font());
@@ -466,6 +555,55 @@ void frmOutput::showPanePosition(qint64 position)
     QTextCursor c(rtfScroll->document());
     c.setPosition(qBound(0, int(position - m_paneFrom), rtfScroll->document()->characterCount() - 1));
     rtfScroll->setTextCursor(c);
+    showMatchHighlight();
+}
+
+bool frmOutput::viewShowsItAll()
+{
+    return m_viewStart <= m_model.Start() && rtfOutPut->document()->size().height() <= rtfOutPut->viewport()->height();
+}
+
+void frmOutput::OpenFind()
+{
+    findBar->Open();
+    layoutChildren();
+}
+
+void frmOutput::ShowMatch(qint64 position, qint64 length)
+{
+    FlushView();
+    m_matchAt = position;
+    m_matchLength = length;
+    if (!App().ScrolledBack && viewShowsItAll()) {
+        showMatchHighlight();
+        return;
+    }
+    const OutputModel &searched = App().ScrolledBack ? m_pane : m_model;
+    // Leaving the bottom takes the snapshot and opens the pane there.
+    const int value = int(qBound<qint64>(0, position - searched.Start(), qint64(qMax(0, vslRTF->maximum() - 1))));
+    vslRTF->setValue(value);
+    if (App().ScrolledBack)
+        showPanePosition(m_pane.Start() + value);
+}
+
+void frmOutput::showMatchHighlight()
+{
+    const bool inPane = App().ScrolledBack;
+    QTextEdit *view = inPane ? rtfScroll : rtfOutPut;
+    const qint64 from = inPane ? m_paneFrom : m_viewStart;
+    const qint64 at = m_matchAt - from;
+    QTextDocument *doc = view->document();
+    if (m_matchAt < 0 || at < 0 || at + m_matchLength >= doc->characterCount()) {
+        view->setExtraSelections({});
+        return;
+    }
+    QTextEdit::ExtraSelection match;
+    match.cursor = QTextCursor(doc);
+    match.cursor.setPosition(int(at));
+    match.cursor.setPosition(int(at + m_matchLength), QTextCursor::KeepAnchor);
+    match.format.setBackground(QColor(255, 255, 0));
+    match.format.setForeground(QColor(0, 0, 0));
+    view->setExtraSelections({match});
 }
 
 bool frmOutput::Form_KeyDown(int keyCode)
@@ -526,6 +664,19 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
             // Nobody types into the view; the keyboard belongs to the input line.
             QMetaObject::invokeMethod(
                 this, [] { if (frmInput *in = frmInput::Existing()) in->FocusInput(); }, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        // An address in the text opens with a click: in the browser window, with Ctrl in the desktop's.
+        if (watched == rtfOutPut->viewport() || watched == rtfScroll->viewport()) {
+            auto *m = static_cast<QMouseEvent *>(event);
+            QTextEdit *view = watched == rtfOutPut->viewport() ? rtfOutPut : rtfScroll;
+            const QString address = Links::AddressAt(view, m->position().toPoint());
+            if (event->type() == QEvent::MouseMove)
+                view->viewport()->setCursor(address.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+            else if (m->button() == Qt::LeftButton && !address.isEmpty() && !view->textCursor().hasSelection())
+                Links::Open(address, m->modifiers() & Qt::ControlModifier);
         }
         break;
     case QEvent::Wheel:

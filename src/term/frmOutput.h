@@ -4,11 +4,15 @@
 #include <QTextCharFormat>
 #include <QFont>
 #include <QSize>
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
+class FindBar;
+class SessionLog;
 class QMdiSubWindow;
 class QScrollBar;
+class QShortcut;
 class QTextDocument;
 class QTextEdit;
 class QTimer;
@@ -53,6 +57,8 @@ public:
     qsizetype ViewLength() const { return m_model.Length(); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
+    // The session log that gets what the view gains from now on, or null.
+    void SetLog(SessionLog *log);
     // Brings the widget up to date with the model now.
     void FlushView();
     // Asks for the widget to be brought up to date with the next frame.
@@ -62,11 +68,20 @@ public:
             scheduleView();
     }
     // Characters the view holds before it is trimmed: the setting "Settings" / "OutputLimit", read when
-    // the window loads.
+    // the window loads and after the player sets it. It holds a number of characters, or of lines
+    // with " lines" after the number.
     qsizetype OutputLimit() const { return m_outputLimit; }
+    // The limit in lines, when it is one; else 0.
+    qsizetype OutputLimitLines() const { return m_limitLines; }
+    // Whether the view has grown past its limit, so that the next append trims it first.
+    bool TrimDue() const { return m_limitLines > 0 ? m_model.LineCount() > m_limitLines : m_model.Length() > m_outputLimit; }
     // Characters kept by a trim: the same share of the limit as 8000 of 15000.
-    qsizetype KeptAfterTrim() const { return m_keptAfterTrim; }
+    qsizetype KeptAfterTrim() const;
     static qsizetype ReadOutputLimit();
+    // The limit the setting holds in lines, or 0 when it holds characters or nothing valid.
+    static qsizetype ReadOutputLimitLines();
+    // Reads the setting again.
+    void ApplyOutputLimit();
     // The scroll bar after an append: range to the view's length, value at the end, steps by length.
     // Like the text, it reaches the widget with the next frame (FlushView), and not at all while the
     // user has scrolled back.
@@ -78,6 +93,14 @@ public:
     QTextEdit *rtfOutPut = nullptr;
     QTextEdit *rtfScroll = nullptr;
     QScrollBar *vslRTF = nullptr;
+
+    // The find bar under the output, opened by Ctrl+F; it searches the scroll-back pane's snapshot
+    // while the user has scrolled back, else the view.
+    FindBar *findBar = nullptr;
+    void OpenFind();
+    // Opens the scroll-back pane at a match (absolute positions of the searched text) and highlights it;
+    // a view that fits on one screen highlights it in place.
+    void ShowMatch(qint64 position, qint64 length);
 
     // Copies the text selected in the scroll-back pane or the view; false when nothing is selected.
     bool CopySelection();
@@ -106,6 +129,8 @@ private:
     qint64 widgetReach();
     void applyFollow();
     void showPanePosition(qint64 position);
+    bool viewShowsItAll();
+    void showMatchHighlight();
 
     QMdiSubWindow *m_sub = nullptr;
     OutputModel m_model;
@@ -115,6 +140,8 @@ private:
     std::vector<QTextCharFormat> m_charFormats;  // by the model's format index
     qsizetype m_outputLimit = 15000;
     qsizetype m_keptAfterTrim = 8000;
+    qsizetype m_limitLines = 0;
+    qsizetype m_keptLines = 0;
     bool m_viewScheduled = false;
     // widgetReach, and what it was worked out from
     qint64 m_reach = 0;
@@ -128,4 +155,10 @@ private:
     qsizetype m_followLength = 0;  // the view's length at the last append, for the scroll bar
     bool m_followPending = false;
     bool m_unloaded = false;
+    qint64 m_matchAt = -1;  // the match found last, while it is shown
+    qint64 m_matchLength = 0;
+    QShortcut *m_findKey = nullptr;
+    void feedLog();
+    QPointer<SessionLog> m_log;
+    qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
 };

@@ -3,7 +3,9 @@
 #include "TestRunner.h"
 
 #include "config/MRegistry.h"
+#include "extras/WebBrowser.h"
 #include "extras/frmBrowser.h"
+#include "term/Links.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,6 +292,27 @@ private slots:
         frmBrowser &again = site.open();
         QCOMPARE(again.lblWork->text(), QStringLiteral("Home Page"));
         QCOMPARE(again.cboAdd->count(), 0);
+    }
+
+    // An address in the game text opens the browser window at it, from the first opening on; what
+    // is no http or https address opens nothing.
+    void opensAnAddressFromTheGame()
+    {
+        Site site;
+        WebBrowser::SetLibraryFolder(QStringLiteral(TW_BUILD_DIR));
+        Links::Open(QStringLiteral("javascript:alert(1)"), false);
+        Links::Open(QStringLiteral("file:///etc/passwd"), false);
+        QVERIFY(!WebBrowser::Existing());
+        Links::Open(site.url("/a"), false);
+        frmBrowser *b = frmBrowser::Existing();
+        QVERIFY(b);
+        QVERIFY(settled(*b, QStringLiteral("Page A")));
+        QCOMPARE(b->LocationURL(), site.url("/a"));
+        QCOMPARE(b->cboAdd->currentText(), site.url("/a"));
+        Links::Open(site.url("/fast"), false);
+        QCOMPARE(frmBrowser::Existing(), b);  // the same window
+        QVERIFY(settled(*b, QStringLiteral("Fast")));
+        WebBrowser::SetLibraryFolder(QString());
     }
 };
 

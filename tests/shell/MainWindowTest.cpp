@@ -120,10 +120,11 @@ private slots:
                 out << a->text();
             return out;
         };
-        QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "Autolog Each Session"}));
+        QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "Autolog Each Session", "Open Log Folder"}));
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
-                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server"}));
+                                                "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
+                                                "Scroll-back Length..."}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
@@ -292,11 +293,23 @@ private slots:
         QCOMPARE(f.app.read(QStringLiteral("Data/muds.lst")).isEmpty(), !saves);
     }
 
+    // A check item kept in the settings store, shown again at the next start.
     void autoLog()
     {
-        MainFixture f;
-        f.load().mnuAutoLog->trigger();
-        QCOMPARE(f.app.messages, QStringList{QStringLiteral("This is not functioning")});
+        {
+            MainFixture f;
+            frmMain &m = f.load();
+            QVERIFY(m.mnuAutoLog->isCheckable());
+            QVERIFY(!m.mnuAutoLog->isChecked());
+            m.mnuAutoLog->trigger();
+            QVERIFY(m.mnuAutoLog->isChecked());
+            QCOMPARE(setting("Menu", "AutoLog"), QStringLiteral("True"));
+            QVERIFY(f.app.messages.isEmpty());
+            delete &m;
+            QVERIFY(frmMain::Instance().mnuAutoLog->isChecked());
+            frmMain::Instance().mnuAutoLog->trigger();
+            QCOMPARE(setting("Menu", "AutoLog"), QStringLiteral("False"));
+        }
     }
 
     void toggles_data()

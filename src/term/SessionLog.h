@@ -1,0 +1,75 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+class QTimer;
+
+// The log of one connection: what the game window shows, in two files in the MUD's "logs" folder,
+// "<MUD name> <yyyy-mm-dd hh-mm-ss>.txt" (UTF-8, CR LF, no colours) and an ".html" twin with the
+// colours. What is appended reaches the files within a second; a failed write stops the log, tells
+// the failure once and never holds play up.
+class SessionLog : public QObject {
+    Q_OBJECT
+public:
+    // Told once, when the log cannot be made or a write fails; the log is stopped by then.
+    using FailureReport = std::function<void(const QString &message)>;
+
+    explicit SessionLog(FailureReport report, QObject *parent = nullptr);
+    ~SessionLog() override;
+
+    // Makes the two files in mudFolder/logs; false (told) when they cannot be made.
+    bool Start(const QString &mudFolder, const QString &mudName, const QDateTime &started);
+    bool IsOpen() const { return m_open; }
+    QString TextPath() const { return m_text.fileName(); }
+    QString HtmlPath() const { return m_html.fileName(); }
+
+    // A run of text as the game window shows it, in its colour (COLORREF layout). CRs are dropped,
+    // every LF ends a line.
+    void Append(QStringView text, quint32 colour);
+    // Writes what waits now; the timer does it within a second of an append.
+    void Flush();
+    // Ends both files; nothing more is written. Harmless when repeated.
+    void Close();
+
+    // The MUD's name as it goes into a file name: a name cannot reach another folder, hide the
+    // file or hold what a file system refuses.
+    static QString SafeName(const QString &mudName);
+    // The files' name without folder or ending.
+    static QString BaseName(const QString &mudName, const QDateTime &started);
+    // Text made safe inside an HTML element: none of it can become markup.
+    static QString EscapeHtml(QStringView text);
+
+private:
+    void fail(const QFile &file, const QString &what);
+    bool writeAll(QFile &file, QByteArray &pending);
+
+    FailureReport m_report;
+    QFile m_text;
+    QFile m_html;
+    QByteArray m_pendingText;
+    QByteArray m_pendingHtml;
+    QTimer *m_timer = nullptr;
+    quint32 m_colour = 0;
+    bool m_inSpan = false;
+    bool m_open = false;
+    bool m_reported = false;
+};
+
+// The log of the connection that is open, while "Autolog Each Session" is on: begun when a
+// connection opens, ended after its close line; a failure is told in the game window.
+namespace SessionLogging {
+// The menu item's choice, "Menu" / "AutoLog" in the settings store.
+bool Enabled();
+void SetEnabled(bool enabled);
+// The MUD's logs folder.
+QString Folder(const QString &mudName);
+void Begin(const QString &mudName);
+void End();
+// The log being written, or null.
+SessionLog *Current();
+}

@@ -1,0 +1,127 @@
+#include "../shell/MainFixture.h"
+#include "TestRunner.h"
+
+#include "config/MRegistry.h"
+#include "term/DisplayText.h"
+#include "term/frmScrollBack.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+QString stored()
+{
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"),
+                                 QStringLiteral("<none>"));
+}
+void store(const QString &value)
+{
+    MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"), value);
+}
+QString numbered(int i)
+{
+    return QStringLiteral("line %1\r\n").arg(i, 5, 10, QLatin1Char('0'));
+}
+}
+
+class ScrollBackLengthTest : public QObject {
+    Q_OBJECT
+private slots:
+    // What the dialog shows for what is stored.
+    void showsTheStoredLength_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("nothing stored") << QString() << 15000 << "characters";
+        QTest::newRow("characters") << "40000" << 40000 << "characters";
+        QTest::newRow("lines") << "2500 lines" << 2500 << "lines";
+        QTest::newRow("not a number") << "many lines" << 15000 << "characters";
+        QTest::newRow("zero lines") << "0 lines" << 15000 << "characters";
+    }
+    void showsTheStoredLength()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, length);
+        QFETCH(QString, unit);
+        MainFixture f;
+        if (!value.isNull())
+            store(value);
+        frmMain &m = f.open();
+        m.mnuScrollBack->trigger();
+        frmScrollBack *d = frmScrollBack::Existing();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Scroll-back Length"));
+        QCOMPARE(d->txtLength->value(), length);
+        QCOMPARE(d->cboUnit->currentText(), unit);
+        QVERIFY(!frmInput::Instance().isEnabled());  // the dialog protocol
+        QVERIFY(!m.Conf->menuAction()->isEnabled());
+        d->cmdCancel->click();
+        QTRY_VERIFY(!frmScrollBack::Existing());
+        QVERIFY(frmInput::Instance().isEnabled());
+        QCOMPARE(stored(), value.isNull() ? QStringLiteral("<none>") : value);
+    }
+
+    // Set in lines: stored with its unit, and the view trims by lines from the next text on.
+    void linesTrimTheView()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        m.mnuScrollBack->trigger();
+        frmScrollBack &d = *frmScrollBack::Existing();
+        d.cboUnit->setCurrentIndex(d.cboUnit->findText(QStringLiteral("lines")));
+        QTest::keyClicks(d.txtLength, QStringLiteral("300"));  // typed over the selected old value
+        QTest::keyClick(d.txtLength, Qt::Key_Return);
+        QTRY_VERIFY(!frmScrollBack::Existing());
+        QCOMPARE(stored(), QStringLiteral("300 lines"));
+
+        frmOutput &out = frmOutput::Instance();
+        QCOMPARE(out.OutputLimitLines(), 300);
+        QString all;
+        for (int i = 0; i < 301; ++i) {
+            Output::DisplayText(numbered(i));
+            all += numbered(i);
+        }
+        all.remove(u'\r');
+        QCOMPARE(out.Model().Text(), all);  // 301 lines: past the limit only now
+        Output::DisplayText(QStringLiteral("> "));
+        // The last 160 lines (the share 8000 is of 15000) and the new text.
+        QString kept;
+        for (int i = 301 - 160; i < 301; ++i)
+            kept += numbered(i);
+        kept.remove(u'\r');
+        QCOMPARE(out.Model().Text(), kept + QStringLiteral("> "));
+        QCOMPARE(out.Model().LineCount(), 160);
+    }
+
+    // Set in characters, as before.
+    void charactersTrimTheView()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        store(QStringLiteral("20 lines"));
+        m.mnuScrollBack->trigger();
+        frmScrollBack &d = *frmScrollBack::Existing();
+        QCOMPARE(d.cboUnit->currentText(), QStringLiteral("lines"));
+        d.cboUnit->setCurrentIndex(d.cboUnit->findText(QStringLiteral("characters")));
+        d.txtLength->setValue(1500);
+        d.cmdOK->click();
+        QTRY_VERIFY(!frmScrollBack::Existing());
+        QCOMPARE(stored(), QStringLiteral("1500"));
+        frmOutput &out = frmOutput::Instance();
+        QCOMPARE(out.OutputLimitLines(), 0);
+        QCOMPARE(out.OutputLimit(), 1500);
+        const QString full(1501, u'x');
+        Output::DisplayText(full);
+        Output::DisplayText(QStringLiteral("B"));
+        QCOMPARE(out.Model().Text(), full.right(800) + QStringLiteral("B"));
+    }
+};
+
+TW_REGISTER_TEST(ScrollBackLengthTest)
+#include "ScrollBackLengthTest.moc"
