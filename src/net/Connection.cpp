@@ -71,7 +71,10 @@ void afterDispatch(std::function<void()> step);
 void askAboutCertificate(const QString &reason, const QString &fingerprint)
 {
     const QString mud = currentMudName();
-    afterDispatch([mud, reason, fingerprint] {
+    // Out of the socket's own notification: connecting again inside it would reuse a socket that is
+    // still failing.
+    QTimer::singleShot(0, qApp, [mud, reason, fingerprint] {
+        afterDispatch([mud, reason, fingerprint] {
         if (mud.isEmpty() || mud != currentMudName() || Connection::InUse())
             return;
         const QString question = reason + QStringLiteral("\n\nSHA-256 fingerprint:\n") + fingerprint
@@ -80,6 +83,7 @@ void askAboutCertificate(const QString &reason, const QString &fingerprint)
             return;
         SecureServer::SetTrustedFingerprint(mud, fingerprint);
         Globals::ConnectToMud();
+        });
     });
 }
 
