@@ -12,6 +12,8 @@
 #include "term/WindowSize.h"
 
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTest>
 
@@ -408,6 +410,46 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(!App().IsConnected);
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), fingerprint);
+    }
+
+    // The demo game on its TLS port, as a newcomer plays it: asked once about its own certificate,
+    // then secure, compressed, in UTF-8, told the window's size.
+    void demoGameSecure()
+    {
+        QProcess game;
+        game.start(QStringLiteral(TW_BUILD_DIR "/demo/twdemo"), {"--port", "0", "--tls-port", "0", "--http-port", "0"});
+        QVERIFY(game.waitForStarted());
+        QByteArray said;
+        QRegularExpressionMatch port;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += game.readAllStandardOutput() + game.readAllStandardError();
+                port = QRegularExpression(QStringLiteral("TLS game on 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromLatin1(said));
+                return port.hasMatch();
+            },
+            20000));
+        MainFixture f;
+        ModernServer::SetModern(QStringLiteral("Demo"), true);
+        SecureServer::SetSecure(QStringLiteral("Demo"), true);
+        Globals::SetInputSink([this](const QString &prompt) {
+            m_questions << prompt;
+            return QStringLiteral("Yes");
+        });
+        f.addMud(QStringLiteral("Demo"), quint16(port.captured(1).toUInt()));
+        frmMain &m = f.open();
+        m.SelectMud(int(App().MudList.size() - 1));
+        Globals::ConnectToMud();
+        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 20000);
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Demo (secure)"));
+        const QSize size = WindowSize::InCharacters(*frmOutput::Instance().rtfOutPut);
+        const QString window = QStringLiteral("Your window is %1 x %2.").arg(size.width()).arg(size.height());
+        QTRY_VERIFY2_WITH_TIMEOUT(sinceConnect().contains(window) && sinceConnect().contains(QStringLiteral("compressed"))
+                                      && sinceConnect().contains(QStringLiteral("UTF-8")),
+                                  qPrintable(sinceConnect()), 20000);
+        Globals::DisconnectFromMud();
+        game.terminate();
+        QVERIFY(game.waitForFinished(10000));
     }
 
     // A plain connection says nothing of security; a TLS one to a plain server fails with its reason.
