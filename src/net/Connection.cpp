@@ -75,14 +75,14 @@ void askAboutCertificate(const QString &reason, const QString &fingerprint)
     // still failing.
     QTimer::singleShot(0, qApp, [mud, reason, fingerprint] {
         afterDispatch([mud, reason, fingerprint] {
-        if (mud.isEmpty() || mud != currentMudName() || Connection::InUse())
-            return;
-        const QString question = reason + QStringLiteral("\n\nSHA-256 fingerprint:\n") + fingerprint
-                                 + QStringLiteral("\n\nTrust this certificate for ") + mud + QStringLiteral("?");
-        if (!Globals::AskYesNo(question))
-            return;
-        SecureServer::SetTrustedFingerprint(mud, fingerprint);
-        Globals::ConnectToMud();
+            if (mud.isEmpty() || mud != currentMudName() || Connection::InUse())
+                return;
+            const QString question = reason + QStringLiteral("\n\nSHA-256 fingerprint:\n") + fingerprint
+                                     + QStringLiteral("\n\nTrust this certificate for ") + mud + QStringLiteral("?");
+            if (!Globals::AskYesNo(question))
+                return;
+            SecureServer::SetTrustedFingerprint(mud, fingerprint);
+            Globals::ConnectToMud();
         });
     });
 }
