@@ -91,8 +91,7 @@ void receivingStep(const QByteArray &block, bool modern, unsigned seed, const Te
     // Valid UTF-8 reads as any UTF-8 decoder reads it.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8(bytes);
-    // (A prompt end completes the text before it: a character it cuts is not continued.)
-    if (!utf8.hasError() && whole.carry.isEmpty() && telnet.promptEnds.isEmpty() && decoded != whole.text)
+    if (!utf8.hasError() && whole.carry.isEmpty() && decoded != whole.text)
         FuzzSupport::Fail(QStringLiteral("valid UTF-8 decoded otherwise"));
 }
 }

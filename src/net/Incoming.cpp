@@ -40,12 +40,6 @@ void takeCarry(StreamState &a)
     a.Utf8Carry.clear();
 }
 
-void takeCarryInto(StreamState &a, QString &target)
-{
-    target += a.Utf8Carry;
-    a.Utf8Carry.clear();
-}
-
 bool isSpecial(char16_t c)
 {
     return c == CR || c == LF || c == ESC || c == u'!';
@@ -293,10 +287,9 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
             const qsizetype to = i < r.promptEnds.size() ? r.promptEnds[i] : r.text.size();
             QString &target = a.AfterPrompts.isEmpty() ? a.IncomingText : a.AfterPrompts.last();
             ModernDecoder::AppendUtf8(a.Utf8Carry, QStringView(r.text).sliced(from, to - from).toString(), target);
-            if (i < r.promptEnds.size()) {
-                takeCarryInto(a, target);  // the prompt is complete: a cut character is not continued
+            // A character cut by a prompt end (no sane server does it) is continued after it.
+            if (i < r.promptEnds.size())
                 a.AfterPrompts.append(QString());
-            }
             from = to;
         }
     }
