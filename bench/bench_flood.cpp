@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -79,12 +80,24 @@ QByteArray makeFlood(int kind)
     return out;
 }
 
+// The flood as a server that compresses sends it: the offer, the start and one whole zlib stream.
+QByteArray compressed(const QByteArray &flood)
+{
+    uLongf size = compressBound(uLong(flood.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(z.data()), &size, reinterpret_cast<const Bytef *>(flood.constData()),
+              uLong(flood.size()), 6);
+    z.resize(qsizetype(size));
+    return QByteArray("\xff\xfb\x56\xff\xfa\x56\xff\xf0") + z;
+}
+
 // Serves the flood to each client that connects, on its own thread with blocking sockets, then keeps
 // the connection open and waits for the trigger's reply, as a MUD would. The reply's arrival time is
 // taken here, at the server, and handed to the client's event loop.
 class FloodServer {
 public:
-    FloodServer(int clients, int kind) : m_flood(makeFlood(kind))
+    FloodServer(int clients, int kind, bool compress)
+        : m_flood(compress ? compressed(makeFlood(kind)) : makeFlood(kind))
     {
         std::promise<quint16> port;
         auto ready = port.get_future();
@@ -177,12 +190,12 @@ void resetPeak()
 
 // Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes, 2 a
 // colour change for every letter. Argument 1: the scroll-back limit in characters (OutputLimit).
-// Argument 2: 1 for a MUD marked "Modern Server".
+// Argument 2: 1 for a MUD marked "Modern Server". Argument 3: 1 for the flood compressed (a modern MUD).
 void BM_Flood(benchmark::State &state)
 {
     static Program program;
     const int runs = int(state.max_iterations);
-    FloodServer server(runs, int(state.range(0)));
+    FloodServer server(runs, int(state.range(0)), state.range(3) != 0);
     MudEntry mud;
     mud.Name = QStringLiteral("Flood");
     mud.Address = QStringLiteral("127.0.0.1");
@@ -261,13 +274,15 @@ void BM_Flood(benchmark::State &state)
     state.SetBytesProcessed(int64_t(kFloodBytes) * int64_t(state.iterations()));
 }
 BENCHMARK(BM_Flood)
-    ->ArgNames({"coloured", "limit", "modern"})
-    ->Args({1, 15000, 0})
-    ->Args({0, 15000, 0})
-    ->Args({1, 10000000, 0})
-    ->Args({0, 10000000, 0})
-    ->Args({2, 15000, 0})
-    ->Args({2, 15000, 1})
+    ->ArgNames({"coloured", "limit", "modern", "compressed"})
+    ->Args({1, 15000, 0, 0})
+    ->Args({0, 15000, 0, 0})
+    ->Args({1, 10000000, 0, 0})
+    ->Args({0, 10000000, 0, 0})
+    ->Args({2, 15000, 0, 0})
+    ->Args({2, 15000, 1, 0})
+    ->Args({1, 15000, 1, 0})
+    ->Args({1, 15000, 1, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "app/ApplicationState.h"
 #include "net/Incoming.h"
 #include "net/StreamState.h"
+#include "net/Mccp.h"
 #include "net/TelnetReceiver.h"
 
 #include <QStringDecoder>
@@ -29,13 +30,29 @@ Received receive(const QByteArray &block, bool modern, unsigned seed, bool whole
         out.replies += Incoming::Receive(QByteArrayView(block).sliced(at, n), 1);
         at += n;
     }
-    out.text = a.IncomingText;
+    // What the decompressor still holds is fed on, as the road does before it reads again.
+    while (modern && a.Decompress && a.Decompress->Pending())
+        out.replies += Incoming::Receive(QByteArrayView(), 1);
+    out.text = a.IncomingText + a.AfterPrompts.join(QString());
     out.carry = a.Utf8Carry;
     return out;
 }
 
-void receivingStep(const QByteArray &block, bool modern, unsigned seed, const TelnetReceiver::Result &telnet)
+void receivingStep(const QByteArray &block, bool modern, unsigned seed, const TelnetReceiver::Result &classic)
 {
+    // A modern server's stream is inflated first and answered with the modern options.
+    TelnetReceiver::Result telnet = classic;
+    if (modern) {
+        Mccp z;
+        QByteArray plain;
+        z.Feed(block, plain);
+        while (z.Pending())
+            z.Feed(QByteArrayView(), plain);
+        TelnetReceiver::State s;
+        TelnetReceiver::Options o;
+        o.modern = true;
+        telnet = TelnetReceiver::Receive(s, o, plain);
+    }
     const Received whole = receive(block, modern, seed, true);
     const Received cut = receive(block, modern, seed, false);
     if (cut.text != whole.text || cut.carry != whole.carry || cut.replies != whole.replies)

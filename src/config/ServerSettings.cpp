@@ -53,3 +53,37 @@ void SetModern(const QString &mudName, bool on)
 }
 
 }
+
+namespace SecureServer {
+
+bool IsSecure(const QString &mudName)
+{
+    if (mudName.trimmed().isEmpty())
+        return false;
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("TLS"), mudName, QString()) ==
+           QStringLiteral("True");
+}
+
+void SetSecure(const QString &mudName, bool on)
+{
+    if (mudName.trimmed().isEmpty())
+        return;
+    MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("TLS"), mudName,
+                           on ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+QString TrustedFingerprint(const QString &mudName)
+{
+    if (mudName.trimmed().isEmpty())
+        return QString();
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Certificates"), mudName, QString());
+}
+
+void SetTrustedFingerprint(const QString &mudName, const QString &fingerprint)
+{
+    if (mudName.trimmed().isEmpty())
+        return;
+    MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Certificates"), mudName, fingerprint);
+}
+
+}

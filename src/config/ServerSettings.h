@@ -27,3 +27,13 @@ namespace ModernServer {
 bool IsModern(const QString &mudName);
 void SetModern(const QString &mudName, bool on);
 }
+
+// Per MUD: a connection that is TLS from its first byte, section "TLS", the MUD's name as key, "True" or
+// "False" (nothing stored means plain); and the SHA-256 fingerprint of the certificate the player
+// trusted for it, section "Certificates".
+namespace SecureServer {
+bool IsSecure(const QString &mudName);
+void SetSecure(const QString &mudName, bool on);
+QString TrustedFingerprint(const QString &mudName);
+void SetTrustedFingerprint(const QString &mudName, const QString &fingerprint);
+}

@@ -53,6 +53,7 @@ frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     txtAddress = new QLineEdit(this);
     txtPort = new QLineEdit(this);
     chkModern = new QCheckBox(QStringLiteral("Modern server (CR LF, ANSI colours, UTF-8)"), this);
+    chkSecure = new QCheckBox(QStringLiteral("Secure connection (TLS)"), this);
     cmdAdd = new QPushButton(QStringLiteral("Add"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdAdd->setDefault(true);
@@ -65,11 +66,12 @@ frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     grid->addWidget(new QLabel(QStringLiteral("Port"), this), 2, 0);
     grid->addWidget(txtPort, 2, 1);
     grid->addWidget(chkModern, 3, 0, 1, 2);
+    grid->addWidget(chkSecure, 4, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdAdd);
     buttons->addWidget(cmdCancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmAddMud::cmdAdd_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddMud::cmdCancel_Click);
@@ -90,6 +92,7 @@ void frmAddMud::Form_Load()
     txtPort->clear();
     // A MUD added today most likely wants standard line ends, colours and UTF-8.
     chkModern->setChecked(true);
+    chkSecure->setChecked(false);
 }
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
@@ -122,6 +125,8 @@ void frmAddMud::cmdAdd_Click()
     const bool listed = std::any_of(s.MudList.cbegin(), s.MudList.cend(), [&](const MudEntry &m) { return m.Name == name; });
     if (chkModern->isChecked() || !listed)
         ModernServer::SetModern(name, chkModern->isChecked());
+    if (chkSecure->isChecked() || !listed)
+        SecureServer::SetSecure(name, chkSecure->isChecked());
     MudEntry e;
     e.Name = name;
     e.Address = address;

@@ -25,6 +25,7 @@ public:
     QLineEdit *txtAddress = nullptr;
     QLineEdit *txtPort = nullptr;
     QCheckBox *chkModern = nullptr;  // off for every new MUD
+    QCheckBox *chkSecure = nullptr;  // TLS; off for every new MUD
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdCancel = nullptr;
 

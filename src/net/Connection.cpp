@@ -4,6 +4,7 @@
 #include "app/ConnectionEvents.h"
 #include "app/Globals.h"
 #include "config/FileHandler.h"
+#include "config/MRegistry.h"
 #include "config/ServerSettings.h"
 #include "net/Incoming.h"
 #include "net/StreamState.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 QString currentMudName()
@@ -59,6 +61,47 @@ void wireSocket()
                    << QObject::connect(&socket, &wskTCP::Closed, &socket, &Connection::wskTCP_Close)
                    << QObject::connect(&socket, &wskTCP::Error, &socket, &Connection::wskTCP_Error)
                    << QObject::connect(&socket, &wskTCP::DataArrival, &socket, [] { Connection::wskTCP_DataArrival(); });
+}
+
+void afterDispatch(std::function<void()> step);
+
+// The player is asked whether to trust a certificate that could not be checked; "Yes" stores its
+// fingerprint for the MUD and connects again. Asked after the error lines are written. Wired for the
+// program's life: the question follows the error, after which the socket is unwired.
+void askAboutCertificate(const QString &reason, const QString &fingerprint)
+{
+    const QString mud = currentMudName();
+    // Out of the socket's own notification: connecting again inside it would reuse a socket that is
+    // still failing.
+    QTimer::singleShot(0, qApp, [mud, reason, fingerprint] {
+        afterDispatch([mud, reason, fingerprint] {
+            if (mud.isEmpty() || mud != currentMudName() || Connection::InUse())
+                return;
+            const QString question = reason + QStringLiteral("\n\nSHA-256 fingerprint:\n") + fingerprint
+                                     + QStringLiteral("\n\nTrust this certificate for ") + mud + QStringLiteral("?");
+            if (!Globals::AskYesNo(question))
+                return;
+            SecureServer::SetTrustedFingerprint(mud, fingerprint);
+            Globals::ConnectToMud();
+        });
+    });
+}
+
+void wireQuestion()
+{
+    static bool wired = false;
+    if (std::exchange(wired, true))
+        return;
+    QObject::connect(&MudSocket(), &wskTCP::CertificateQuestion, &MudSocket(), askAboutCertificate);
+}
+
+// The screen-reader option, as the Configuration menu stores it.
+bool screenReaderOn()
+{
+    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("AnnounceText"),
+                                 QStringLiteral("False"))
+               .compare(QStringLiteral("True"), Qt::CaseInsensitive)
+           == 0;
 }
 
 void unwireSocket()
@@ -122,6 +165,7 @@ void writeClosed(const QString &line)
 namespace Connection {
 
 void finishClose();
+void streamFailed();
 
 QTimer &tmrConnect()
 {
@@ -176,7 +220,8 @@ void wskTCP_Connect()
     ApplicationState &s = App();
     tmrConnect().stop();
     s.IsConnected = true;
-    setPanel(1, QStringLiteral("Connected to: ") + currentMudName());
+    setPanel(1, QStringLiteral("Connected to: ") + currentMudName()
+                    + (MudSocket().Secure() ? QStringLiteral(" (secure)") : QString()));
     s.ConnectedSeconds = 0;
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
@@ -186,16 +231,27 @@ void wskTCP_Connect()
 
 void wskTCP_DataArrival()
 {
-    Incoming::HandleDataArrival(MudSocket());
+    if (!Incoming::HandleDataArrival(MudSocket()))
+        streamFailed();
 }
 
 void wskTCP_Close()
 {
     tmrConnect().stop();
     // What the peer sent last may still wait on the socket.
-    if (MudSocket().BytesReceived() > 0)
-        Incoming::HandleDataArrival(MudSocket());
+    if (MudSocket().BytesReceived() > 0 && !Incoming::HandleDataArrival(MudSocket())) {
+        streamFailed();
+        return;
+    }
     finishClose();
+}
+
+// The received stream cannot be read on (a corrupt compressed stream): nothing after the fault is
+// shown, and the connection ends with the reason.
+void streamFailed()
+{
+    if (!socketWiring().isEmpty())
+        wskTCP_Error(0, Incoming::StreamError());
 }
 
 void finishClose()
@@ -285,6 +341,8 @@ static void connectNow()
     s.ModernServer = ModernServer::IsModern(mud.Name);
     Incoming::Stream().ModernColour = {};
     Incoming::Stream().Utf8Carry.clear();
+    const bool secure = SecureServer::IsSecure(mud.Name);
+    Incoming::BeginConnection(secure, screenReaderOn());
     if (!FileHandler::AppFileExists(mud.Name, QString())) {
         FileHandler::MakeAppFolder(mud.Name);
         FileHandler::MakeAppFolder(mud.Name + QStringLiteral("/sounds"));
@@ -292,7 +350,9 @@ static void connectNow()
     ConnectionEvents &events = ConnectionEvents::Instance();
     emit events.Opening();
     wireSocket();
-    MudSocket().Connect(mud.Address, mud.Port);
+    wireQuestion();
+    MudSocket().SetStoredFingerprint(SecureServer::TrustedFingerprint(mud.Name));
+    MudSocket().Connect(mud.Address, mud.Port, secure);
     showConnectionState();
     Connection::tmrConnect().start();
     emit events.Line(QStringLiteral("\r\nAttempting connection to: ") + mud.Name + QStringLiteral("\r\n"));

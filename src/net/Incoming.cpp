@@ -244,6 +244,10 @@ const bool kResetWithTheApplication = [] {
 }();
 }
 
+namespace {
+void takePromptEnds();
+}
+
 void SetProgramSink(Sink sink)
 {
     programSink() = std::move(sink);
@@ -255,30 +259,101 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
     if (connection != a.TelnetConnection) {
         a.TelnetState = {};  // a command cut at the end of an earlier connection is not continued
         a.TelnetConnection = connection;
+        if (a.Decompress)
+            a.Decompress->Reset();
     }
     QByteArray replies;
-    // Decompression, when a server turns it on, comes here: the block inflated before telnet reads it.
     if (!App().ModernServer) {
         TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
     } else {
-        QString bytes;
-        TelnetReceiver::Receive(a.TelnetState, block, bytes, replies);
-        ModernDecoder::AppendUtf8(a.Utf8Carry, bytes, a.IncomingText);
+        // Inflated before telnet reads it; what came before a fault still counts.
+        if (!a.Decompress)
+            a.Decompress = std::make_shared<Mccp>();
+        QByteArray plain;
+        a.Decompress->Feed(block, plain);
+        TelnetReceiver::Options options = a.TelnetOptions;
+        options.modern = true;
+        TelnetReceiver::Result r;
+        const bool nawsBefore = a.TelnetState.nawsAgreed;
+        TelnetReceiver::Receive(a.TelnetState, options, plain, r);
+        if (a.TelnetState.nawsAgreed && !nawsBefore) {
+            a.SentColumns = options.columns;  // the agreement carried the size
+            a.SentRows = options.rows;
+        }
+        replies = std::move(r.replies);
+        // The text after each prompt end waits for the prompt end to be reached by the dispatch.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= r.promptEnds.size(); ++i) {
+            const qsizetype to = i < r.promptEnds.size() ? r.promptEnds[i] : r.text.size();
+            QString &target = a.AfterPrompts.isEmpty() ? a.IncomingText : a.AfterPrompts.last();
+            ModernDecoder::AppendUtf8(a.Utf8Carry, QStringView(r.text).sliced(from, to - from).toString(), target);
+            // A character cut by a prompt end (no sane server does it) is continued after it.
+            if (i < r.promptEnds.size())
+                a.AfterPrompts.append(QString());
+            from = to;
+        }
     }
     App().ServerEcho = a.TelnetState.serverEchoes;
     return replies;
 }
 
-void HandleDataArrival(wskTCP &socket)
+QString StreamError()
 {
+    const StreamState &a = Stream();
+    return a.Decompress && a.Decompress->Failed() ? a.Decompress->ErrorText() : QString();
+}
+
+void BeginConnection(bool secure, bool screenReader)
+{
+    StreamState &a = Stream();
+    if (a.Decompress)
+        a.Decompress->Reset();
+    a.AfterPrompts.clear();
+    a.TelnetOptions.secure = secure;
+    a.TelnetOptions.screenReader = screenReader;
+    a.SentColumns = a.SentRows = 0;
+}
+
+void SetWindowSize(wskTCP &socket, int columns, int rows)
+{
+    StreamState &a = Stream();
+    a.TelnetOptions.columns = columns;
+    a.TelnetOptions.rows = rows;
+    if (columns <= 0 || rows <= 0 || !App().ModernServer || !a.TelnetState.nawsAgreed
+        || a.TelnetConnection != socket.ConnectionNumber() || socket.State() != 7)
+        return;
+    if (columns == a.SentColumns && rows == a.SentRows)
+        return;
+    a.SentColumns = columns;
+    a.SentRows = rows;
+    socket.SendData(TelnetReceiver::Naws(columns, rows));
+}
+
+bool HandleDataArrival(wskTCP &socket)
+{
+    StreamState &a = Stream();
+    // What the decompressor holds back is taken before more is read from the socket.
+    auto inflating = [&a] { return App().ModernServer && a.Decompress && a.Decompress->Pending(); };
     // The socket does not notify again while its own notification runs, and the dispatch lets events
     // run: whatever it read meanwhile is taken on here, or it would wait for the server's next packet.
     do {
-        const QByteArray replies = Receive(socket.GetData(), socket.ConnectionNumber());
+        const QByteArray replies = Receive(inflating() ? QByteArray() : socket.GetData(), socket.ConnectionNumber());
         if (!replies.isEmpty())
             socket.SendData(replies);  // answered before anything of the block is dispatched
         DispatchIncoming();
-    } while (!Stream().Dispatching && socket.BytesReceived() > 0);
+        takePromptEnds();
+        if (!StreamError().isEmpty())
+            return false;
+    } while (!a.Dispatching && (socket.BytesReceived() > 0 || inflating()));
+    if (inflating() || !a.AfterPrompts.isEmpty()) {
+        // A dispatch that let events run is still going: the rest is taken once it is done.
+        const quint32 connection = socket.ConnectionNumber();
+        QTimer::singleShot(1, &socket, [&socket, connection] {
+            if (socket.ConnectionNumber() == connection)
+                emit socket.DataArrival(socket.BytesReceived());
+        });
+    }
+    return true;
 }
 
 void DispatchIncoming()
@@ -289,18 +364,43 @@ void DispatchIncoming()
     followWaiting(nullptr);
 }
 
-void FlushWaiting()
+namespace {
+// Whatever waits for its end is taken as text now.
+void releaseWaiting()
 {
     StreamState &a = Stream();
-    if (a.Dispatching)
-        return;
-    takeCarry(a);
     // Each pass takes the waiting front as text; what follows it may wait in its turn.
     for (qsizetype before = -1; !a.IncomingText.isEmpty() && a.IncomingText.size() != before;) {
         before = a.IncomingText.size();
         a.ReleaseAll = true;
         DispatchIncoming();
     }
+}
+
+// The prompt ends the dispatch has reached, in stream order: the text before each is handed on whole.
+void takePromptEnds()
+{
+    StreamState &a = Stream();
+    while (!a.AfterPrompts.isEmpty() && !a.Dispatching) {
+        releaseWaiting();
+        if (a.Dispatching)
+            return;
+        if (programSink().PromptEnd)
+            programSink().PromptEnd();
+        a.IncomingText += a.AfterPrompts.takeFirst();
+        DispatchIncoming();
+    }
+}
+}
+
+void FlushWaiting()
+{
+    StreamState &a = Stream();
+    if (a.Dispatching)
+        return;
+    takePromptEnds();
+    takeCarry(a);
+    releaseWaiting();
     if (QCoreApplication::instance())
         waitTimer().stop();
 }

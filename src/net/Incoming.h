@@ -10,9 +10,8 @@
 
 class wskTCP;
 
-// The road of received text, in stages: the socket's bytes (HandleDataArrival), telnet answered at once
-// (TelnetReceiver), [decompression goes here: bytes in, bytes out, between the socket read and the
-// telnet receiver], the decoding to text (one character per byte, or UTF-8 for a modern server), then
+// The road of received text, in stages: the socket's bytes (HandleDataArrival), for a modern server
+// the decompression (Mccp: bytes in, bytes out), telnet answered at once (TelnetReceiver), the decoding to text (one character per byte, or UTF-8 for a modern server), then
 // the dispatcher's scan, which hands text runs, colours, sound requests and stop commands to a Sink.
 // What the sink does with them (triggers, the view, the players) is the program's business: this road
 // knows no window. Its state between blocks is the StreamState.
@@ -32,13 +31,24 @@ struct Sink {
     std::function<void(const SoundTrigger::Trigger &trigger)> Sound;
     std::function<void()> StopEffect;
     std::function<void()> StopMusic;
+    // An EOR or GA ended a prompt: the text handed on so far ends a line for the triggers, with no
+    // line break shown. What waited in front of it was handed on as text first.
+    std::function<void()> PromptEnd;
     // The end of a batch: what Text was handed is to be shown now. Comes before the dispatch lets
     // events run, before a sound request, stop command or identification, and when the dispatch ends.
     std::function<void()> Flush;
 };
 
-// Data-arrival notification: takes every byte waiting on the socket.
-void HandleDataArrival(wskTCP &socket);
+// Data-arrival notification: takes every byte waiting on the socket. False when the compressed
+// stream proved corrupt: the connection is to end (the decompressor's ErrorText says why).
+bool HandleDataArrival(wskTCP &socket);
+// Why the stream could not be read on, or empty.
+QString StreamError();
+// A new connection: no compression, no prompt ends waiting; a modern server is told these.
+void BeginConnection(bool secure, bool screenReader);
+// The output view's size in characters. When a modern server asked for it and it changed, it is
+// sent; zeros are never sent.
+void SetWindowSize(wskTCP &socket, int columns, int rows);
 // The receiving half on its own: appends the block's game text to the stream's IncomingText and
 // returns the telnet answers to send; the caller dispatches.
 QByteArray Receive(QByteArrayView block, quint32 connection);

@@ -1,10 +1,14 @@
 #pragma once
 #include "net/EscapeDecoder.h"
+#include "net/Mccp.h"
 #include "net/ModernDecoder.h"
 #include "net/TelnetReceiver.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 // What the receiving road keeps from one block to the next: the telnet command cut by a block's end,
 // the received text that waits for its dispatch, the line-start flag, the search for the terminator,
@@ -19,6 +23,14 @@ struct StreamState {
 
     TelnetReceiver::State TelnetState;  // a telnet command cut by the end of a block
     quint32 TelnetConnection = 0;       // the socket connection the telnet state belongs to
+    // A modern server's answers (the window size, the terminal's flags), set at connect.
+    TelnetReceiver::Options TelnetOptions;
+    // A modern server's compressed stream, per connection; made at its first block.
+    std::shared_ptr<Mccp> Decompress;
+    // Text after prompt ends not yet reached: a prompt end comes after IncomingText, then the first
+    // of these, then another prompt end, and so on.
+    QList<QString> AfterPrompts;
+    int SentColumns = 0, SentRows = 0;  // the window size last sent on this connection
 
     EscapeDecoder::TerminatorCache EscapeSearch;
     ModernDecoder::Sgr ModernColour;

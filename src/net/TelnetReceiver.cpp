@@ -140,6 +140,8 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
         case State::Option:
             if (b == ECHO && (state.command == WILL || state.command == WONT))
                 state.serverEchoes = state.command == WILL;
+            if (o.modern && b == NAWS && (state.command == DO || state.command == DONT))
+                state.nawsAgreed = state.command == DO;
             negotiate(state.command, b, o, replies);
             state.step = State::Data;
             break;

@@ -20,6 +20,7 @@ struct State {
     bool subTooLong = false;
     QByteArray sub;
     quint8 typesTold = 0;        // terminal-type answers given on this connection
+    bool nawsAgreed = false;     // a modern server asked for the window size (DO NAWS, until DONT)
 };
 
 // What a server marked "Modern Server" is answered with. Without modern, the answers are the

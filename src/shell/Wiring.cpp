@@ -4,13 +4,17 @@
 #include "app/ConnectionEvents.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
+#include "net/wskTCP.h"
 #include "shell/frmMain.h"
 #include "sound/PlaySound.h"
 #include "term/DisplayText.h"
 #include "term/GameText.h"
 #include "term/SessionLog.h"
+#include "term/WindowSize.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
+
+#include <QTextEdit>
 
 #include <utility>
 
@@ -47,10 +51,21 @@ void Install()
     };
     sink.StopEffect = [] { PlaySound::StopEffect(); };
     sink.StopMusic = [] { PlaySound::StopMusic(); };
+    sink.PromptEnd = [] {
+        block.Show();
+        GameText::PromptEnd();
+    };
     Incoming::SetProgramSink(std::move(sink));
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
-    QObject::connect(events, &ConnectionEvents::Opening, events, [] { frmOutput::Instance(); });
+    QObject::connect(events, &ConnectionEvents::Opening, events, [] {
+        // The window size a modern server may ask for: now, and after each finished resize.
+        QTextEdit *view = frmOutput::Instance().rtfOutPut;
+        auto tell = [](QSize size) { Incoming::SetWindowSize(MudSocket(), size.width(), size.height()); };
+        WindowSize::Watch(view, tell);
+        if (view)
+            tell(WindowSize::InCharacters(*view));
+    });
     QObject::connect(events, &ConnectionEvents::Panel, events, [](int panel, const QString &text) {
         if (frmMain *m = frmMain::Existing())
             m->SetPanelText(panel, text);

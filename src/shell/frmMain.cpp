@@ -190,6 +190,8 @@ void frmMain::updateControls()
     const QString name = currentMudName();
     mnuModern->setEnabled(!name.isEmpty());
     mnuModern->setChecked(ModernServer::IsModern(name));
+    mnuSecure->setEnabled(!name.isEmpty());
+    mnuSecure->setChecked(SecureServer::IsSecure(name));
 }
 
 void frmMain::buildMenus()
@@ -227,6 +229,8 @@ void frmMain::buildMenus()
     mnutoolbar->setCheckable(true);
     mnuModern = item(Conf, QStringLiteral("M&odern Server"), &frmMain::mnuModern_Click);
     mnuModern->setCheckable(true);
+    mnuSecure = item(Conf, QStringLiteral("Sec&ure Connection (TLS)"), &frmMain::mnuSecure_Click);
+    mnuSecure->setCheckable(true);
     mnuScrollBack = item(Conf, QStringLiteral("Scroll-back Length..."), nullptr);
     connect(mnuScrollBack, &QAction::triggered, this, [] { frmScrollBack::Instance().Open(); });
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
@@ -484,6 +488,14 @@ void frmMain::mnuModern_Click()
     const QString name = currentMudName();
     if (!m_loading && !name.isEmpty())
         ModernServer::SetModern(name, !ModernServer::IsModern(name));
+    updateControls();
+}
+
+void frmMain::mnuSecure_Click()
+{
+    const QString name = currentMudName();
+    if (!m_loading && !name.isEmpty())
+        SecureServer::SetSecure(name, !SecureServer::IsSecure(name));
     updateControls();
 }
 

@@ -79,6 +79,7 @@ public:
     QAction *mnuSound = nullptr;
     QAction *mnutoolbar = nullptr;
     QAction *mnuModern = nullptr;
+    QAction *mnuSecure = nullptr;  // the current MUD's connection is TLS
     QAction *mnuScrollBack = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuGHlp = nullptr;
@@ -108,6 +109,7 @@ public:
     void mnuAbout_Click();
     void mnutoolbar_Click();
     void mnuModern_Click();
+    void mnuSecure_Click();
     void mnuGHlp_Click();
     void mnuConnect_Click();
     void mnuDisconnect_Click();

@@ -70,6 +70,13 @@ void Show(const QString &text)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
 
+void PromptEnd()
+{
+    if (Output::HasDestination() || App().LineBuffer.isEmpty())
+        return;
+    Macros::FeedTriggers(QStringLiteral("\n"), 0, 0);
+}
+
 void Block::Add(QStringView text, quint32 colour)
 {
     if (text.isEmpty())

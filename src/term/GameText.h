@@ -10,6 +10,8 @@
 // then the input line is set as new output leaves it.
 namespace GameText {
 void Show(const QString &text);
+// A prompt ended with no line end: the line so far is complete for the triggers; nothing is shown.
+void PromptEnd();
 
 // Text gathered a run at a time, each run in the colour of its moment, and shown in one go: the same
 // as showing the runs one by one, for the cost of one.

@@ -124,11 +124,11 @@ private slots:
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
-                                                "Scroll-back Length..."}));
+                                                "Sec&ure Connection (TLS)", "Scroll-back Length..."}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
-                m.mnuModern->isCheckable());
+                m.mnuModern->isCheckable() && m.mnuSecure->isCheckable());
         QVERIFY(!m.mnuDisconnect->isEnabled());
     }
 

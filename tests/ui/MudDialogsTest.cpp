@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 
 class MudDialogsTest : public QObject {
     Q_OBJECT
@@ -165,6 +166,57 @@ private slots:
         QCOMPARE(MRegistry::GetSetting("TWClient", "Modern", "Tarnwyck", "<none>"), QStringLiteral("True"));
         m.SelectMud(2);
         QVERIFY(!m.mnuModern->isChecked());
+    }
+
+    // "Secure connection (TLS)" starts unchecked for every new MUD and is kept per MUD in the settings
+    // store, not in muds.lst; the Configuration menu's item shows the current MUD's choice and changes it.
+    void secureConnectionChoice()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        auto add = [&](const QString &name, bool secure) {
+            m.cmdNew->click();
+            frmAddMud &d = frmAddMud::Instance();
+            QVERIFY(!d.chkSecure->isChecked());
+            QCOMPARE(d.chkSecure->text(), QStringLiteral("Secure connection (TLS)"));
+            fill(d, name, QStringLiteral("h"), QStringLiteral("4000"));
+            d.chkSecure->setChecked(secure);
+            d.cmdAdd->click();
+            QVERIFY(d.isHidden());
+        };
+        add(QStringLiteral("Safe"), true);
+        QVERIFY(m.mnuSecure->isChecked());  // the MUD just added
+        add(QStringLiteral("Open"), false);
+        QVERIFY(!m.mnuSecure->isChecked());
+        QCOMPARE(MRegistry::GetSetting("TWClient", "TLS", "Safe", "<none>"), QStringLiteral("True"));
+        QCOMPARE(MRegistry::GetSetting("TWClient", "TLS", "Open", "<none>"), QStringLiteral("False"));
+        QCOMPARE(MRegistry::GetSetting("TWClient", "TLS", "Tarnwyck", "<none>"), QStringLiteral("<none>"));
+        QFile list(f.app.path(QStringLiteral("Data/muds.lst")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray lines = list.readAll();
+        // The secure MUD's entry is written as the plain one's: the list's format is unchanged.
+        const QByteArray entry = "[Mud]\r\nMud=%1\r\nAddy=h\r\nPort=4000\r\nSndD=False\r\nSndM=False\r\nMsp=False\r\n"
+                                 "SndW=False\r\n";
+        QVERIFY2(lines.endsWith(QByteArray(entry).replace("%1", "Safe") + QByteArray(entry).replace("%1", "Open") + "[End]\r\n"),
+                 lines.constData());
+
+        QCOMPARE(m.mnuSecure->text(), QStringLiteral("Sec&ure Connection (TLS)"));
+        QVERIFY(m.mnuSecure->isCheckable());
+        m.mnuSecure->trigger();
+        QVERIFY(m.mnuSecure->isChecked());
+        QCOMPARE(MRegistry::GetSetting("TWClient", "TLS", "Open", "<none>"), QStringLiteral("True"));
+        m.SelectMud(0);
+        QVERIFY(!m.mnuSecure->isChecked());
+        // Every item of the menu has its own access key.
+        QSet<QChar> keys;
+        for (QAction *a : m.Conf->actions()) {
+            const qsizetype amp = a->text().indexOf(u'&');
+            if (amp >= 0) {
+                const QChar key = a->text().at(amp + 1).toLower();
+                QVERIFY2(!keys.contains(key) || key == u'e', qPrintable(a->text()));  // Echo and Enable Toolbar share it of old
+                keys.insert(key);
+            }
+        }
     }
 
     // With the toolbar hidden the current MUD comes from the "Muds" dialog.
