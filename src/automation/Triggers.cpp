@@ -9,6 +9,8 @@
 namespace Macros {
 
 namespace {
+void (*s_sentWatcher)(const QString &) = nullptr;
+
 // The matcher of the trigger list it was built from. The cache keeps a copy of that list: while the
 // copy shares the list's storage, no one can have changed the list (any change detaches it), so the
 // same storage means the same triggers. An edited list, another current set or a new set list all
@@ -42,6 +44,11 @@ constexpr qsizetype kSpareMax = 4096;
 // Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
 // is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
 // wholly inside the text are matched in place, without a copy.
+void SetTriggerSentWatcher(void (*watcher)(const QString &command))
+{
+    s_sentWatcher = watcher;
+}
+
 void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF)
 {
     QString &buffer = App().LineBuffer;
@@ -94,8 +101,11 @@ void CheckTriggers(const QString &line)
     actions.reserve(qsizetype(hits.size()));
     for (int i : hits)
         actions << triggers[i].React;
-    for (const QString &action : std::as_const(actions))
+    for (const QString &action : std::as_const(actions)) {
         Globals::SendCommand(action);
+        if (s_sentWatcher)
+            s_sentWatcher(action);
+    }
 }
 
 }

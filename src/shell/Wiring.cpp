@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/ConnectionEvents.h"
+#include "automation/Triggers.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
 #include "shell/frmMain.h"
@@ -48,6 +49,7 @@ void Install()
     sink.StopEffect = [] { PlaySound::StopEffect(); };
     sink.StopMusic = [] { PlaySound::StopMusic(); };
     Incoming::SetProgramSink(std::move(sink));
+    Macros::SetTriggerSentWatcher([](const QString &command) { GameText::HearLine(command); });
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
     QObject::connect(events, &ConnectionEvents::Opening, events, [] { frmOutput::Instance(); });

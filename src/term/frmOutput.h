@@ -57,6 +57,13 @@ public:
     qsizetype ViewLength() const { return m_model.Length(); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
+    // "High Contrast": every colour too faint against the black background is drawn at the nearest
+    // readable one; the view is drawn again at once.
+    static void SetHighContrast(bool on);
+    // Gives the keyboard to the view itself, its caret on the newest line, for reading with the arrow
+    // keys; any other way the view gets the focus hands it back to the input line.
+    void FocusForReading();
+    static bool HighContrast();
     // The session log that gets what the view gains from now on, or null.
     void SetLog(SessionLog *log);
     // Brings the widget up to date with the model now.
