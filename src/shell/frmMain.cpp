@@ -286,9 +286,9 @@ void frmMain::buildToolbar()
     lblLport = selector.lblLport;
     lblAddress = selector.lblAddress;
     lblPort = selector.lblPort;
-    cmdConn = new QPushButton(QStringLiteral("Connect"), picTool);
+    cmdConn = new QPushButton(QStringLiteral("C&onnect"), picTool);
     Twips::Place(cmdConn, 7080, 150, 1095, 375);
-    cmdDisco = new QPushButton(QStringLiteral("Disconnect"), picTool);
+    cmdDisco = new QPushButton(QStringLiteral("Di&sconnect"), picTool);
     Twips::Place(cmdDisco, 7080, 600, 1095, 375);
     tbrStrip->addWidget(picTool);
 

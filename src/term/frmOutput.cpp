@@ -319,6 +319,7 @@ void frmOutput::FocusForReading()
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock);
     rtfOutPut->setTextCursor(c);
+    m_forReading = true;
     rtfOutPut->setFocus(Qt::ShortcutFocusReason);
 }
 
@@ -704,11 +705,20 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::FocusIn:
-        if (watched == rtfOutPut && static_cast<QFocusEvent *>(event)->reason() != Qt::ShortcutFocusReason) {
+        if (watched == rtfOutPut && !m_forReading) {
             // Nobody types into the view; the keyboard belongs to the input line. The key that moves
             // the focus here for reading (FocusForReading) is the exception.
             QMetaObject::invokeMethod(
-                this, [] { if (frmInput *in = frmInput::Existing()) in->FocusInput(); }, Qt::QueuedConnection);
+                this, [this] { if (frmInput *in = frmInput::Existing(); in && !m_forReading) in->FocusInput(); },
+                Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::FocusOut:
+        // Reading ends when the keyboard goes elsewhere in the program, not for a menu or another window.
+        if (watched == rtfOutPut) {
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+                m_forReading = false;
         }
         break;
     case QEvent::MouseButtonRelease:

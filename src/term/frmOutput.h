@@ -165,6 +165,7 @@ private:
     qint64 m_matchAt = -1;  // the match found last, while it is shown
     qint64 m_matchLength = 0;
     QShortcut *m_findKey = nullptr;
+    bool m_forReading = false;  // the view has the keyboard for reading (FocusForReading)
     void feedLog();
     QPointer<SessionLog> m_log;
     qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
