@@ -13,6 +13,7 @@ MudSelector MudSelector::Build(QWidget *parent)
     MudSelector m;
     m.cboMud = new QComboBox(parent);
     m.cboMud->setEditable(true);
+    m.cboMud->setAccessibleName(QStringLiteral("Mud"));
     m.cboMud->setInsertPolicy(QComboBox::NoInsert);
     m.cboMud->setModel(&MudListModel::Instance());
     Twips::Place(m.cboMud, 120, 120, 2655, 315);

@@ -180,6 +180,8 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     Twips::Place(lblEscChar, kRight, 2820);
     txtEscChar = new QLineEdit(this);
     txtEscChar->setObjectName(QStringLiteral("txtEscChar"));
+    lblEscChar->setBuddy(txtEscChar);
+    txtEscChar->setAccessibleName(lblEscChar->text());
     Twips::Place(txtEscChar, kRight, 3060, 1095, 375);
 
     cmdClose = new QPushButton(QStringLiteral("Done"), this);
