@@ -109,6 +109,11 @@ void HearLine(const QString &line)
         speak(line);
 }
 
+qsizetype OpenLineLength()
+{
+    return s_openLine.size();
+}
+
 void Show(const QString &text)
 {
     if (Output::HasDestination()) {

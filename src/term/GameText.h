@@ -20,6 +20,8 @@ constexpr qsizetype OpenLineMax = 4096;
 void Hear(QStringView text);
 // A line of its own, not part of the text shown (a command a trigger sent).
 void HearLine(const QString &line);
+// The open line's length now, for the memory bound.
+qsizetype OpenLineLength();
 
 // Text gathered a run at a time, each run in the colour of its moment, and shown in one go: the same
 // as showing the runs one by one, for the cost of one.

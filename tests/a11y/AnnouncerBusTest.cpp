@@ -208,6 +208,23 @@ private slots:
         QCOMPARE(throughMarker(), QStringList());
     }
 
+    // Ctrl+Shift+P reads the connection panels out, the focus staying in the input line.
+    void panelsAreReadOnRequest()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        Announcer::SetEnabled(true);
+        m.SetPanelText(1, QStringLiteral("Connected to Loop"));
+        m.SetPanelText(2, QStringLiteral("00:05"));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("Connection status: Connected to Loop"),
+                                               QStringLiteral("Time connected: 00:05")}));
+        QVERIFY(inputHasFocus());
+        QCOMPARE(frmInput::Instance().Text(), QString());
+    }
+
     // The item starts as the stored choice, or on while a screen reader runs when none is stored.
     void announceItemStartsFromTheStore_data()
     {
