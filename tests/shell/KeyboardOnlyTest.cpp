@@ -131,6 +131,24 @@ private slots:
         press(QKeyCombination(Qt::AltModifier, Qt::Key_S));
         QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
     }
+
+    // An Alt macro of the same letter beats the toolbar's access key.
+    void altMacroBeatsTheAccessKey()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        if (m.cboMud->count() <= index)
+            m.cboMud->addItem(QStringLiteral("Loop"));
+        m.SelectMud(index);
+        App().MacroSets[0].AltKey['O'] = QStringLiteral("open door");
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_O));
+        QTRY_COMPARE(frmInput::Instance().Text(), QStringLiteral("open door"));
+        QVERIFY(!Connection::InUse());
+    }
 };
 
 TW_REGISTER_TEST(KeyboardOnlyTest)
