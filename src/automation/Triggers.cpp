@@ -41,14 +41,14 @@ constexpr qsizetype kLineCap = 64 * 1024;
 constexpr qsizetype kSpareMax = 4096;
 }
 
-// Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
-// is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
-// wholly inside the text are matched in place, without a copy.
 void SetTriggerSentWatcher(void (*watcher)(const QString &command))
 {
     s_sentWatcher = watcher;
 }
 
+// Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
+// is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
+// wholly inside the text are matched in place, without a copy.
 void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF)
 {
     QString &buffer = App().LineBuffer;

@@ -16,8 +16,6 @@
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
-#include "term/Announcer.h"
-#include "term/Speech.h"
 #include "config/MudListModel.h"
 #include "config/MudSelector.h"
 #include "config/ServerSettings.h"
@@ -29,9 +27,11 @@
 #include "net/Connection.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
+#include "term/Announcer.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 #include "term/SessionLog.h"
+#include "term/Speech.h"
 #include "term/frmScrollBack.h"
 
 #include <QCloseEvent>

@@ -8,9 +8,9 @@
 #include "term/frmInput.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QCoreApplication>
 #include <QTimer>
 #include <utility>
 

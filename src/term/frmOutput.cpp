@@ -25,9 +25,9 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -483,6 +483,10 @@ void frmOutput::syncText()
         rtfOutPut->setTextCursor(atEnd);
     }
     rtfOutPut->setUpdatesEnabled(true);
+    if (rtfOutPut->hasFocus()) {
+        rtfOutPut->ensureCursorVisible();
+        return;
+    }
     QScrollBar *own = rtfOutPut->verticalScrollBar();
     own->setValue(own->maximum());
 }

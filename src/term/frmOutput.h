@@ -60,10 +60,10 @@ public:
     // "High Contrast": every colour too faint against the black background is drawn at the nearest
     // readable one; the view is drawn again at once.
     static void SetHighContrast(bool on);
+    static bool HighContrast();
     // Gives the keyboard to the view itself, its caret on the newest line, for reading with the arrow
     // keys; any other way the view gets the focus hands it back to the input line.
     void FocusForReading();
-    static bool HighContrast();
     // The session log that gets what the view gains from now on, or null.
     void SetLog(SessionLog *log);
     // Brings the widget up to date with the model now.
