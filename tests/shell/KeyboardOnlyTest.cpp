@@ -2,11 +2,13 @@
 #include "TestRunner.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 // The program played and set up without a mouse: every key goes to the widget that has the focus.
 class KeyboardOnlyTest : public QObject {
@@ -28,6 +30,11 @@ class KeyboardOnlyTest : public QObject {
         frmInput *in = frmInput::Existing();
         QWidget *f = QApplication::focusWidget();
         return in && f && (f == in->cboInput || f == in->cboInput->lineEdit());
+    }
+    static QString focusName()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->accessibleName() : QString();
     }
     static QWidget *openWindow()
     {
@@ -130,6 +137,50 @@ private slots:
         QTRY_VERIFY(inputHasFocus());
         press(QKeyCombination(Qt::AltModifier, Qt::Key_S));
         QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+    }
+
+    // Fonts Setup's colour swatches are reached with Tab and picked with Space, as buttons are.
+    void swatchPickedByKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void swatchPickedByKeys()
+    {
+        QFETCH(int, key);
+        MainFixture f;
+        f.open();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_C));
+        press(QKeyCombination(Qt::Key_F));
+        QTRY_VERIFY_WITH_TIMEOUT(openWindow(), 5000);
+        QPointer<QWidget> w = openWindow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+        for (int i = 0; i < 40 && focusName() != QLatin1String("Dark Blue"); ++i)
+            press(QKeyCombination(Qt::Key_Tab));
+        QCOMPARE(focusName(), QStringLiteral("Dark Blue"));
+        bool picker = false;
+        auto *watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [&] {
+            if (auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())) {
+                picker = true;
+                dialog->reject();
+            }
+        });
+        watch->start(20);
+        press(QKeyCombination(Qt::Key(key)));
+        delete watch;
+        QVERIFY(picker);
+        QVERIFY(w && w->isVisible());
+        // The swatch keeps the window's focus; this platform gives the window back no activation.
+        QVERIFY(w->focusWidget());
+        QCOMPARE(w->focusWidget()->accessibleName(), QStringLiteral("Dark Blue"));
+        w->activateWindow();
+        QTRY_COMPARE(focusName(), QStringLiteral("Dark Blue"));
+        press(QKeyCombination(Qt::Key_Escape));
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
     }
 
     // An Alt macro of the same letter beats the toolbar's access key.
