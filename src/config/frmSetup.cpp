@@ -138,8 +138,7 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
         s.pic->setFrameShape(QFrame::Box);
         s.pic->setAutoFillBackground(true);
         s.pic->setCursor(Qt::PointingHandCursor);
-        // Reached with Tab and picked with Space or Enter, as a button is; the focus shows as a
-        // thicker frame.
+        // Reached with Tab and picked with Space, as a button is; the focus shows as a thicker frame.
         s.pic->setFocusPolicy(Qt::StrongFocus);
         s.pic->installEventFilter(this);
         Twips::Place(s.pic, p.right ? 1950 : 120, p.top, kSwatchSize, kSwatchSize);
@@ -248,10 +247,8 @@ bool frmSetup::eventFilter(QObject *watched, QEvent *event)
         if (auto *pic = qobject_cast<QLabel *>(watched))
             pic->setLineWidth(type == QEvent::FocusIn ? 3 : 1);
     }
-    const bool key = type == QEvent::KeyPress &&
-                     (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
-                      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter) &&
+    // Space picks, as it presses a button; Enter stays the window's default button.
+    const bool key = type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space &&
                      static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier;
     if (key || (type == QEvent::MouseButtonRelease &&
                 static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)) {

@@ -139,16 +139,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
     }
 
-    // Fonts Setup's colour swatches are reached with Tab and picked with Space, as buttons are.
+    // Fonts Setup's colour swatches are reached with Tab and picked with Space, as buttons are; Enter
+    // stays the window's default button (Done).
     void swatchPickedByKeys_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("Space") << int(Qt::Key_Space);
-        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::addColumn<bool>("picks");
+        QTest::newRow("Space") << int(Qt::Key_Space) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
     }
     void swatchPickedByKeys()
     {
         QFETCH(int, key);
+        QFETCH(bool, picks);
         MainFixture f;
         f.open();
         frmInput::Instance().FocusInput();
@@ -172,7 +175,11 @@ private slots:
         watch->start(20);
         press(QKeyCombination(Qt::Key(key)));
         delete watch;
-        QVERIFY(picker);
+        QCOMPARE(picker, picks);
+        if (!picks) {
+            QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
+            return;
+        }
         QVERIFY(w && w->isVisible());
         // The swatch keeps the window's focus; this platform gives the window back no activation.
         QVERIFY(w->focusWidget());
