@@ -5,7 +5,6 @@
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "term/Announcer.h"
-#include "term/GameText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -184,8 +183,8 @@ private slots:
         // A prompt is spoken once no more text follows; the rest of its line later is a line of its own.
         mud.send("HP:10> ");
         QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("HP:10> ")), 10000);
+        // A line in two writes, close together, is spoken whole.
         mud.send("You feel better.\r\nSplit ");
-        QTest::qWait(GameText::PromptWaitMs / 4);
         mud.send("line.\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("Split line.\n")), 10000);
         QCOMPARE(throughMarker(), (QStringList{QStringLiteral("HP:10> "), QStringLiteral("You feel better."),
