@@ -9,6 +9,8 @@
 namespace Macros {
 
 namespace {
+void (*s_sentWatcher)(const QString &) = nullptr;
+
 // The matcher of the trigger list it was built from. The cache keeps a copy of that list: while the
 // copy shares the list's storage, no one can have changed the list (any change detaches it), so the
 // same storage means the same triggers. An edited list, another current set or a new set list all
@@ -37,6 +39,11 @@ namespace {
 constexpr qsizetype kLineCap = 64 * 1024;
 // The longest storage kept for the next line; a rare long line's is given back.
 constexpr qsizetype kSpareMax = 4096;
+}
+
+void SetTriggerSentWatcher(void (*watcher)(const QString &command))
+{
+    s_sentWatcher = watcher;
 }
 
 // Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
@@ -94,8 +101,11 @@ void CheckTriggers(const QString &line)
     actions.reserve(qsizetype(hits.size()));
     for (int i : hits)
         actions << triggers[i].React;
-    for (const QString &action : std::as_const(actions))
+    for (const QString &action : std::as_const(actions)) {
         Globals::SendCommand(action);
+        if (s_sentWatcher)
+            s_sentWatcher(action);
+    }
 }
 
 }

@@ -7,4 +7,7 @@ void CheckTriggers(const QString &line);
 // Game text on its way to the view, without CRs, with where its first and last LF are (-1 for none):
 // each line it completes goes to CheckTriggers in order, with its LF; the rest waits in LineBuffer.
 void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF);
+
+// Told each command a trigger has sent (for the screen reader); none by default.
+void SetTriggerSentWatcher(void (*watcher)(const QString &command));
 }

@@ -53,6 +53,7 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     auto labelled = [this, col](const QString &caption, QWidget *w) {
         auto *l = new QLabel(caption, this);
         l->setBuddy(w);
+        w->setAccessibleName(caption);
         col->addWidget(l);
         col->addWidget(w);
     };

@@ -74,6 +74,7 @@ frmMacros::frmMacros() : QWidget(DialogFrame::Owner(), Qt::Dialog)
         fKeys << QStringLiteral("F%1").arg(j + 1);
 
     tsbMacros = new QTabBar(this);
+    tsbMacros->setAccessibleName(QStringLiteral("Macro keys"));
     tsbMacros->addTab(QStringLiteral("Alt Keys"));
     tsbMacros->addTab(QStringLiteral("Ctrl Keys"));
     tsbMacros->addTab(QStringLiteral("F Keys"));
@@ -93,6 +94,7 @@ frmMacros::frmMacros() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
     cboMacro = new QComboBox(this);
     place(cboMacro, kPageLeft, 4500, 3255, 375);
+    cboMacro->setAccessibleName(QStringLiteral("Macro set"));
     cmdNMacro = new QPushButton(QStringLiteral("New Macro Set"), this);
     place(cmdNMacro, 3960, 4500, 1815, 375);
     cmdDone = new QPushButton(QStringLiteral("Done"), this);

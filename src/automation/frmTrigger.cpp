@@ -56,6 +56,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     auto labelled = [this, col](const QString &caption, QWidget *w, int stretch) {
         auto *l = new QLabel(caption, this);
         l->setBuddy(w);
+        w->setAccessibleName(caption);
         col->addWidget(l);
         col->addWidget(w, stretch);
     };

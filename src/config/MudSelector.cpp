@@ -13,12 +13,13 @@ MudSelector MudSelector::Build(QWidget *parent)
     MudSelector m;
     m.cboMud = new QComboBox(parent);
     m.cboMud->setEditable(true);
+    m.cboMud->setAccessibleName(QStringLiteral("Mud"));
     m.cboMud->setInsertPolicy(QComboBox::NoInsert);
     m.cboMud->setModel(&MudListModel::Instance());
     Twips::Place(m.cboMud, 120, 120, 2655, 315);
-    m.cmdNew = new QPushButton(QStringLiteral("New Mud"), parent);
+    m.cmdNew = new QPushButton(QStringLiteral("&New Mud"), parent);
     Twips::Place(m.cmdNew, 120, 600, 1095, 375);
-    m.cmdDel = new QPushButton(QStringLiteral("Delete Mud"), parent);
+    m.cmdDel = new QPushButton(QStringLiteral("&Delete Mud"), parent);
     Twips::Place(m.cmdDel, 1680, 600, 1095, 375);
     m.lbllName = new QLabel(QStringLiteral("Address"), parent);
     Twips::Place(m.lbllName, 3000, 240);

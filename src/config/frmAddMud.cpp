@@ -52,6 +52,9 @@ frmAddMud::frmAddMud() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     txtName = new QLineEdit(this);
     txtAddress = new QLineEdit(this);
     txtPort = new QLineEdit(this);
+    txtName->setAccessibleName(QStringLiteral("Mud Name"));
+    txtAddress->setAccessibleName(QStringLiteral("Address"));
+    txtPort->setAccessibleName(QStringLiteral("Port"));
     chkModern = new QCheckBox(QStringLiteral("Modern server (CR LF, ANSI colours, UTF-8)"), this);
     chkSecure = new QCheckBox(QStringLiteral("Secure connection (TLS)"), this);
     cmdAdd = new QPushButton(QStringLiteral("Add"), this);

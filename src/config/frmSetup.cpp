@@ -11,6 +11,7 @@
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -137,6 +138,8 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
         s.pic->setFrameShape(QFrame::Box);
         s.pic->setAutoFillBackground(true);
         s.pic->setCursor(Qt::PointingHandCursor);
+        // Reached with Tab and picked with Space, as a button is; the focus shows as a thicker frame.
+        s.pic->setFocusPolicy(Qt::StrongFocus);
         s.pic->installEventFilter(this);
         Twips::Place(s.pic, p.right ? 1950 : 120, p.top, kSwatchSize, kSwatchSize);
         s.caption = new QLabel(QLatin1String(p.caption), frmColour);
@@ -180,6 +183,8 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     Twips::Place(lblEscChar, kRight, 2820);
     txtEscChar = new QLineEdit(this);
     txtEscChar->setObjectName(QStringLiteral("txtEscChar"));
+    lblEscChar->setBuddy(txtEscChar);
+    txtEscChar->setAccessibleName(lblEscChar->text());
     Twips::Place(txtEscChar, kRight, 3060, 1095, 375);
 
     cmdClose = new QPushButton(QStringLiteral("Done"), this);
@@ -237,8 +242,16 @@ void frmSetup::showFont(const QString &name, const QString &size)
 
 bool frmSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        if (auto *pic = qobject_cast<QLabel *>(watched))
+            pic->setLineWidth(type == QEvent::FocusIn ? 3 : 1);
+    }
+    // Space picks, as it presses a button; Enter stays the window's default button.
+    const bool key = type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space &&
+                     static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier;
+    if (key || (type == QEvent::MouseButtonRelease &&
+                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)) {
         for (int i = 0; i < 15; ++i) {
             if (watched == Swatches[size_t(i)].pic) {
                 Swatch_Click(i);

@@ -77,6 +77,9 @@ void frmAbout::Form_Load()
     lblName->setText(ProductName());
     lblVer->setText(VersionLine(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));
     lblNotice->setText(Comments());
+    // The window has no caption; a screen reader reads this name and description when it opens.
+    setAccessibleName(QStringLiteral("About ") + ProductName());
+    setAccessibleDescription(lblVer->text() + QStringLiteral(". ") + Comments());
 }
 
 void frmAbout::cmdOk_Click()

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/ConnectionEvents.h"
+#include "automation/Triggers.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
 #include "net/wskTCP.h"
@@ -56,6 +57,7 @@ void Install()
         GameText::PromptEnd();
     };
     Incoming::SetProgramSink(std::move(sink));
+    Macros::SetTriggerSentWatcher([](const QString &command) { GameText::HearLine(command); });
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
     QObject::connect(events, &ConnectionEvents::Opening, events, [] {

@@ -27,9 +27,11 @@
 #include "net/Connection.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
+#include "term/Announcer.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 #include "term/SessionLog.h"
+#include "term/Speech.h"
 #include "term/frmScrollBack.h"
 
 #include <QCloseEvent>
@@ -50,6 +52,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -115,6 +118,13 @@ frmMain::frmMain()
     // Text selected in the game output is copied wherever the focus went, as the view hands it on.
     auto *copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &frmMain::copyOutput);
+    // Keys for the keyboard alone: none of them is a menu access key or a key the input line uses.
+    auto *silence = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    connect(silence, &QShortcut::activated, this, [] { Speech::Stop(); });
+    auto *reading = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(reading, &QShortcut::activated, this, &frmMain::switchReadingFocus);
+    auto *panels = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    connect(panels, &QShortcut::activated, this, &frmMain::readPanels);
     cboMud->installEventFilter(this);
     resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
 }
@@ -233,6 +243,19 @@ void frmMain::buildMenus()
     mnuSecure->setCheckable(true);
     mnuScrollBack = item(Conf, QStringLiteral("Scroll-back Length..."), nullptr);
     connect(mnuScrollBack, &QAction::triggered, this, [] { frmScrollBack::Instance().Open(); });
+    Conf->addSeparator();
+    mnuAnnounce = item(Conf, QStringLiteral("Announce &Incoming Text"), &frmMain::mnuAnnounce_Click);
+    mnuAnnounce->setCheckable(true);
+    mnuSpeak = item(Conf, QStringLiteral("Speak Incoming Te&xt"), &frmMain::mnuSpeak_Click);
+    mnuSpeak->setCheckable(true);
+    if (!Speech::Available()) {
+        mnuSpeak->setEnabled(false);
+        mnuSpeak->setToolTip(Speech::UnavailableReason());
+        mnuSpeak->setStatusTip(Speech::UnavailableReason());
+        Conf->setToolTipsVisible(true);
+    }
+    mnuContrast = item(Conf, QStringLiteral("&High Contrast"), &frmMain::mnuContrast_Click);
+    mnuContrast->setCheckable(true);
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
@@ -267,9 +290,9 @@ void frmMain::buildToolbar()
     lblLport = selector.lblLport;
     lblAddress = selector.lblAddress;
     lblPort = selector.lblPort;
-    cmdConn = new QPushButton(QStringLiteral("Connect"), picTool);
+    cmdConn = new QPushButton(QStringLiteral("C&onnect"), picTool);
     Twips::Place(cmdConn, 7080, 150, 1095, 375);
-    cmdDisco = new QPushButton(QStringLiteral("Disconnect"), picTool);
+    cmdDisco = new QPushButton(QStringLiteral("Di&sconnect"), picTool);
     Twips::Place(cmdDisco, 7080, 600, 1095, 375);
     tbrStrip->addWidget(picTool);
 
@@ -399,6 +422,16 @@ void frmMain::Form_Load()
 
     const auto keep = Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), QStringLiteral("False")));
     s.KeepSentText = keep.value_or(false);
+
+    // Announcing is on by default while a screen reader runs; speech is never switched on at the
+    // start, since making the engine can wait on the speech service.
+    const QString announceDefault = Convert::BoolText(Announcer::ScreenReaderRunning());
+    Announcer::SetEnabled(Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("AnnounceText"),
+                                                                announceDefault)).value_or(false));
+    mnuAnnounce->setChecked(Announcer::Enabled());
+    frmOutput::SetHighContrast(Convert::ToBool(MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("HighContrast"),
+                                                                     QStringLiteral("False"))).value_or(false));
+    mnuContrast->setChecked(frmOutput::HighContrast());
     updateControls();
 
     // The child windows are placed against the frame's client area as it will be shown.
@@ -626,6 +659,51 @@ void frmMain::mnuInput_Click()
     s.KeepSentText = !s.KeepSentText;
     updateControls();
     MRegistry::SaveSetting(kApp, QStringLiteral("Menu"), QStringLiteral("Input"), Convert::BoolText(s.KeepSentText));
+}
+
+void frmMain::mnuAnnounce_Click()
+{
+    Announcer::SetEnabled(mnuAnnounce->isChecked());
+    MRegistry::SaveSetting(kApp, QStringLiteral("Settings"), QStringLiteral("AnnounceText"), Convert::BoolText(Announcer::Enabled()));
+}
+
+void frmMain::mnuSpeak_Click()
+{
+    // The engine is made now, when the player asks for speech; a service that does not answer
+    // leaves the item off and disabled, with the reason.
+    const bool on = mnuSpeak->isChecked() && Speech::Engine();
+    Speech::SetEnabled(on);
+    mnuSpeak->setChecked(on);
+    if (!Speech::Available()) {
+        mnuSpeak->setEnabled(false);
+        mnuSpeak->setToolTip(Speech::UnavailableReason());
+        mnuSpeak->setStatusTip(Speech::UnavailableReason());
+    }
+}
+
+void frmMain::mnuContrast_Click()
+{
+    frmOutput::SetHighContrast(mnuContrast->isChecked());
+    MRegistry::SaveSetting(kApp, QStringLiteral("Settings"), QStringLiteral("HighContrast"), Convert::BoolText(frmOutput::HighContrast()));
+}
+
+void frmMain::switchReadingFocus()
+{
+    frmOutput *out = frmOutput::Existing();
+    frmInput *in = frmInput::Existing();
+    if (out && QApplication::focusWidget() != static_cast<QWidget *>(out->rtfOutPut))
+        out->FocusForReading();
+    else if (in)
+        in->FocusInput();
+}
+
+void frmMain::readPanels()
+{
+    for (int panel : {1, 2}) {
+        const QString line = Panel(panel)->accessibleName() + QStringLiteral(": ") + PanelText(panel);
+        Announcer::Announce(line);
+        Speech::SayLine(line);
+    }
 }
 
 void frmMain::mnutoolbar_Click()

@@ -81,6 +81,9 @@ public:
     QAction *mnuModern = nullptr;
     QAction *mnuSecure = nullptr;  // the current MUD's connection is TLS
     QAction *mnuScrollBack = nullptr;
+    QAction *mnuAnnounce = nullptr;
+    QAction *mnuSpeak = nullptr;
+    QAction *mnuContrast = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuGHlp = nullptr;
     QAction *mnuAbout = nullptr;
@@ -114,6 +117,13 @@ public:
     void mnuConnect_Click();
     void mnuDisconnect_Click();
     void mnuADCmud_Click();
+    void mnuAnnounce_Click();
+    void mnuSpeak_Click();
+    void mnuContrast_Click();
+    // F6: the focus between the input line and the output view (for reading it line by line).
+    void switchReadingFocus();
+    // Ctrl+Shift+P: the connection panels read out.
+    void readPanels();
 
     bool Loading() const { return m_loading; }
 

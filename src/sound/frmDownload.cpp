@@ -6,6 +6,7 @@
 #include "sound/FileDownloader.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,6 +20,7 @@ frmDownload::frmDownload() : QWidget(nullptr, Qt::Window)
     ProgressBar = new QProgressBar(Frame1);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
+    ProgressBar->setAccessibleName(QStringLiteral("Progress"));
     Label1 = new QLabel(this);
     Label1->hide();
     auto *inner = new QVBoxLayout(Frame1);
@@ -37,6 +39,8 @@ void frmDownload::Transfer(const QString &url, const QString &destination)
 {
     FileDownloader1->Cancel();
     ProgressBar->setValue(0);
+    // What a screen reader reads with the window's caption when it opens.
+    setAccessibleDescription(QStringLiteral("Downloading ") + QFileInfo(destination).fileName());
     m_running = true;
     FileDownloader1->Start(url, destination, QString(), QString());
 }

@@ -2,12 +2,17 @@
 
 #include "app/ApplicationState.h"
 #include "automation/Triggers.h"
+#include "term/Announcer.h"
 #include "term/DisplayText.h"
+#include "term/Speech.h"
 #include "term/frmInput.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
+#include <utility>
 
 namespace {
 constexpr qsizetype kKeptBufferMax = 64 * 1024;
@@ -44,7 +49,70 @@ void selectInputLine(const ApplicationState &s)
 }
 }
 
+namespace {
+QString s_openLine;  // the heard line that has not ended yet
+
+void speak(const QString &line)
+{
+    Announcer::Announce(line);
+    Speech::SayLine(line);
+}
+
+QTimer &promptTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer(qApp);
+        t->setSingleShot(true);
+        t->setInterval(GameText::PromptWaitMs);
+        QObject::connect(t, &QTimer::timeout, t, [] {
+            // Spoken now; the rest of the line, when it comes, is spoken as a line of its own.
+            if (!s_openLine.isEmpty())
+                speak(std::exchange(s_openLine, QString()));
+        });
+        return t;
+    }();
+    return *timer;
+}
+}
+
 namespace GameText {
+
+void Hear(QStringView text)
+{
+    if (!Announcer::Enabled() && !Speech::Enabled()) {
+        s_openLine.clear();
+        return;
+    }
+    qsizetype from = 0;
+    for (qsizetype lf; (lf = text.indexOf(u'\n', from)) >= 0; from = lf + 1) {
+        QStringView piece = text.sliced(from, lf - from);
+        if (s_openLine.isEmpty()) {
+            speak(piece.toString());
+        } else {
+            s_openLine += piece;
+            speak(std::exchange(s_openLine, QString()));
+        }
+    }
+    s_openLine += text.sliced(from);
+    if (s_openLine.size() >= OpenLineMax)
+        speak(std::exchange(s_openLine, QString()));
+    s_openLine.remove(u'\r');
+    if (s_openLine.isEmpty())
+        promptTimer().stop();
+    else
+        promptTimer().start();
+}
+
+void HearLine(const QString &line)
+{
+    if (Announcer::Enabled() || Speech::Enabled())
+        speak(line);
+}
+
+qsizetype OpenLineLength()
+{
+    return s_openLine.size();
+}
 
 void Show(const QString &text)
 {
@@ -61,6 +129,7 @@ void Show(const QString &text)
         Depth() { ++depth; }
         ~Depth() { --depth; }
     } inCall;
+    Hear(text);
     QString local;
     const Output::Prepared prepared = Output::WithoutCR(text, depth == 1 ? kept : local);
     Macros::FeedTriggers(prepared.text, prepared.firstLF, prepared.lastLF);
@@ -105,6 +174,7 @@ void Block::Show()
     std::vector<Output::Run> runs;
     text.swap(m_text);
     runs.swap(m_runs);
+    Hear(text);
     Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
     if (Output::AppendRuns(text, runs))
         selectInputLine(App());

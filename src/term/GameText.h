@@ -13,6 +13,18 @@ void Show(const QString &text);
 // A prompt ended with no line end: the line so far is complete for the triggers; nothing is shown.
 void PromptEnd();
 
+// Text on its way to a screen reader (Announcer) and the speech service (Speech): each line as it
+// ends, and a line still open (a prompt) once no more text has followed for PromptWaitMs. Whatever
+// the view shows passes here once; nothing is kept while both are off, and an open line is held only
+// up to OpenLineMax characters (a longer one is spoken in pieces).
+constexpr int PromptWaitMs = 400;
+constexpr qsizetype OpenLineMax = 4096;
+void Hear(QStringView text);
+// A line of its own, not part of the text shown (a command a trigger sent).
+void HearLine(const QString &line);
+// The open line's length now, for the memory bound.
+qsizetype OpenLineLength();
+
 // Text gathered a run at a time, each run in the colour of its moment, and shown in one go: the same
 // as showing the runs one by one, for the cost of one.
 class Block {

@@ -60,7 +60,11 @@ namespace Speech {
 bool Available()
 {
 #ifdef TW_HAVE_SPEECH
-    return engine() != nullptr;
+    // Only whether an engine plugin exists: making the engine can wait on the speech service for
+    // good, so it is made when speech is switched on, never to ask.
+    if (s_tried && !s_engine)
+        return false;
+    return !QTextToSpeech::availableEngines().isEmpty();
 #else
     return false;
 #endif
@@ -69,7 +73,11 @@ bool Available()
 QString UnavailableReason()
 {
 #ifdef TW_HAVE_SPEECH
-    return Available() ? QString() : s_reason;
+    if (Available())
+        return QString();
+    return s_reason.isEmpty() ? QStringLiteral("No speech engine is installed (on Linux: speech-dispatcher with a voice, "
+                                               "and Qt's speech-dispatcher plugin)")
+                              : s_reason;
 #else
     return QStringLiteral("This build has no speech support");
 #endif

@@ -5,12 +5,14 @@
 #include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
 #include "automation/KeyMacros.h"
+#include "config/Contrast.h"
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/FindBar.h"
+#include "term/GameText.h"
 #include "term/Links.h"
 #include "term/OutPutScroll.h"
 #include "term/SessionLog.h"
@@ -23,6 +25,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMdiArea>
@@ -45,6 +48,8 @@ constexpr qint64 kWidgetMax = 32768;  // and at most
 constexpr qint64 kPaneReach = 32768;  // characters the pane holds on either side of its position
 constexpr qsizetype kDefaultLimit = 15000;
 constexpr quint32 kWhite = RGB(255, 255, 255);
+constexpr quint32 kViewBackground = RGB(0, 0, 0);  // the view's base colour (setupTextView)
+bool s_highContrast = false;
 const QString kApp = QStringLiteral("TWClient");
 
 
@@ -57,6 +62,8 @@ double fontSize()
 void setupTextView(QTextEdit *view)
 {
     view->setReadOnly(true);
+    // Read-only, yet a caret the arrow keys move, for reading the text line by line.
+    view->setTextInteractionFlags(view->textInteractionFlags() | Qt::TextSelectableByKeyboard);
     view->setUndoRedoEnabled(false);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -294,11 +301,47 @@ void frmOutput::layoutChildren()
 
 void frmOutput::WriteDirect(const QString &text)
 {
+    GameText::Hear(text);  // the client's own lines are read out as the game's are
     QString t = text;
     t.remove(u'\r');  // CR LF is one line break in the view
     m_model.Append(t, kWhite, App().OutputFontName, fontSize());
     feedLog();
     ScheduleView();
+}
+
+void frmOutput::FocusForReading()
+{
+    FlushView();
+    if (m_sub && m_sub->mdiArea())
+        m_sub->mdiArea()->setActiveSubWindow(m_sub);
+    // The caret starts on the newest line, where reading back begins.
+    QTextCursor c = rtfOutPut->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock);
+    rtfOutPut->setTextCursor(c);
+    m_forReading = true;
+    rtfOutPut->setFocus(Qt::ShortcutFocusReason);
+}
+
+void frmOutput::SetHighContrast(bool on)
+{
+    if (s_highContrast == on)
+        return;
+    s_highContrast = on;
+    frmOutput *w = Existing();
+    if (!w)
+        return;
+    // Every format is made again, and the view is filled again with them.
+    frmOutput &o = *w;
+    o.m_charFormats.clear();
+    o.rtfOutPut->document()->clear();
+    o.m_viewStart = o.m_viewEnd = 0;
+    o.ScheduleView();
+}
+
+bool frmOutput::HighContrast()
+{
+    return s_highContrast;
 }
 
 void frmOutput::SetLog(SessionLog *log)
@@ -374,7 +417,7 @@ const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index
         for (int i = int(m_charFormats.size()); i < model.FormatCount(); ++i) {
             const OutputFormat &f = model.Format(i);
             QTextCharFormat fmt;
-            fmt.setForeground(Colours::ToQColor(f.Colour));
+            fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, kViewBackground) : f.Colour));
             fmt.setFontFamilies({OutputFont::Family(f.FontName)});
             fmt.setFontPointSize(f.FontSize);
             m_charFormats.push_back(fmt);
@@ -434,10 +477,16 @@ void frmOutput::syncText()
     }
     fillDocument(doc, m_model, m_viewEnd, end);
     m_viewEnd = end;
-    QTextCursor atEnd(doc);
-    atEnd.movePosition(QTextCursor::End);
-    rtfOutPut->setTextCursor(atEnd);
+    if (!rtfOutPut->hasFocus()) {  // a reader's caret stays where it is reading
+        QTextCursor atEnd(doc);
+        atEnd.movePosition(QTextCursor::End);
+        rtfOutPut->setTextCursor(atEnd);
+    }
     rtfOutPut->setUpdatesEnabled(true);
+    if (rtfOutPut->hasFocus()) {
+        rtfOutPut->ensureCursorVisible();
+        return;
+    }
     QScrollBar *own = rtfOutPut->verticalScrollBar();
     own->setValue(own->maximum());
 }
@@ -660,10 +709,20 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::FocusIn:
-        if (watched == rtfOutPut) {
-            // Nobody types into the view; the keyboard belongs to the input line.
+        if (watched == rtfOutPut && !m_forReading) {
+            // Nobody types into the view; the keyboard belongs to the input line. The key that moves
+            // the focus here for reading (FocusForReading) is the exception.
             QMetaObject::invokeMethod(
-                this, [] { if (frmInput *in = frmInput::Existing()) in->FocusInput(); }, Qt::QueuedConnection);
+                this, [this] { if (frmInput *in = frmInput::Existing(); in && !m_forReading) in->FocusInput(); },
+                Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::FocusOut:
+        // Reading ends when the keyboard goes elsewhere in the program, not for a menu or another window.
+        if (watched == rtfOutPut) {
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+                m_forReading = false;
         }
         break;
     case QEvent::MouseButtonRelease:

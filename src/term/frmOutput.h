@@ -57,6 +57,13 @@ public:
     qsizetype ViewLength() const { return m_model.Length(); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
+    // "High Contrast": every colour too faint against the black background is drawn at the nearest
+    // readable one; the view is drawn again at once.
+    static void SetHighContrast(bool on);
+    static bool HighContrast();
+    // Gives the keyboard to the view itself, its caret on the newest line, for reading with the arrow
+    // keys; any other way the view gets the focus hands it back to the input line.
+    void FocusForReading();
     // The session log that gets what the view gains from now on, or null.
     void SetLog(SessionLog *log);
     // Brings the widget up to date with the model now.
@@ -158,6 +165,7 @@ private:
     qint64 m_matchAt = -1;  // the match found last, while it is shown
     qint64 m_matchLength = 0;
     QShortcut *m_findKey = nullptr;
+    bool m_forReading = false;  // the view has the keyboard for reading (FocusForReading)
     void feedLog();
     QPointer<SessionLog> m_log;
     qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log

@@ -1,6 +1,9 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
 
+#include "app/MacroSet.h"
+#include "config/Convert.h"
+#include "config/MRegistry.h"
 #include "term/Announcer.h"
 
 #include <QAccessible>
@@ -132,6 +135,7 @@ private slots:
         QFETCH(QStringList, announced);
         MainFixture f;
         f.open();
+        Announcer::SetEnabled(true);  // the frame's load follows the screen reader flag, off here
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         QTest::keyClicks(frmInput::Instance().cboInput, QStringLiteral("lo"));
@@ -140,6 +144,110 @@ private slots:
         QCOMPARE(throughMarker(), announced);
         QVERIFY(inputHasFocus());
         QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lo"));
+    }
+
+    // What a loopback MUD sends, through the program's own receiving road: every line, a prompt that
+    // waits for input, a trigger's command and the client's own lines, while the player types.
+    void serverLinesAreAnnounced()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        App().MacroSets = {MacroSet{}};
+        App().CurrentMacroSet = 0;
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("troll"), QStringLiteral("flee")}};
+        QVERIFY(f.connectTo(mud));
+        frmMain &m = *frmMain::Existing();
+        QVERIFY(!m.mnuAnnounce->isChecked());  // no screen reader runs here
+        m.mnuAnnounce->trigger();
+        QVERIFY(Announcer::Enabled());
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lo"));
+        throughMarker();
+
+        QStringList expected;
+        QByteArray room;
+        for (int i = 1; i <= 12; ++i) {
+            room += "A path leads on, mile " + QByteArray::number(i) + ".\r\n";
+            expected << QStringLiteral("A path leads on, mile %1.").arg(i);
+        }
+        mud.send(room);
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("mile 12.\n")), 10000);
+        QCOMPARE(throughMarker(), expected);
+
+        mud.send("You see a troll.\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(mud.client->bytesAvailable() >= 5, 10000);
+        QCOMPARE(mud.client->readAll(), QByteArray("flee\r"));
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("You see a troll."), QStringLiteral("flee")}));
+
+        // A prompt is spoken once no more text follows; the rest of its line later is a line of its own.
+        mud.send("HP:10> ");
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("HP:10> ")), 10000);
+        // A line in two writes, close together, is spoken whole.
+        mud.send("You feel better.\r\nSplit ");
+        mud.send("line.\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("Split line.\n")), 10000);
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("HP:10> "), QStringLiteral("You feel better."),
+                                               QStringLiteral("Split line.")}));
+
+        mud.send("Goodbye.\r\n");
+        mud.client->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("Connection Closed")), 10000);
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("Goodbye."), QStringLiteral("Connection Closed")}));
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lo"));
+
+        // Switched off by the item: the next session's lines are not spoken.
+        m.mnuAnnounce->trigger();
+        QVERIFY(!Announcer::Enabled());
+        QCOMPARE(MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("AnnounceText"), QString()),
+                 QStringLiteral("False"));
+        frmOutput::Instance().WriteDirect(QStringLiteral("unheard\r\n"));
+        Announcer::SetEnabled(true);
+        QCOMPARE(throughMarker(), QStringList());
+    }
+
+    // Ctrl+Shift+P reads the connection panels out, the focus staying in the input line.
+    void panelsAreReadOnRequest()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        Announcer::SetEnabled(true);
+        m.SetPanelText(1, QStringLiteral("Connected to Loop"));
+        m.SetPanelText(2, QStringLiteral("00:05"));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("Connection status: Connected to Loop"),
+                                               QStringLiteral("Time connected: 00:05")}));
+        QVERIFY(inputHasFocus());
+        QCOMPARE(frmInput::Instance().Text(), QString());
+    }
+
+    // The item starts as the stored choice, or on while a screen reader runs when none is stored.
+    void announceItemStartsFromTheStore_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("screen reader, nothing stored") << true << QString() << true;
+        QTest::newRow("no screen reader, nothing stored") << false << QString() << false;
+        QTest::newRow("screen reader, stored off") << true << QStringLiteral("False") << false;
+        QTest::newRow("no screen reader, stored on") << false << QStringLiteral("True") << true;
+    }
+    void announceItemStartsFromTheStore()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, stored);
+        QFETCH(bool, on);
+        MainFixture f;
+        QVERIFY(setScreenReaderFlag(running));
+        if (!stored.isEmpty())
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("AnnounceText"), stored);
+        frmMain &m = f.load();
+        setScreenReaderFlag(false);
+        QCOMPARE(m.mnuAnnounce->isChecked(), on);
+        QCOMPARE(Announcer::Enabled(), on);
     }
 
     // A flood is spoken as its last lines, and nothing the module holds grows with the text.

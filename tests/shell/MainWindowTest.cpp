@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
-                                                "Sec&ure Connection (TLS)", "Scroll-back Length..."}));
+                                                "Sec&ure Connection (TLS)", "Scroll-back Length...", "",
+                                                "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
@@ -146,8 +147,11 @@ private slots:
         QCOMPARE(m.cmdDisco->geometry(), twipsRect(7080, 600, 1095, 375));
         QCOMPARE(m.lbllName->pos(), QPoint(Twips::ToPixels(3000), Twips::ToPixels(240)));
         QCOMPARE(m.lblLport->pos(), QPoint(Twips::ToPixels(3000), Twips::ToPixels(720)));
-        QCOMPARE(m.cmdNew->text(), QStringLiteral("New Mud"));
-        QCOMPARE(m.cmdDisco->text(), QStringLiteral("Disconnect"));
+        // The captions with their access keys, which no menu title shares.
+        QCOMPARE(m.cmdNew->text(), QStringLiteral("&New Mud"));
+        QCOMPARE(m.cmdDel->text(), QStringLiteral("&Delete Mud"));
+        QCOMPARE(m.cmdConn->text(), QStringLiteral("C&onnect"));
+        QCOMPARE(m.cmdDisco->text(), QStringLiteral("Di&sconnect"));
         QCOMPARE(m.lblAddress->palette().color(QPalette::WindowText), QColor(255, 255, 0));
     }
 

@@ -1,0 +1,81 @@
+#include "MainFixture.h"
+#include "TestRunner.h"
+
+#include "config/Contrast.h"
+#include "config/MRegistry.h"
+#include "term/GameText.h"
+
+#include <QTextDocument>
+
+// "High Contrast" draws the colours too faint against the black view at the nearest readable one, in
+// the text already shown and in what comes next, and the choice is kept.
+class HighContrastTest : public QObject {
+    Q_OBJECT
+
+    static quint32 shownColour(const QString &text)
+    {
+        frmOutput &out = frmOutput::Instance();
+        out.FlushView();
+        const QTextCursor at = out.rtfOutPut->document()->find(text);
+        if (at.isNull())
+            return 0x1000000;  // not shown: no colour matches
+        const QColor c = at.charFormat().foreground().color();
+        return RGB(c.red(), c.green(), c.blue());
+    }
+
+private slots:
+    void faintColoursAreRedrawn_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<bool>("faint");
+        QTest::newRow("dark blue") << quint32(RGB(0, 0, 128)) << true;
+        QTest::newRow("dark red") << quint32(RGB(128, 0, 0)) << true;
+        QTest::newRow("blue") << quint32(RGB(0, 0, 255)) << true;
+        QTest::newRow("dark grey") << quint32(RGB(128, 128, 128)) << false;
+        QTest::newRow("white") << quint32(RGB(255, 255, 255)) << false;
+    }
+    void faintColoursAreRedrawn()
+    {
+        QFETCH(quint32, colour);
+        QFETCH(bool, faint);
+        MainFixture f;
+        frmMain &m = f.open();
+        QVERIFY(!m.mnuContrast->isChecked());
+        App().CurrentColour = colour;
+        GameText::Show(QStringLiteral("before the switch\r\n"));
+        QCOMPARE(shownColour(QStringLiteral("before the switch")), colour);
+
+        m.mnuContrast->trigger();
+        const quint32 readable = Contrast::Readable(colour, RGB(0, 0, 0));
+        QCOMPARE(readable != colour, faint);
+        QVERIFY(Contrast::Ratio(readable, RGB(0, 0, 0)) >= Contrast::kReadable);
+        QCOMPARE(shownColour(QStringLiteral("before the switch")), readable);
+        App().CurrentColour = colour;
+        GameText::Show(QStringLiteral("after the switch\r\n"));
+        QCOMPARE(shownColour(QStringLiteral("after the switch")), readable);
+        QCOMPARE(MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("HighContrast"), QString()),
+                 QStringLiteral("True"));
+
+        m.mnuContrast->trigger();
+        QCOMPARE(shownColour(QStringLiteral("before the switch")), colour);
+        QCOMPARE(shownColour(QStringLiteral("after the switch")), colour);
+        QCOMPARE(MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("HighContrast"), QString()),
+                 QStringLiteral("False"));
+    }
+
+    // The stored choice holds at the next start.
+    void choiceIsKept()
+    {
+        MainFixture f;
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("HighContrast"), QStringLiteral("True"));
+        frmMain &m = f.open();
+        QVERIFY(m.mnuContrast->isChecked());
+        App().CurrentColour = RGB(0, 0, 128);
+        GameText::Show(QStringLiteral("dark\r\n"));
+        QCOMPARE(shownColour(QStringLiteral("dark")), Contrast::Readable(RGB(0, 0, 128), RGB(0, 0, 0)));
+        m.mnuContrast->trigger();  // the next test starts without it
+    }
+};
+
+TW_REGISTER_TEST(HighContrastTest)
+#include "HighContrastTest.moc"

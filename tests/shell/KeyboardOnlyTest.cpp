@@ -1,0 +1,213 @@
+#include "MainFixture.h"
+#include "TestRunner.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+// The program played and set up without a mouse: every key goes to the widget that has the focus.
+class KeyboardOnlyTest : public QObject {
+    Q_OBJECT
+
+    static void press(QKeyCombination key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            target = popup;
+        if (!target)
+            target = QApplication::activeWindow();
+        QVERIFY(target);
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        QCoreApplication::processEvents();
+    }
+    static bool inputHasFocus()
+    {
+        frmInput *in = frmInput::Existing();
+        QWidget *f = QApplication::focusWidget();
+        return in && f && (f == in->cboInput || f == in->cboInput->lineEdit());
+    }
+    static QString focusName()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->accessibleName() : QString();
+    }
+    static QWidget *openWindow()
+    {
+        QWidget *w = QApplication::activeWindow();
+        return w && w != frmMain::Existing() && !w->inherits("QMenu") ? w : nullptr;
+    }
+
+private slots:
+    void windowsByKeysAlone_data()
+    {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<QString>("title");
+        const auto alt = [](Qt::Key k) { return QKeyCombination(Qt::AltModifier, k); };
+        const auto plain = [](Qt::Key k) { return QKeyCombination(k); };
+        QTest::newRow("Macros") << QList{alt(Qt::Key_C), plain(Qt::Key_M)} << "Macros";
+        QTest::newRow("Triggers") << QList{alt(Qt::Key_C), plain(Qt::Key_T)} << "Triggers";
+        QTest::newRow("Alias") << QList{alt(Qt::Key_C), plain(Qt::Key_A)} << "Alias";
+        QTest::newRow("Fonts Setup") << QList{alt(Qt::Key_C), plain(Qt::Key_F)} << "Fonts Setup";
+        QTest::newRow("Sound") << QList{alt(Qt::Key_C), plain(Qt::Key_S)} << "Sound Configuration";
+        QTest::newRow("About") << QList{alt(Qt::Key_H), plain(Qt::Key_Down), plain(Qt::Key_Return)} << "About";
+        QTest::newRow("New Mud on the toolbar") << QList{alt(Qt::Key_N)} << "Add Mud";
+    }
+    // Opened by keys, gone through with Tab without the focus leaving it, closed by Escape: the
+    // keyboard is back in the input line.
+    void windowsByKeysAlone()
+    {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(QString, title);
+        MainFixture f;
+        f.open();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        for (QKeyCombination k : keys)
+            press(k);
+        QTRY_VERIFY_WITH_TIMEOUT(openWindow(), 5000);
+        QPointer<QWidget> w = openWindow();
+        // Named for a screen reader, by its caption or, without one, its accessible name.
+        QVERIFY2(w->windowTitle().contains(title) || w->accessibleName().contains(title), qPrintable(w->windowTitle()));
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 40; ++i) {
+            press(QKeyCombination(Qt::Key_Tab));
+            QWidget *at = QApplication::focusWidget();
+            QVERIFY2(at && at->window() == w, qPrintable(QStringLiteral("Tab left the window at step %1").arg(i)));
+            reached << at;
+        }
+        QVERIFY(reached.size() >= (title == QLatin1String("About") ? 1 : 2));  // About holds only OK
+        press(QKeyCombination(Qt::Key_Escape));
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 5000);
+    }
+
+    // F6 hands the keyboard to the game output for reading: a caret the arrows move, text no key
+    // changes; F6 again gives it back to the input line.
+    void outputIsReadLineByLine()
+    {
+        MainFixture f;
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        out.WriteDirect(QStringLiteral("first line\r\nsecond line\r\nthird line"));
+        out.FlushView();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::Key_F6));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(out.rtfOutPut));
+        QVERIFY(out.rtfOutPut->isReadOnly());
+        QVERIFY(out.rtfOutPut->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QCOMPARE(out.rtfOutPut->textCursor().block().text(), QStringLiteral("third line"));
+        press(QKeyCombination(Qt::Key_Up));
+        QCOMPARE(out.rtfOutPut->textCursor().block().text(), QStringLiteral("second line"));
+        // New text does not move the reader's caret.
+        out.WriteDirect(QStringLiteral("\r\nfourth line"));
+        out.FlushView();
+        QCOMPARE(out.rtfOutPut->textCursor().block().text(), QStringLiteral("second line"));
+        const QString before = out.rtfOutPut->toPlainText();
+        press(QKeyCombination(Qt::Key_Delete));
+        press(QKeyCombination(Qt::Key_Up));
+        QCOMPARE(out.rtfOutPut->textCursor().block().text(), QStringLiteral("first line"));
+        QCOMPARE(out.rtfOutPut->toPlainText(), before);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(out.rtfOutPut));
+        press(QKeyCombination(Qt::Key_F6));
+        QTRY_VERIFY(inputHasFocus());
+    }
+
+    // The toolbar's access keys connect and disconnect from the input line.
+    void toolbarByAccessKeys()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        if (m.cboMud->count() <= index)
+            m.cboMud->addItem(QStringLiteral("Loop"));
+        m.SelectMud(index);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_O));
+        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QVERIFY(mud.waitClient());
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_S));
+        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+    }
+
+    // Fonts Setup's colour swatches are reached with Tab and picked with Space, as buttons are; Enter
+    // stays the window's default button (Done).
+    void swatchPickedByKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("picks");
+        QTest::newRow("Space") << int(Qt::Key_Space) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+    }
+    void swatchPickedByKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, picks);
+        MainFixture f;
+        f.open();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_C));
+        press(QKeyCombination(Qt::Key_F));
+        QTRY_VERIFY_WITH_TIMEOUT(openWindow(), 5000);
+        QPointer<QWidget> w = openWindow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+        for (int i = 0; i < 40 && focusName() != QLatin1String("Dark Blue"); ++i)
+            press(QKeyCombination(Qt::Key_Tab));
+        QCOMPARE(focusName(), QStringLiteral("Dark Blue"));
+        bool picker = false;
+        auto *watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [&] {
+            if (auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())) {
+                picker = true;
+                dialog->reject();
+            }
+        });
+        watch->start(20);
+        press(QKeyCombination(Qt::Key(key)));
+        delete watch;
+        QCOMPARE(picker, picks);
+        if (!picks) {
+            QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
+            return;
+        }
+        QVERIFY(w && w->isVisible());
+        // The swatch keeps the window's focus; this platform gives the window back no activation.
+        QVERIFY(w->focusWidget());
+        QCOMPARE(w->focusWidget()->accessibleName(), QStringLiteral("Dark Blue"));
+        w->activateWindow();
+        QTRY_COMPARE(focusName(), QStringLiteral("Dark Blue"));
+        press(QKeyCombination(Qt::Key_Escape));
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
+    }
+
+    // An Alt macro of the same letter beats the toolbar's access key.
+    void altMacroBeatsTheAccessKey()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        const int index = f.addMud(QStringLiteral("Loop"), mud.port());
+        frmMain &m = f.open();
+        if (m.cboMud->count() <= index)
+            m.cboMud->addItem(QStringLiteral("Loop"));
+        m.SelectMud(index);
+        App().MacroSets[0].AltKey['O'] = QStringLiteral("open door");
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_O));
+        QTRY_COMPARE(frmInput::Instance().Text(), QStringLiteral("open door"));
+        QVERIFY(!Connection::InUse());
+    }
+};
+
+TW_REGISTER_TEST(KeyboardOnlyTest)
+#include "KeyboardOnlyTest.moc"
