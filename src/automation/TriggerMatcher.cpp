@@ -220,8 +220,8 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
     std::unique_ptr<uint16_t[]> clsOf(new uint16_t[characters]);
     std::unique_ptr<uint32_t[]> childrenOf(new uint32_t[characters]);
     std::unique_ptr<uint32_t[]> depthOf(new uint32_t[characters]);
-    m_textAt.reserve(characters);
-    m_textAt.push_back(-1);
+    std::vector<uint32_t> endOf;  // per text: its state
+    endOf.reserve(sorted.size());
     clsOf[0] = 0;
     childrenOf[0] = 0;
     depthOf[0] = 0;
@@ -248,18 +248,20 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
             clsOf[node] = m_class[t.units[j]];
             childrenOf[node] = 0;
             depthOf[node] = j + 1;
-            m_textAt.push_back(-1);
             ++childrenOf[path.back()];
             path.push_back(node);
         }
         maxDepth = std::max(maxDepth, t.size);
-        m_textAt[path.back()] = int(m_textFirst.size());
+        endOf.push_back(path.back());
         m_textFirst.push_back(uint32_t(m_entries.size()));
         m_entries.push_back(int(t.entry));
         previous = &t;
     }
     m_textFirst.push_back(uint32_t(m_entries.size()));
     m_seen.assign(m_textFirst.size() - 1, 0);
+    m_textAt.assign(n, -1);
+    for (size_t id = 0; id < endOf.size(); ++id)
+        m_textAt[endOf[id]] = int(id);
     m_onlyStart = sorted.front().units[0] == sorted.back().units[0] ? int(sorted.front().units[0]) : -1;
 
     // Breadth-first order is depth-first order sorted (stably) by depth, and a state's children
@@ -280,9 +282,6 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
     // deep (where failures land) and every branching state, shallowest first, while the budget lasts.
     const size_t k = m_classes;
     size_t cellsLeft = std::max(kRowCells, k);
-    std::vector<uint32_t> refOf(n);  // per state: its reference
-    for (uint32_t s = 0; s < n; ++s)
-        refOf[s] = s;
     const bool everywhere = size_t(n) * k <= cellsLeft;
     for (uint32_t s : bfs) {
         if (cellsLeft < k)
@@ -290,9 +289,15 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
         if (!everywhere && s != 0 && depthOf[s] != 1 && childrenOf[s] < 2)
             continue;
         cellsLeft -= k;
-        refOf[s] = uint32_t(m_rowOwner.size() * k) | kFullRow;
         m_rowOwner.push_back(s);
     }
+    // Per state: its reference. It takes the place of the depths, done with now (memory fresh from the
+    // system costs a fault a page).
+    uint32_t *refOf = depthOf.get();
+    for (uint32_t s = 0; s < n; ++s)
+        refOf[s] = s;
+    for (size_t r = 0; r < m_rowOwner.size(); ++r)
+        refOf[m_rowOwner[r]] = uint32_t(r * k) | kFullRow;
     m_rows.assign(m_rowOwner.size() * k, refOf[0]);
     m_states.assign(n, State{0, kLeaf});
     m_dictLink.assign(n, 0);
@@ -352,7 +357,6 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
             }
         }
     }
-    m_textAt.shrink_to_fit();
     m_edgeClass.shrink_to_fit();
     m_edgeTarget.shrink_to_fit();
     m_many.shrink_to_fit();
