@@ -282,14 +282,20 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
     // deep (where failures land) and every branching state, shallowest first, while the budget lasts.
     const size_t k = m_classes;
     size_t cellsLeft = std::max(kRowCells, k);
-    const bool everywhere = size_t(n) * k <= cellsLeft;
-    for (uint32_t s : bfs) {
-        if (cellsLeft < k)
-            break;
-        if (!everywhere && s != 0 && depthOf[s] != 1 && childrenOf[s] < 2)
-            continue;
-        cellsLeft -= k;
-        m_rowOwner.push_back(s);
+    if (size_t(n) * k <= cellsLeft) {
+        m_rowOwner = bfs;
+    } else {
+        // The candidates in depth-first order, sorted by depth: breadth-first order among them.
+        std::vector<uint64_t> candidates;
+        for (uint32_t s = 0; s < n; ++s) {
+            if (s == 0 || depthOf[s] == 1 || childrenOf[s] >= 2)
+                candidates.push_back(uint64_t(depthOf[s]) << 32 | s);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        const size_t rows = std::min(candidates.size(), cellsLeft / k);
+        m_rowOwner.resize(rows);
+        for (size_t r = 0; r < rows; ++r)
+            m_rowOwner[r] = uint32_t(candidates[r]);
     }
     // Per state: its reference. It takes the place of the depths, done with now (memory fresh from the
     // system costs a fault a page).
@@ -318,11 +324,13 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
             const uint32_t f = s == 0 ? refOf[0] : step(failAt[h], clsOf[c]);
             failAt[i] = f;
             m_states[c].fail = f;
+            uint32_t link = 0;
             if (f & kHasOutput) {
                 const uint32_t fs = stateOf(f);
-                m_dictLink[c] = m_textAt[fs] >= 0 ? fs : m_dictLink[fs];
+                link = m_textAt[fs] >= 0 ? fs : m_dictLink[fs];
+                m_dictLink[c] = link;
             }
-            if (m_textAt[c] >= 0 || m_dictLink[c] != 0)
+            if (m_textAt[c] >= 0 || link != 0)
                 refOf[c] |= kHasOutput;
             if (refOf[c] & kFullRow)
                 m_states[c] = State{refOf[c], kRowState};
