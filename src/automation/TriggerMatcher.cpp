@@ -1,7 +1,8 @@
 #include "automation/TriggerMatcher.h"
 
-#include <QHash>
 #include <algorithm>
+#include <bit>
+#include <memory>
 
 namespace Macros {
 
@@ -14,33 +15,7 @@ constexpr uint32_t kLinearEdges = 8;
 
 TriggerMatcher::TriggerMatcher(const QList<TriggerEntry> &triggers)
 {
-    QHash<QString, int> textIds;
-    textIds.reserve(triggers.size());
-    std::vector<QString> texts;
-    texts.reserve(size_t(triggers.size()));
-    for (qsizetype i = 0; i < triggers.size(); ++i) {
-        const QString &t = triggers[i].Trigger;
-        if (t.isEmpty()) {
-            m_emptyEntries.push_back(int(i));
-            continue;
-        }
-        auto it = textIds.constFind(t);
-        if (it == textIds.cend()) {
-            it = textIds.insert(t, int(texts.size()));
-            texts.push_back(t);
-            m_entriesOfText.emplace_back();
-        }
-        m_entriesOfText[*it].push_back(int(i));
-    }
-    m_seen.assign(texts.size(), 0);
-    build(texts);
-    for (const QString &t : texts) {
-        const int c = t[0].unicode();
-        if (&t == &texts.front())
-            m_onlyStart = c;
-        else if (c != m_onlyStart)
-            m_onlyStart = -1;
-    }
+    build(triggers);
 }
 
 // The full transition on a character of class cls: the state's own edge, else that of its failure
@@ -173,21 +148,37 @@ inline uint32_t TriggerMatcher::stateOf(uint32_t ref) const
     return ref & kFullRow ? m_rowOwner[(ref & kIndex) / m_classes] : ref & kIndex;
 }
 
-void TriggerMatcher::build(const std::vector<QString> &texts)
+void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
 {
-    if (texts.empty())
-        return;
-
     // Classes in character order, so texts sorted by code unit are sorted by class too. Class 0 is
     // kept for the characters no text holds, unless the texts hold every code unit there is.
+    struct Text {
+        uint64_t key;  // the first characters' classes, packed, first in the high bits
+        const char16_t *units;
+        uint32_t size;
+        uint32_t entry;
+    };
+    std::vector<Text> sorted;
+    sorted.reserve(size_t(triggers.size()));
     m_class.assign(0x10000, 0);
     size_t used = 0;
-    for (const QString &t : texts) {
-        for (QChar c : t) {
-            used += m_class[c.unicode()] == 0;
-            m_class[c.unicode()] = 1;
+    size_t characters = 1;
+    for (qsizetype i = 0; i < triggers.size(); ++i) {
+        const QString &t = triggers[i].Trigger;
+        if (t.isEmpty()) {
+            m_emptyEntries.push_back(int(i));
+            continue;
         }
+        const char16_t *units = reinterpret_cast<const char16_t *>(t.constData());
+        for (qsizetype j = 0; j < t.size(); ++j) {
+            used += m_class[units[j]] == 0;
+            m_class[units[j]] = 1;
+        }
+        characters += size_t(t.size());
+        sorted.push_back(Text{0, units, uint32_t(t.size()), uint32_t(i)});
     }
+    if (sorted.empty())
+        return;
     m_firstClass = used < m_class.size() ? 1 : 0;
     m_classes = m_firstClass;
     for (size_t c = 0; c < m_class.size(); ++c) {
@@ -195,97 +186,151 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
             m_class[c] = uint16_t(m_classes++);
     }
 
-    // The trie, built from the sorted texts: each text shares its common prefix with the one before,
-    // a new child is always the last (largest) of its parent, and states come in depth-first order.
-    std::vector<uint32_t> order(texts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    auto units = [&](uint32_t id) { return reinterpret_cast<const char16_t *>(texts[id].constData()); };
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const char16_t *pa = units(a), *pb = units(b);
-        return std::lexicographical_compare(pa, pa + texts[a].size(), pb, pb + texts[b].size());
+    // Sorted by a key of as many leading classes as fit in 64 bits (each one up, so that a shorter
+    // text sorts before its extensions), and only on a tie by the rest of the text: few comparisons
+    // then read the texts themselves, which lie all over the heap. Equal texts end up side by side,
+    // in entry order.
+    const uint32_t top = m_classes - m_firstClass;  // the largest class, counted from one
+    const unsigned bits = unsigned(std::bit_width(top));
+    const uint32_t perKey = 64 / bits;
+    for (Text &t : sorted) {
+        uint64_t key = 0;
+        const uint32_t m = std::min(t.size, perKey);
+        for (uint32_t j = 0; j < m; ++j)
+            key |= uint64_t(m_class[t.units[j]] + 1 - m_firstClass) << (64 - bits * (j + 1));
+        t.key = key;
+    }
+    std::sort(sorted.begin(), sorted.end(), [perKey](const Text &a, const Text &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.size > perKey && b.size > perKey) {
+            const char16_t *pa = a.units + perKey, *pb = b.units + perKey;
+            const auto [ea, eb] = std::mismatch(pa, a.units + a.size, pb, b.units + b.size);
+            if (ea != a.units + a.size && eb != b.units + b.size)
+                return *ea < *eb;
+        }
+        if (a.size != b.size)
+            return a.size < b.size;
+        return a.entry < b.entry;
     });
-    struct Node {
-        uint32_t firstChild = 0, lastChild = 0, nextSibling = 0;  // 0: none (the root is no child)
-        uint16_t children = 0, cls = 0;
-        uint8_t depth = 0;  // capped: only "one deep" matters
-    };
-    size_t characters = 1;
-    for (const QString &t : texts)
-        characters += size_t(t.size());
-    std::vector<Node> trie(1);
-    trie.reserve(characters);
+
+    // Texts are numbered in sorted order. The trie is built from them in that order: each text shares
+    // its common prefix with the one before, a new child is always the last (largest) of its parent,
+    // and states come in depth-first order.
+    std::unique_ptr<uint16_t[]> clsOf(new uint16_t[characters]);
+    std::unique_ptr<uint32_t[]> childrenOf(new uint32_t[characters]);
+    std::unique_ptr<uint32_t[]> depthOf(new uint32_t[characters]);
+    std::vector<uint32_t> endOf;  // per text: its state
+    endOf.reserve(sorted.size());
+    clsOf[0] = 0;
+    childrenOf[0] = 0;
+    depthOf[0] = 0;
+    uint32_t n = 1;
+    uint32_t maxDepth = 0;
     std::vector<uint32_t> path{0};
-    const QString *previous = nullptr;
-    for (uint32_t id : order) {
-        const QString &t = texts[id];
-        qsizetype common = 0;
+    m_textFirst.reserve(sorted.size() + 1);
+    m_entries.reserve(sorted.size());
+    const Text *previous = nullptr;
+    for (const Text &t : sorted) {
+        uint32_t common = 0;
         if (previous) {
-            while (common < t.size() && common < previous->size() && t[common] == (*previous)[common])
+            const uint32_t m = std::min(t.size, previous->size);
+            while (common < m && t.units[common] == previous->units[common])
                 ++common;
+            if (common == t.size && t.size == previous->size) {  // the same text again
+                m_entries.push_back(int(t.entry));
+                continue;
+            }
         }
         path.resize(size_t(common) + 1);
-        for (qsizetype j = common; j < t.size(); ++j) {
-            const uint32_t parent = path.back();
-            const uint32_t node = uint32_t(trie.size());
-            trie.push_back(Node{});
-            trie.back().cls = m_class[t[j].unicode()];
-            trie.back().depth = uint8_t(std::min(trie[parent].depth + 1, 255));
-            if (trie[parent].lastChild)
-                trie[trie[parent].lastChild].nextSibling = node;
-            else
-                trie[parent].firstChild = node;
-            trie[parent].lastChild = node;
-            ++trie[parent].children;
+        for (uint32_t j = common; j < t.size; ++j) {
+            const uint32_t node = n++;
+            clsOf[node] = m_class[t.units[j]];
+            childrenOf[node] = 0;
+            depthOf[node] = j + 1;
+            ++childrenOf[path.back()];
             path.push_back(node);
         }
-        m_textAt.resize(trie.size(), -1);
-        m_textAt[path.back()] = int(id);
+        maxDepth = std::max(maxDepth, t.size);
+        endOf.push_back(path.back());
+        m_textFirst.push_back(uint32_t(m_entries.size()));
+        m_entries.push_back(int(t.entry));
         previous = &t;
     }
-    const uint32_t n = uint32_t(trie.size());
-    m_textAt.resize(n, -1);
+    m_textFirst.push_back(uint32_t(m_entries.size()));
+    m_seen.assign(m_textFirst.size() - 1, 0);
+    m_textAt.assign(n, -1);
+    for (size_t id = 0; id < endOf.size(); ++id)
+        m_textAt[endOf[id]] = int(id);
+    m_onlyStart = sorted.front().units[0] == sorted.back().units[0] ? int(sorted.front().units[0]) : -1;
+
+    // Breadth-first order is depth-first order sorted (stably) by depth, and a state's children
+    // follow its predecessor's children there.
+    std::vector<uint32_t> bfs(n);
+    {
+        std::vector<uint32_t> at(size_t(maxDepth) + 2, 0);
+        for (uint32_t s = 0; s < n; ++s)
+            ++at[depthOf[s] + 1];
+        for (size_t d = 1; d < at.size(); ++d)
+            at[d] += at[d - 1];
+        for (uint32_t s = 0; s < n; ++s)
+            bfs[at[depthOf[s]]++] = s;
+    }
 
     // A list small enough gets full rows everywhere: one read a character. A larger one gets them
     // where the scan would otherwise search or fall back most: the root, the states one character
     // deep (where failures land) and every branching state, shallowest first, while the budget lasts.
-    std::vector<uint32_t> bfs;
-    bfs.reserve(n);
-    bfs.push_back(0);
-    for (size_t head = 0; head < bfs.size(); ++head) {
-        for (uint32_t v = trie[bfs[head]].firstChild; v; v = trie[v].nextSibling)
-            bfs.push_back(v);
-    }
     const size_t k = m_classes;
     size_t cellsLeft = std::max(kRowCells, k);
-    std::vector<uint32_t> refOf(n);  // per state: its reference
+    if (size_t(n) * k <= cellsLeft) {
+        m_rowOwner = bfs;
+    } else {
+        // The candidates in depth-first order, sorted by depth: breadth-first order among them.
+        std::vector<uint64_t> candidates;
+        for (uint32_t s = 0; s < n; ++s) {
+            if (s == 0 || depthOf[s] == 1 || childrenOf[s] >= 2)
+                candidates.push_back(uint64_t(depthOf[s]) << 32 | s);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        const size_t rows = std::min(candidates.size(), cellsLeft / k);
+        m_rowOwner.resize(rows);
+        for (size_t r = 0; r < rows; ++r)
+            m_rowOwner[r] = uint32_t(candidates[r]);
+    }
+    // Per state: its reference. It takes the place of the depths, done with now (memory fresh from the
+    // system costs a fault a page).
+    uint32_t *refOf = depthOf.get();
     for (uint32_t s = 0; s < n; ++s)
         refOf[s] = s;
-    const bool everywhere = size_t(n) * k <= cellsLeft;
-    for (uint32_t s : bfs) {
-        if (cellsLeft < k)
-            break;
-        if (!everywhere && s != 0 && trie[s].depth != 1 && trie[s].children < 2)
-            continue;
-        cellsLeft -= k;
-        refOf[s] = uint32_t(m_rowOwner.size() * k) | kFullRow;
-        m_rowOwner.push_back(s);
-    }
+    for (size_t r = 0; r < m_rowOwner.size(); ++r)
+        refOf[m_rowOwner[r]] = uint32_t(r * k) | kFullRow;
     m_rows.assign(m_rowOwner.size() * k, refOf[0]);
     m_states.assign(n, State{0, kLeaf});
     m_dictLink.assign(n, 0);
-    std::vector<uint32_t> fail(n, 0);
+    // Per place in breadth-first order: the reference of the state's failure state.
+    std::unique_ptr<uint32_t[]> failAt(new uint32_t[n]);
+    failAt[0] = refOf[0];
 
     // Breadth first, so every failure state, and every state a transition from it reaches, is done
     // before the states that fail to it: the rows and references step() reads are final.
-    for (uint32_t s : bfs) {
-        const Node &node = trie[s];
-        for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling) {
-            const uint32_t f = s == 0 ? 0 : stateOf(step(refOf[fail[s]], trie[c].cls));
-            fail[c] = f;
-            m_states[c].fail = refOf[f];
-            m_dictLink[c] = m_textAt[f] >= 0 ? f : m_dictLink[f];
-            if (m_textAt[c] >= 0 || m_dictLink[c] != 0)
+    size_t firstChild = 1;  // where the children of the state at bfs[h] start in bfs
+    for (size_t h = 0; h < n; ++h) {
+        const uint32_t s = bfs[h];
+        const uint32_t children = childrenOf[s];
+        const size_t childrenBegin = firstChild, childrenEnd = firstChild + children;
+        firstChild = childrenEnd;
+        for (size_t i = childrenBegin; i < childrenEnd; ++i) {
+            const uint32_t c = bfs[i];
+            const uint32_t f = s == 0 ? refOf[0] : step(failAt[h], clsOf[c]);
+            failAt[i] = f;
+            m_states[c].fail = f;
+            uint32_t link = 0;
+            if (f & kHasOutput) {
+                const uint32_t fs = stateOf(f);
+                link = m_textAt[fs] >= 0 ? fs : m_dictLink[fs];
+                m_dictLink[c] = link;
+            }
+            if (m_textAt[c] >= 0 || link != 0)
                 refOf[c] |= kHasOutput;
             if (refOf[c] & kFullRow)
                 m_states[c] = State{refOf[c], kRowState};
@@ -293,7 +338,7 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
         if (refOf[s] & kFullRow) {
             uint32_t *row = m_rows.data() + (refOf[s] & kIndex);
             if (s != 0) {
-                const uint32_t f = refOf[fail[s]];
+                const uint32_t f = failAt[h];
                 if (f & kFullRow)
                     std::copy_n(m_rows.data() + (f & kIndex), k, row);
                 else {
@@ -301,22 +346,22 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
                         row[c] = step(f, uint16_t(c));
                 }
             }
-            for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling)
-                row[trie[c].cls] = refOf[c];
+            for (size_t i = childrenBegin; i < childrenEnd; ++i)
+                row[clsOf[bfs[i]]] = refOf[bfs[i]];
             continue;
         }
         State &st = m_states[s];
-        Q_ASSERT(node.children == 0 || node.firstChild == s + 1);
-        if (node.children == 1) {
-            const uint32_t child = refOf[node.firstChild];
-            st.info = kOne | trie[node.firstChild].cls | (child & kHasOutput ? kChildHasOutput : 0) |
+        Q_ASSERT(children == 0 || bfs[childrenBegin] == s + 1);
+        if (children == 1) {
+            const uint32_t child = refOf[s + 1];
+            st.info = kOne | clsOf[s + 1] | (child & kHasOutput ? kChildHasOutput : 0) |
                       (child & kFullRow ? kChildHasRow : 0);
-        } else if (node.children > 1) {
+        } else if (children > 1) {
             st.info = kMany | uint32_t(m_many.size());
-            m_many.push_back(Edges{uint32_t(m_edgeClass.size()), node.children});
-            for (uint32_t c = node.firstChild; c; c = trie[c].nextSibling) {
-                m_edgeClass.push_back(trie[c].cls);
-                m_edgeTarget.push_back(refOf[c]);
+            m_many.push_back(Edges{uint32_t(m_edgeClass.size()), children});
+            for (size_t i = childrenBegin; i < childrenEnd; ++i) {
+                m_edgeClass.push_back(clsOf[bfs[i]]);
+                m_edgeTarget.push_back(refOf[bfs[i]]);
             }
         }
     }
@@ -331,9 +376,8 @@ void TriggerMatcher::build(const std::vector<QString> &texts)
 size_t TriggerMatcher::MemoryUsage() const
 {
     size_t bytes = sizeof(*this);
-    for (const auto &e : m_entriesOfText)
-        bytes += sizeof(e) + e.capacity() * sizeof(int);
-    bytes += m_emptyEntries.capacity() * sizeof(int) + m_class.capacity() * sizeof(uint16_t) +
+    bytes += m_textFirst.capacity() * sizeof(uint32_t) + m_entries.capacity() * sizeof(int) +
+             m_emptyEntries.capacity() * sizeof(int) + m_class.capacity() * sizeof(uint16_t) +
              m_states.capacity() * sizeof(State) + m_edgeClass.capacity() * sizeof(uint16_t) +
              m_many.capacity() * sizeof(Edges) +
              m_edgeTarget.capacity() * sizeof(uint32_t) +
@@ -402,7 +446,7 @@ const std::vector<int> &TriggerMatcher::Match(const QString &line)
 
     m_result = m_emptyEntries;
     for (int id : m_hits)
-        m_result.insert(m_result.end(), m_entriesOfText[id].begin(), m_entriesOfText[id].end());
+        m_result.insert(m_result.end(), m_entries.begin() + m_textFirst[id], m_entries.begin() + m_textFirst[id + 1]);
     if (m_result.size() > 1)
         std::sort(m_result.begin(), m_result.end());
     return m_result;

@@ -66,10 +66,12 @@ private:
     uint32_t scanSplit(const char16_t *text, size_t n);
     void scanFromStarts(const char16_t *text, size_t n);
     uint32_t stateOf(uint32_t ref) const;
-    void build(const std::vector<QString> &texts);
+    void build(const QList<TriggerEntry> &triggers);
 
-    // Distinct texts; each lists the entries that hold it.
-    std::vector<std::vector<int>> m_entriesOfText;
+    // Distinct texts, numbered in sorted order; text i is held by the entries
+    // m_entries[m_textFirst[i] .. m_textFirst[i + 1]).
+    std::vector<uint32_t> m_textFirst;
+    std::vector<int> m_entries;
     std::vector<int> m_emptyEntries;
 
     // Character -> class; 0 for characters no text uses. Classes follow character order.

@@ -200,6 +200,13 @@ private slots:
                                                             << QList<int>{1, 2};
         QTest::newRow("one first character at both ends") << QStringList{"ab", "a"} << "ab  xa" << QList<int>{0, 1};
         QTest::newRow("surrogate pair") << QStringList{"\U0001F600", "\U0001F601"} << "x\U0001F601" << QList<int>{1};
+        QTest::newRow("one text in several entries") << QStringList{"ab", "x", "ab", "", "ab"} << "ab"
+                                                     << QList<int>{0, 2, 3, 4};
+        // Texts that part only after the first few dozen characters, and one that is another's start.
+        const QString as(40, u'a');
+        QTest::newRow("texts alike for long")
+            << QStringList{as + "b", as + "c", as, as.left(33), as + "b", as + "cc"} << "x" + as + "b" + as + "c"
+            << QList<int>{0, 1, 2, 3, 4};
         QTest::newRow("lone half does not match a pair") << QStringList{"\U0001F600 "} << "\U0001F600" << QList<int>{};
     }
     void overlapsAndEdges()
