@@ -16,6 +16,9 @@
 
 namespace Wiring {
 
+static_assert(int(OutputStyle::Bold) == ModernDecoder::Bold && int(OutputStyle::Italic) == ModernDecoder::Italic
+              && int(OutputStyle::Underline) == ModernDecoder::Underline && int(OutputStyle::Strike) == ModernDecoder::Strike);
+
 void Install()
 {
     static bool installed = false;
@@ -30,12 +33,22 @@ void Install()
         if (Output::HasDestination())
             GameText::Show(text.toString());
         else
-            block.Add(text, App().CurrentColour);
+            block.Add(text, App().CurrentColour, Output::CurrentStyle());
     };
     sink.Flush = [] { block.Show(); };
     sink.Colour = [](ColourName colour) {
         ApplicationState &a = App();
         a.CurrentColour = a.ColourTable[colour];
+    };
+    sink.Style = [](const ModernDecoder::Sgr &sgr, const QString &link) {
+        ApplicationState &a = App();
+        const ModernDecoder::Drawn d = ModernDecoder::Draw(sgr, a.ColourTable);
+        a.CurrentColour = d.foreground;
+        OutputStyle style;
+        style.Attributes = d.attributes | (d.hasBackground ? OutputStyle::HasBackground : 0);
+        style.Background = d.hasBackground ? d.background : 0;
+        style.Link = link;
+        Output::SetStyle(style);
     };
     sink.Identify = [] { Connection::SendIdentification(); };
     sink.Sound = [](const SoundTrigger::Trigger &trigger) {
@@ -50,7 +63,10 @@ void Install()
     Incoming::SetProgramSink(std::move(sink));
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
-    QObject::connect(events, &ConnectionEvents::Opening, events, [] { frmOutput::Instance(); });
+    QObject::connect(events, &ConnectionEvents::Opening, events, [] {
+        Output::SetStyle({});  // a modern server's last style is not the next connection's
+        frmOutput::Instance();
+    });
     QObject::connect(events, &ConnectionEvents::Panel, events, [](int panel, const QString &text) {
         if (frmMain *m = frmMain::Existing())
             m->SetPanelText(panel, text);

@@ -70,7 +70,7 @@ void Show(const QString &text)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
 
-void Block::Add(QStringView text, quint32 colour)
+void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
 {
     if (text.isEmpty())
         return;
@@ -83,10 +83,10 @@ void Block::Add(QStringView text, quint32 colour)
         out += c != u'\r';
     }
     m_text.resize(out - m_text.constData());
-    if (!m_runs.empty() && m_runs.back().Colour == colour)
+    if (!m_runs.empty() && m_runs.back().Colour == colour && m_runs.back().Style == style)
         m_runs.back().End = m_text.size();
     else
-        m_runs.push_back({m_text.size(), colour});
+        m_runs.push_back({m_text.size(), colour, style});
 }
 
 void Block::Show()

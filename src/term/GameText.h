@@ -16,7 +16,7 @@ void Show(const QString &text);
 class Block {
 public:
     // CRs are dropped here, as the view drops them.
-    void Add(QStringView text, quint32 colour);
+    void Add(QStringView text, quint32 colour, const OutputStyle &style = OutputStyle());
     // Trigger lines, the view and the input line, as Show does; the block is empty again after it.
     void Show();
 
