@@ -4,6 +4,8 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace ModernDecoder {
 
@@ -182,6 +184,26 @@ void applyOne(int v, Sgr &sgr)
     }
 }
 
+// Contrast::Ratio with the channels' linear values from a table: it is asked for every colour code.
+double luminance(quint32 c)
+{
+    static const auto linear = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            t[size_t(i)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return 0.2126 * linear[c & 0xFF] + 0.7152 * linear[(c >> 8) & 0xFF] + 0.0722 * linear[(c >> 16) & 0xFF];
+}
+
+double ratio(quint32 a, quint32 b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
 {
     const int total = aParts + bParts;
@@ -194,6 +216,39 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
 {
     if (!parameters.isEmpty() && parameters[0].unicode() >= u'<')
         return;  // a private form
+    if (!parameters.contains(u':')) {
+        // The common form, numbers and ";" only: read in one pass.
+        QVarLengthArray<int, 16> v;
+        int n = 0;
+        bool isNumber = true;
+        for (const QChar ch : parameters) {
+            const char16_t c = ch.unicode();
+            if (c == u';') {
+                v.append(isNumber ? n : -1);
+                n = 0;
+                isNumber = true;
+            } else if (c >= u'0' && c <= u'9') {
+                n = std::min(n * 10 + (c - u'0'), 100000);
+            } else {
+                isNumber = false;
+            }
+        }
+        v.append(isNumber ? n : -1);
+        for (qsizetype k = 0; k < v.size(); ++k) {
+            if (v[k] == 38 || v[k] == 48) {
+                qsizetype used = 0;
+                const SgrColour c = extendedColour(v.data() + k + 1, std::min<qsizetype>(4, v.size() - k - 1), used);
+                if (v[k] == 38)
+                    setForeground(sgr, c);
+                else
+                    setBackground(sgr, c);
+                k += used;
+            } else {
+                applyOne(v[k], sgr);
+            }
+        }
+        return;
+    }
     QVarLengthArray<Field, 16> fields;
     for (qsizetype i = 0;;) {
         qsizetype j = parameters.indexOf(u';', i);
@@ -285,7 +340,7 @@ Drawn Draw(const Sgr &sgr, const Colours::Table &table)
     // Text in its own background's colour (black on black, reverse of a colour on itself) is drawn in
     // the nearest readable one. A table colour on the view's background is the player's own choice.
     const bool tableOnView = sgr.extended.kind == SgrColour::None && !d.hasBackground;
-    if (!tableOnView && Contrast::Ratio(d.foreground, d.background) < 1.25)
+    if (!tableOnView && ratio(d.foreground, d.background) < 1.25)
         d.foreground = Contrast::Readable(d.foreground, d.background);
     d.attributes = sgr.attributes & (Bold | Italic | Underline | Strike);
     return d;

@@ -42,13 +42,24 @@ void Install()
     };
     sink.Style = [](const ModernDecoder::Sgr &sgr, const QString &link) {
         ApplicationState &a = App();
-        const ModernDecoder::Drawn d = ModernDecoder::Draw(sgr, a.ColourTable);
-        a.CurrentColour = d.foreground;
+        // A colour code is often the one before it again ("reset" after every word).
+        static ModernDecoder::Sgr last;
+        static Colours::Table lastTable{};
+        static ModernDecoder::Drawn drawn;
+        static bool known = false;
+        if (!known || !(sgr == last) || a.ColourTable != lastTable) {
+            drawn = ModernDecoder::Draw(sgr, a.ColourTable);
+            last = sgr;
+            lastTable = a.ColourTable;
+            known = true;
+        }
+        a.CurrentColour = drawn.foreground;
         OutputStyle style;
-        style.Attributes = d.attributes | (d.hasBackground ? OutputStyle::HasBackground : 0);
-        style.Background = d.hasBackground ? d.background : 0;
+        style.Attributes = drawn.attributes | (drawn.hasBackground ? OutputStyle::HasBackground : 0);
+        style.Background = drawn.hasBackground ? drawn.background : 0;
         style.Link = link;
-        Output::SetStyle(style);
+        if (!(style == Output::CurrentStyle()))
+            Output::SetStyle(style);
     };
     sink.Identify = [] { Connection::SendIdentification(); };
     sink.Sound = [](const SoundTrigger::Trigger &trigger) {
