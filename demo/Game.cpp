@@ -435,7 +435,11 @@ void Game::look(Player &p)
                    (s.music ? " L=1" : "") + " U=http://" + latin1(m_options.webHost) + ':' +
                    QByteArray::number(m_options.webPort) + "/sounds/" + latin1(s.file) + ")\r\n";
     }
-    out += World::Reflow(r.description, p.columns) + Ansi(Colour::Reset) + "\r\n";
+    QByteArray description = r.description;
+    if (p.utf8 && !r.modernLines.isEmpty())
+        description += "\r\n" + r.modernLines;
+    const QByteArray web = "http://" + latin1(m_options.webHost) + ':' + QByteArray::number(m_options.webPort);
+    out += World::Reflow(description.replace("{web}", web), p.columns) + Ansi(Colour::Reset) + "\r\n";
     QByteArray exits;
     for (int d = 0; d < World::DirectionCount; ++d) {
         if (r.exits[d] < 0)
