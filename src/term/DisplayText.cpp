@@ -149,16 +149,18 @@ bool AppendText(const QString &text)
     return true;
 }
 
-bool AppendRuns(const QString &text, const std::vector<Run> &runs)
+bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::vector<OutputStyle> &styles)
 {
     frmOutput *out = outputWindow();
     if (!out)
         return false;
     const double size = fontSize(App().OutputFontSize);
+    static const OutputStyle plain;
     qsizetype from = 0;
     for (const Run &r : runs) {
         if (r.End > from)
-            appendRun(*out, QStringView(text).sliced(from, r.End - from), r.Colour, r.Style, size);
+            appendRun(*out, QStringView(text).sliced(from, r.End - from), r.Colour,
+                      size_t(r.Style) < styles.size() ? styles[size_t(r.Style)] : plain, size);
         from = r.End;
     }
     out->FollowEnd();

@@ -23,5 +23,6 @@ public:
 private:
     QString m_text;
     std::vector<Output::Run> m_runs;
+    std::vector<OutputStyle> m_styles;  // the runs' styles past the plain one, at index 0
 };
 }
