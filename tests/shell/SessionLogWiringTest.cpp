@@ -59,6 +59,41 @@ private slots:
         QVERIFY(!html.contains("\x1b"));
     }
 
+    // A password, typed while the server echoes (IAC WILL ECHO), is in neither file; the line typed
+    // after the server stops echoing is, as the window shows it.
+    void passwordNeverLogged()
+    {
+        MainFixture f;
+        f.load().mnuAutoLog->trigger();
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        QVERIFY(SessionLogging::Current());
+        App().LocalEcho = true;
+        mud.send("Password: \xff\xfb\x01");
+        QTRY_VERIFY(App().ServerEcho);
+        QComboBox *box = frmInput::Instance().cboInput;
+        box->lineEdit()->setText(QStringLiteral("hunter2secret"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QByteArray sent;
+        QTRY_VERIFY((sent += mud.client->readAll()).contains("hunter2secret\r"));
+        mud.send("\xff\xfc\x01\r\nWelcome back.\r\n> ");
+        QTRY_VERIFY(!App().ServerEcho);
+        QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("Welcome back.")));
+        box->lineEdit()->setText(QStringLiteral("look around"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY((sent += mud.client->readAll()).contains("look around\r"));
+        frmMain::Instance().mnuDisconnect->trigger();
+        QTRY_VERIFY(!SessionLogging::Current());
+
+        const QStringList files = logsIn(f.app);
+        QCOMPARE(files.size(), 2);
+        for (const QString &file : files) {
+            const QByteArray log = readAll(f.app.path(QStringLiteral("Loop/logs/")) + file);
+            QVERIFY2(log.contains("Password: ") && log.contains("Welcome back.") && log.contains("look around"), log.constData());
+            QVERIFY2(!log.contains("hunter2secret"), log.constData());
+        }
+    }
+
     // With the item off nothing is logged.
     void offLogsNothing()
     {
