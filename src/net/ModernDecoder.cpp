@@ -320,6 +320,8 @@ Drawn Draw(const Sgr &sgr, const Colours::Table &table)
         d.foreground = sgr.extended.rgb;
     else if (sgr.extended.kind == SgrColour::Palette)
         d.foreground = PaletteColour(sgr.extended.index);
+    else if (sgr.foreground == 0 && !sgr.bright && sgr.background.kind != SgrColour::None)
+        d.foreground = table[Black];  // black shows as grey only on the view's own black
     else
         d.foreground = table[ColourOf(sgr)];
     d.hasBackground = sgr.background.kind != SgrColour::None;

@@ -91,6 +91,7 @@ private slots:
             {"A:#c86432", "B:#0ac864", "C:#ff5f00"});
         row("backgrounds and their reset", true, "<ESC>[44mA<ESC>[101mB<ESC>[49mC",
             {"A:White on LBlue", "B:White on BRed", "C:White"});
+        row("black is black on a background", true, "<ESC>[30;47mA<ESC>[49mB<ESC>[1;47mC", {"A:Black on LGrey", "B:Grey", "C:Grey on LGrey bold"});
         row("extended backgrounds", true, "<ESC>[48;5;25mA<ESC>[48;2;1;2;3mB<ESC>[48:5:52mC",
             {"A:White on #005faf", "B:White on #010203", "C:White on #5f0000"});
         row("attributes and their resets", true, "<ESC>[1;3;4;9mA<ESC>[22mB<ESC>[23mC<ESC>[24mD<ESC>[29mE",
@@ -147,6 +148,7 @@ private slots:
         QTest::newRow("true black on the view") << "<ESC>[38;2;0;0;0mA";
         QTest::newRow("white behind the default") << "<ESC>[48:5:231mA";
         QTest::newRow("same colour behind") << "<ESC>[38;5;196;48;5;196mA";
+        QTest::newRow("light colour on itself") << "<ESC>[38;5;208;48;5;208mA";
         QTest::newRow("table colour on itself") << "<ESC>[34;44mA";
         QTest::newRow("reverse of the same") << "<ESC>[32;42;7mA";
         QTest::newRow("reverse on the view's black") << "<ESC>[38;5;16;7mA";
