@@ -246,16 +246,25 @@ private slots:
     // East of the gallery, web addresses; a client that speaks UTF-8 gets hyperlinks too, each ended.
     void mapRoom_data()
     {
-        QTest::addColumn<bool>("utf8");
-        QTest::newRow("plain client") << false;
-        QTest::newRow("UTF-8 client") << true;
+        QTest::addColumn<QByteArray>("asked");
+        QTest::addColumn<bool>("links");
+        QTest::newRow("plain client") << QByteArray() << false;
+        QTest::newRow("UTF-8 client") << QByteArray("utf-8") << true;
+        QTest::newRow("asked for") << QByteArray("hyperlinks on") << true;
+        QTest::newRow("asked for, then not") << QByteArray("hyperlinks off") << false;
     }
     void mapRoom()
     {
-        QFETCH(bool, utf8);
+        QFETCH(QByteArray, asked);
+        QFETCH(bool, links);
         Peer p;
         QVERIFY(loggedIn(p));
-        if (utf8) {
+        if (asked.startsWith("hyperlinks")) {
+            if (asked.endsWith("off"))
+                QVERIFY(p.command("hyperlinks on"));
+            QVERIFY(p.command(asked));
+            QCOMPARE(p.taken, asked.endsWith("on") ? QByteArray("Hyperlinks on.\r\n> ") : QByteArray("Hyperlinks off.\r\n> "));
+        } else if (asked == "utf-8") {
             p.send("\xff\xfd*");
             QVERIFY(p.waitFor("\xff\xfa*\x01;UTF-8\xff\xf0"));
             p.send("\xff\xfa*\x02UTF-8\xff\xf0");
@@ -266,10 +275,10 @@ private slots:
         const QByteArray web = "http://localhost:" + QByteArray::number(m_server->webPort);
         QVERIFY2(p.taken.contains("  The guide to Tarnwyck: " + web + "/\r\n"), p.taken.constData());
         QVERIFY(p.taken.contains("  The sounds of the village: " + web + "/sounds/"));
-        const QByteArray links = "\x1b]8;;" + web + "/\x1b\\the village map\x1b]8;;\x1b\\, and another: \x1b]8;id=bell;" + web
+        const QByteArray hyperlinks = "\x1b]8;;" + web + "/\x1b\\the village map\x1b]8;;\x1b\\, and another: \x1b]8;id=bell;" + web
             + "/sounds/bell.wav\x07the bell\x1b]8;;\x07.";
-        QCOMPARE(p.taken.contains(links), utf8);
-        QCOMPARE(p.taken.contains("\x1b]"), utf8);
+        QCOMPARE(p.taken.contains(hyperlinks), links);
+        QCOMPARE(p.taken.contains("\x1b]"), links);
     }
 
     // Two players see each other come, talk, go and leave.
