@@ -313,7 +313,7 @@ void frmOutput::feedLog()
     if (!m_log)
         return;
     m_model.ForEachRun(m_loggedTo, m_model.End(), [&](QStringView text, int format) {
-        m_log->Append(text, m_model.Format(format).Colour);
+        m_log->Append(text, m_model.Format(format).Colour, m_model.Format(format).Style);
     });
     m_loggedTo = m_model.End();
 }
