@@ -11,6 +11,7 @@ namespace ModernDecoder {
 
 namespace {
 constexpr char16_t ESC = 27, BEL = 7;
+constexpr qsizetype kMaxLink = 512;
 
 constexpr ColourName kNormal[8] = {Grey, LRed, LGreen, Orange, LBlue, LPurple, LCyan, LGrey};
 constexpr ColourName kBright[8] = {Grey, BRed, BGreen, Yellow, BBlue, BPurple, BCyan, White};
@@ -408,7 +409,10 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, Q
                 if (kind == u']' && link && s.startsWith(u"8;")) {
                     const qsizetype semi = s.indexOf(u';', 2);
                     if (semi >= 0) {
-                        *link = s.sliced(semi + 1).toString();
+                        // Each address is held with the text it marks: one too long for an address
+                        // marks nothing.
+                        const QStringView address = s.sliced(semi + 1);
+                        *link = address.size() <= kMaxLink ? address.toString() : QString();
                         e.hasLink = true;
                     }
                 }

@@ -170,6 +170,21 @@ private slots:
         QVERIFY2(Contrast::Ratio(held.Colour, behind) >= Contrast::kReadable, qPrintable(describe(m).join(u' ')));
     }
 
+    // A server that changes true colour at every letter cannot grow the format table without end;
+    // formats already held are still found past the bound.
+    void formatTableIsBounded()
+    {
+        OutputModel m;
+        const QString font = QStringLiteral("Courier");
+        for (int i = 0; i < OutputModel::kMaxFormats + 5000; ++i)
+            m.Append(u"x", quint32(i), font, 10);
+        QCOMPARE(m.FormatCount(), OutputModel::kMaxFormats);
+        m.Append(u"y", quint32(7), font, 10);
+        int last = -1;
+        m.ForEachRun(m.End() - 1, m.End(), [&](QStringView, int index) { last = index; });
+        QCOMPARE(m.Format(last).Colour, quint32(7));
+    }
+
     // A hyperlink is a link as an address in the text is: underlined, opened by a click, and only when
     // it is http or https.
     void hyperlinks_data()
@@ -180,6 +195,8 @@ private slots:
         QTest::newRow("ended by BEL, with parameters") << "Go <ESC>]8;id=7;http://example.org/b<7>the map<ESC>]8;;<7> now"
                                                         << "http://example.org/b";
         QTest::newRow("javascript opens nothing") << "Go <ESC>]8;;javascript:alert(1)<7>the map<ESC>]8;;<7> now" << "";
+        QTest::newRow("too long an address marks nothing")
+            << "Go <ESC>]8;;http://example.org/" + QString(600, u'a') + "<7>the map<ESC>]8;;<7> now" << "";
         QTest::newRow("file opens nothing") << "Go <ESC>]8;;file:///etc/passwd<7>the map<ESC>]8;;<7> now" << "";
     }
     void hyperlinks()
