@@ -290,8 +290,9 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
         }
         if (f.value == 38 || f.value == 48) {
             QVarLengthArray<int, 6> rest;
-            for (qsizetype m = k + 1; m < fields.size() && rest.size() < 4 && fields[m].subs.isEmpty(); ++m)
-                rest.append(fields[m].value);
+            // A field with sub-parameters is no number here, and is passed over as one.
+            for (qsizetype m = k + 1; m < fields.size() && rest.size() < 4; ++m)
+                rest.append(fields[m].subs.isEmpty() ? fields[m].value : -1);
             qsizetype used = 0;
             const SgrColour c = extendedColour(rest.data(), rest.size(), used);
             if (f.value == 38)
