@@ -39,9 +39,22 @@ constexpr qsizetype kFloodBytes = 16 * 1024 * 1024;
 constexpr char kTrigger[] = "The flood is over.";
 constexpr char kReply[] = "flood seen";
 
-// 0 plain lines, 1 coloured text (a colour change every few words), 2 a colour change for every letter.
+// 0 plain lines, 1 coloured text (a colour change every few words), 2 a colour change for every letter,
+// 3 the same with 256-colour foregrounds and backgrounds.
 QByteArray makeFlood(int kind)
 {
+    if (kind == 3) {
+        QByteArray out;
+        out.reserve(kFloodBytes + 256);
+        for (int i = 0; out.size() < kFloodBytes; ++i) {
+            for (int j = 0; j < 16; ++j)
+                out += "\x1b[38;5;" + QByteArray::number((i + j * 7) % 256) + ";48;5;" + QByteArray::number((i + j) % 24 + 232)
+                    + 'm' + char('a' + j);
+            out += "\r\n";
+        }
+        out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
+        return out + "\x1b[0m\r\n" + kTrigger + "\r\n";
+    }
     if (kind == 2) {
         QByteArray out;
         out.reserve(kFloodBytes + 256);
@@ -189,8 +202,9 @@ void resetPeak()
 }
 
 // Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes, 2 a
-// colour change for every letter. Argument 1: the scroll-back limit in characters (OutputLimit).
-// Argument 2: 1 for a MUD marked "Modern Server". Argument 3: 1 for the flood compressed (a modern MUD).
+// colour change for every letter, 3 the same in 256 colours on 256-colour backgrounds. Argument 1: the
+// scroll-back limit in characters (OutputLimit). Argument 2: 1 for a MUD marked "Modern Server".
+// Argument 3: 1 for the flood compressed (a modern MUD).
 void BM_Flood(benchmark::State &state)
 {
     static Program program;
@@ -283,6 +297,7 @@ BENCHMARK(BM_Flood)
     ->Args({2, 15000, 1, 0})
     ->Args({1, 15000, 1, 0})
     ->Args({1, 15000, 1, 1})
+    ->Args({3, 15000, 1, 0})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

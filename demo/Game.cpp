@@ -36,6 +36,7 @@ struct Game::Player {
     std::unique_ptr<Compress> compress;  // everything written goes out compressed
     int columns = 0, rows = 0;           // the window size the client told, 0 when it did not
     bool utf8 = false;                   // text both ways in UTF-8 instead of Latin-1
+    bool hyperlinks = false;             // asked for hyperlinks (UTF-8 brings them anyway)
     bool eor = false;                    // a prompt ends with IAC EOR
 };
 
@@ -67,6 +68,7 @@ QByteArray helpText()
            "  get <thing>, drop <thing>, eat <thing>   (get all and drop all work too)\r\n"
            "  name <word>          choose the name others see\r\n"
            "  flood <N>            N kilobytes of coloured text, to try your scroll-back\r\n"
+           "  hyperlinks on|off    labels a click opens, for clients of today (UTF-8 turns them on)\r\n"
            "  help                 this list\r\n"
            "  quit                 leave the game\r\n"
            "The kitchen of the inn makes you hungry; the belfry, the library, the fountain, the bridge,\r\n"
@@ -301,6 +303,9 @@ void Game::command(Player &p, const QByteArray &bytes)
                     latin1(World::Rooms()[other->room].name) + (other.get() == &p ? " (you)" : "") + "\r\n";
         }
         reply(list + QByteArray::number(n) + (n == 1 ? " player." : " players."));
+    } else if (verb == u"hyperlinks" && (rest == u"on" || rest == u"off")) {
+        p.hyperlinks = rest == u"on";
+        reply(p.hyperlinks ? "Hyperlinks on." : "Hyperlinks off.");
     } else if (verb == u"help" || verb == u"?") {
         send(p, helpText() + "> ");
     } else if (verb == u"quit") {
@@ -435,7 +440,11 @@ void Game::look(Player &p)
                    (s.music ? " L=1" : "") + " U=http://" + latin1(m_options.webHost) + ':' +
                    QByteArray::number(m_options.webPort) + "/sounds/" + latin1(s.file) + ")\r\n";
     }
-    out += World::Reflow(r.description, p.columns) + Ansi(Colour::Reset) + "\r\n";
+    QByteArray description = r.description;
+    if ((p.utf8 || p.hyperlinks) && !r.modernLines.isEmpty())
+        description += "\r\n" + r.modernLines;
+    const QByteArray web = "http://" + latin1(m_options.webHost) + ':' + QByteArray::number(m_options.webPort);
+    out += World::Reflow(description.replace("{web}", web), p.columns) + Ansi(Colour::Reset) + "\r\n";
     QByteArray exits;
     for (int d = 0; d < World::DirectionCount; ++d) {
         if (r.exits[d] < 0)

@@ -31,6 +31,30 @@ QByteArray paintedWalls()
     return d;
 }
 
+// Today's colours: the 256-colour palette, true colour, backgrounds and the attributes.
+QByteArray studioWalls()
+{
+    QByteArray d = "Canvases lean against every wall of this bright studio, painted in colours the old guild\r\n"
+                   "never mixed:\r\n  palette ";
+    for (int i = 16; i < 232; i += 6)
+        d += "\x1b[48;5;" + QByteArray::number(i) + "m ";
+    d += "\x1b[0m\r\n  greys   ";
+    for (int i = 232; i < 256; ++i)
+        d += "\x1b[38;5;" + QByteArray::number(i) + "m#";
+    d += "\x1b[0m\r\n  sunset  ";
+    for (int i = 0; i < 36; ++i)
+        d += "\x1b[38;2;255;" + QByteArray::number(40 + i * 6) + ";" + QByteArray::number(120 - i * 3) + "m=";
+    d += "\x1b[0m\r\n  sea     ";
+    for (int i = 0; i < 36; ++i)
+        d += "\x1b[48;2;0;" + QByteArray::number(60 + i * 4) + ";" + QByteArray::number(120 + i * 3) + "m ";
+    d += "\x1b[0m\r\n  grounds \x1b[30;47m black on white \x1b[0m \x1b[37;44m white on blue \x1b[0m"
+         " \x1b[1;33;41m yellow on red \x1b[0m \x1b[97;100m on grey \x1b[0m\r\n"
+         "  letters \x1b[1mbold\x1b[22m \x1b[2mdim\x1b[22m \x1b[3mitalic\x1b[23m \x1b[4munderlined\x1b[24m"
+         " \x1b[9mstruck\x1b[29m \x1b[7mreversed\x1b[27m \x1b[38;5;208;48;5;208msame on same\x1b[0m\r\n"
+         "A card on the easel reads: \"For screens of today.\"";
+    return d;
+}
+
 QList<Room> makeRooms()
 {
     // Exits are given one way here and joined both ways below.
@@ -44,7 +68,7 @@ QList<Room> makeRooms()
         {"square", West, "garden"},    {"square", NorthEast, "tower"}, {"square", NorthWest, "library"},
         {"square", SouthEast, "stables"}, {"square", SouthWest, "fountain"}, {"inn", North, "kitchen"},
         {"inn", Up, "loft"},           {"tower", Up, "belfry"},        {"library", North, "gallery"},
-        {"fountain", Down, "cellar"},
+        {"fountain", Down, "cellar"}, {"gallery", North, "studio"}, {"gallery", East, "maproom"},
     };
     auto room = [](const char *key, const char *name, QByteArray description, QStringList items = {},
                    QList<Sound> sounds = {}) {
@@ -93,6 +117,12 @@ QList<Room> makeRooms()
              "A doorway to the north opens on a room full of colour.",
              {"book", "candle"}, {{false, "chime.wav", 80}}),
         room("gallery", "The Painted Gallery", paintedWalls()),
+        room("studio", "The Colour Studio", studioWalls()),
+        room("maproom", "The Map Room",
+             "Maps of the village hang on every wall. A notice by the door says that the village keeps\r\n"
+             "its maps on the web as well:\r\n"
+             "  The guide to Tarnwyck: {web}/\r\n"
+             "  The sounds of the village: {web}/sounds/"),
         room("fountain", "Fountain Court",
              "A quiet court round a fountain carved like a leaping fish. Steps lead down beside it.", {"coin"},
              {{false, "water.wav", 80}}),
@@ -113,7 +143,10 @@ QList<Room> makeRooms()
     }
     Room &kitchen = rooms[index.value("kitchen")];
     kitchen.kitchen = true;
-    // The gallery's one way out is painted too.
+    rooms[index.value("maproom")].modernLines =
+        "  A label you can click: \x1b]8;;{web}/\x1b\\the village map\x1b]8;;\x1b\\, and another:"
+        " \x1b]8;id=bell;{web}/sounds/bell.wav\x07the bell\x1b]8;;\x07.";
+    // The gallery's way back is painted too.
     rooms[index.value("gallery")].exitColours[South] = "1;5;33m";
     return rooms;
 }

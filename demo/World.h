@@ -27,7 +27,8 @@ struct Sound {
 struct Room {
     QString key;
     QString name;
-    QByteArray description;   // game text, may hold colour codes
+    QByteArray description;   // game text, may hold colour codes; "{web}" stands for the game's web address
+    QByteArray modernLines;   // shown after it to a client that speaks UTF-8 (today's conventions)
     int exits[DirectionCount];  // index into Rooms(), -1 for none
     QByteArray exitColours[DirectionCount];  // colour code of each exit in the exit line; empty: the usual
     QStringList items;        // what lies there at start

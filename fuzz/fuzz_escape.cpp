@@ -135,9 +135,27 @@ void applySgr(const QString &parameters, Colour &c)
     if (!parameters.isEmpty() && QStringLiteral("<=>?").contains(parameters[0]))
         return;
     const QStringList fields = parameters.split(u';');
+    // An extended foreground: the first sixteen palette entries are the basic colours, any other
+    // palette entry or true colour is none of the table's.
+    auto extended = [&](long index) {
+        if (index >= 0 && index <= 255)
+            c.foreground = index < 16 ? int(index) : -1;
+    };
+    auto isByte = [](long v) { return v >= 0 && v <= 255; };
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields[i].contains(u':'))
+        if (fields[i].contains(u':')) {
+            QList<long> subs;
+            for (const QString &s : fields[i].split(u':'))
+                subs << number(s);
+            if (subs.size() >= 3 && subs[0] == 38 && subs[1] == 5)
+                extended(subs[2]);
+            else if (subs[0] == 38 && subs[1] == 2 && subs.size() >= 5) {
+                const qsizetype at = subs.size() >= 6 ? 3 : 2;
+                if (isByte(subs[at]) && isByte(subs[at + 1]) && isByte(subs[at + 2]))
+                    c.foreground = -1;
+            }
             continue;
+        }
         const long v = number(fields[i]);
         if (v == 0)
             c = Colour{};
@@ -153,7 +171,12 @@ void applySgr(const QString &parameters, Colour &c)
             c.foreground = int(v - 90 + 8);
         else if (v == 38 || v == 48) {
             // 38;5;n and 38;2;r;g;b: the colour's own fields are not parameters of their own.
-            const long form = i + 1 < fields.size() ? number(fields[i + 1]) : -1;
+            auto field = [&](qsizetype at) { return at < fields.size() ? number(fields[at]) : -2; };
+            const long form = field(i + 1);
+            if (v == 38 && form == 5 && i + 2 < fields.size())
+                extended(field(i + 2));
+            if (v == 38 && form == 2 && i + 4 < fields.size() && isByte(field(i + 2)) && isByte(field(i + 3)) && isByte(field(i + 4)))
+                c.foreground = -1;
             i += 1 + (form == 5 ? 1 : form == 2 ? 3 : 0);
         }
     }

@@ -41,6 +41,7 @@ struct Escape {
     bool hasColour = false;   // it selects colour
     ColourName colour = White;
     bool identify = false;    // the server asks who we are
+    bool hasLink = false;     // a hyperlink starts or ends (modern servers)
 };
 
 // The sequence starting with the escape character at text[from], by the fixed table: the parameter text

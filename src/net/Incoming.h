@@ -1,5 +1,6 @@
 #pragma once
 #include "app/ColourTable.h"
+#include "net/ModernDecoder.h"
 #include "sound/SoundTrigger.h"
 
 #include <QByteArray>
@@ -27,6 +28,8 @@ struct Sink {
     // A run of text, line ends included; it is the stream's own characters, valid during the call.
     std::function<void(QStringView text)> Text;
     std::function<void(ColourName colour)> Colour;  // the colour from here on
+    // A modern server's whole SGR state and hyperlink address from here on, after Colour.
+    std::function<void(const ModernDecoder::Sgr &sgr, const QString &link)> Style;
     std::function<void()> Identify;                 // the server asks who we are
     std::function<void(const SoundTrigger::Trigger &trigger)> Sound;
     std::function<void()> StopEffect;

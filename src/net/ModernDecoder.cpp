@@ -1,9 +1,17 @@
 #include "net/ModernDecoder.h"
 
+#include "config/Contrast.h"
+
+#include <QVarLengthArray>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace ModernDecoder {
 
 namespace {
 constexpr char16_t ESC = 27, BEL = 7;
+constexpr qsizetype kMaxLink = 512;
 
 constexpr ColourName kNormal[8] = {Grey, LRed, LGreen, Orange, LBlue, LPurple, LCyan, LGrey};
 constexpr ColourName kBright[8] = {Grey, BRed, BGreen, Yellow, BBlue, BPurple, BCyan, White};
@@ -80,53 +88,266 @@ void decode(QStringView in, QString &out, QString &carry)
 }
 }
 
+namespace {
+constexpr ColourName kBackground[8] = {Black, LRed, LGreen, Orange, LBlue, LPurple, LCyan, LGrey};
+
+// One field of a parameter text: its number (empty reads as 0, anything that is not a number as -1)
+// and, when it holds sub-parameters (38:5:n), those too.
+struct Field {
+    int value = 0;
+    QVarLengthArray<int, 6> subs;  // the numbers of a field with ":", its first one included
+};
+
+int number(QStringView text)
+{
+    int v = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = std::min(v * 10 + (c - u'0'), 100000);
+    }
+    return v;
+}
+
+// An extended colour from the numbers after 38 or 48 (5;n or 2;r;g;b), or None when they are not one.
+SgrColour extendedColour(const int *v, qsizetype count, qsizetype &used)
+{
+    SgrColour c;
+    used = 0;
+    if (count >= 2 && v[0] == 5) {
+        used = 2;
+        if (v[1] >= 0 && v[1] <= 255) {
+            c.kind = SgrColour::Palette;
+            c.index = quint8(v[1]);
+        }
+    } else if (count >= 4 && v[0] == 2) {
+        used = 4;
+        if (v[1] >= 0 && v[1] <= 255 && v[2] >= 0 && v[2] <= 255 && v[3] >= 0 && v[3] <= 255) {
+            c.kind = SgrColour::True;
+            c.rgb = RGB(v[1], v[2], v[3]);
+        }
+    } else {
+        used = count > 0 && (v[0] == 5 || v[0] == 2) ? count : std::min<qsizetype>(count, 1);
+    }
+    return c;
+}
+
+void setForeground(Sgr &sgr, const SgrColour &c)
+{
+    if (c.kind == SgrColour::None)
+        return;
+    // The first sixteen palette entries are the basic colours, drawn from the colour table.
+    if (c.kind == SgrColour::Palette && c.index < 16) {
+        sgr.foreground = qint8(c.index);
+        sgr.extended = {};
+    } else {
+        sgr.foreground = -1;
+        sgr.extended = c;
+    }
+}
+
+void setBackground(Sgr &sgr, const SgrColour &c)
+{
+    if (c.kind != SgrColour::None)
+        sgr.background = c;
+}
+
+void applyOne(int v, Sgr &sgr)
+{
+    switch (v) {
+    case 0: sgr = Sgr{}; return;
+    case 1: sgr.bright = true; sgr.attributes |= Bold; return;
+    case 2: sgr.attributes |= Dim; return;
+    case 3: sgr.attributes |= Italic; return;
+    case 4: case 21: sgr.attributes |= Underline; return;
+    case 7: sgr.attributes |= Reverse; return;
+    case 9: sgr.attributes |= Strike; return;
+    case 22: sgr.bright = false; sgr.attributes &= quint8(~(Bold | Dim)); return;
+    case 23: sgr.attributes &= quint8(~Italic); return;
+    case 24: sgr.attributes &= quint8(~Underline); return;
+    case 27: sgr.attributes &= quint8(~Reverse); return;
+    case 29: sgr.attributes &= quint8(~Strike); return;
+    case 39: sgr.foreground = -1; sgr.extended = {}; return;
+    case 49: sgr.background = {}; return;
+    default: break;
+    }
+    if (v >= 30 && v <= 37) {
+        sgr.foreground = qint8(v - 30);
+        sgr.extended = {};
+    } else if (v >= 90 && v <= 97) {
+        sgr.foreground = qint8(8 + v - 90);
+        sgr.extended = {};
+    } else if (v >= 40 && v <= 47) {
+        sgr.background = {SgrColour::Palette, quint8(v - 40), 0};
+    } else if (v >= 100 && v <= 107) {
+        sgr.background = {SgrColour::Palette, quint8(8 + v - 100), 0};
+    }
+}
+
+// Contrast::Ratio with the channels' linear values from a table: it is asked for every colour code.
+double luminance(quint32 c)
+{
+    static const auto linear = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            t[size_t(i)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return 0.2126 * linear[c & 0xFF] + 0.7152 * linear[(c >> 8) & 0xFF] + 0.0722 * linear[(c >> 16) & 0xFF];
+}
+
+double ratio(quint32 a, quint32 b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
+{
+    const int total = aParts + bParts;
+    auto ch = [&](int shift) { return ((int((a >> shift) & 0xFF) * aParts + int((b >> shift) & 0xFF) * bParts) / total) & 0xFF; };
+    return RGB(ch(0), ch(8), ch(16));
+}
+}
+
 void ApplySgr(QStringView parameters, Sgr &sgr)
 {
     if (!parameters.isEmpty() && parameters[0].unicode() >= u'<')
         return;  // a private form
-    qsizetype skip = 0;  // fields of an extended colour still to pass over
-    bool afterExtended = false;  // the 5 or 2 after 38 or 48 comes next
-    const qsizetype n = parameters.size();
-    // One pass: each field's number is read as it is scanned (empty reads as 0, anything that is not
-    // a number as -1), with whether it holds a sub-parameter.
-    for (qsizetype i = 0;; ++i) {
-        int v = 0;
-        bool colon = false;
-        qsizetype j = i;
-        for (; j < n; ++j) {
-            const char16_t c = parameters[j].unicode();
-            if (c == u';')
-                break;
-            colon = colon || c == u':';
-            if (v >= 0)
-                v = c >= u'0' && c <= u'9' ? std::min(v * 10 + (c - u'0'), 100000) : -1;
+    if (!parameters.contains(u':')) {
+        // The common form, numbers and ";" only: read in one pass.
+        QVarLengthArray<int, 16> v;
+        int n = 0;
+        bool isNumber = true;
+        for (const QChar ch : parameters) {
+            const char16_t c = ch.unicode();
+            if (c == u';') {
+                v.append(isNumber ? n : -1);
+                n = 0;
+                isNumber = true;
+            } else if (c >= u'0' && c <= u'9') {
+                n = std::min(n * 10 + (c - u'0'), 100000);
+            } else {
+                isNumber = false;
+            }
         }
-        if (afterExtended) {
-            afterExtended = false;
-            skip = v == 5 ? 1 : v == 2 ? 3 : 0;
-        } else if (skip > 0) {
-            --skip;
-        } else if (colon) {
-            // an extended colour written with sub-parameters
-        } else if (v == 0) {
-            sgr = Sgr{};
-        } else if (v == 1) {
-            sgr.bright = true;
-        } else if (v == 22) {
-            sgr.bright = false;
-        } else if (v >= 30 && v <= 37) {
-            sgr.foreground = qint8(v - 30);
-        } else if (v == 39) {
-            sgr.foreground = -1;
-        } else if (v >= 90 && v <= 97) {
-            sgr.foreground = qint8(8 + v - 90);
-        } else if (v == 38 || v == 48) {
-            afterExtended = true;
+        v.append(isNumber ? n : -1);
+        for (qsizetype k = 0; k < v.size(); ++k) {
+            if (v[k] == 38 || v[k] == 48) {
+                qsizetype used = 0;
+                const SgrColour c = extendedColour(v.data() + k + 1, std::min<qsizetype>(4, v.size() - k - 1), used);
+                if (v[k] == 38)
+                    setForeground(sgr, c);
+                else
+                    setBackground(sgr, c);
+                k += used;
+            } else {
+                applyOne(v[k], sgr);
+            }
         }
-        if (j >= n)
-            break;
-        i = j;
+        return;
     }
+    QVarLengthArray<Field, 16> fields;
+    for (qsizetype i = 0;;) {
+        qsizetype j = parameters.indexOf(u';', i);
+        if (j < 0)
+            j = parameters.size();
+        const QStringView text = parameters.sliced(i, j - i);
+        Field f;
+        if (text.contains(u':')) {
+            for (const QStringView sub : text.tokenize(u':'))
+                f.subs.append(number(sub));
+            f.value = f.subs.value(0, -1);
+        } else {
+            f.value = number(text);
+        }
+        fields.append(f);
+        if (j >= parameters.size())
+            break;
+        i = j + 1;
+    }
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        const Field &f = fields[k];
+        if (!f.subs.isEmpty()) {
+            // Sub-parameters: 38:5:n, 38:2:r:g:b, 38:2:space:r:g:b; 4:n the underline's style.
+            if ((f.value == 38 || f.value == 48) && f.subs.size() >= 3) {
+                QVarLengthArray<int, 6> rest(f.subs.begin() + 1, f.subs.end());
+                if (rest[0] == 2 && rest.size() >= 5)
+                    rest.remove(1);  // the colour space's field
+                qsizetype used = 0;
+                const SgrColour c = extendedColour(rest.data(), rest.size(), used);
+                if (f.value == 38)
+                    setForeground(sgr, c);
+                else
+                    setBackground(sgr, c);
+            } else if (f.value == 4 && f.subs.size() == 2) {
+                applyOne(f.subs[1] == 0 ? 24 : 4, sgr);
+            }
+            continue;
+        }
+        if (f.value == 38 || f.value == 48) {
+            QVarLengthArray<int, 6> rest;
+            // A field with sub-parameters is no number here, and is passed over as one.
+            for (qsizetype m = k + 1; m < fields.size() && rest.size() < 4; ++m)
+                rest.append(fields[m].subs.isEmpty() ? fields[m].value : -1);
+            qsizetype used = 0;
+            const SgrColour c = extendedColour(rest.data(), rest.size(), used);
+            if (f.value == 38)
+                setForeground(sgr, c);
+            else
+                setBackground(sgr, c);
+            k += used;
+            continue;
+        }
+        applyOne(f.value, sgr);
+    }
+}
+
+quint32 PaletteColour(int index)
+{
+    if (index >= 232)
+        return RGB(8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232));
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int i = std::clamp(index, 16, 231) - 16;
+    return RGB(kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]);
+}
+
+Drawn Draw(const Sgr &sgr, const Colours::Table &table)
+{
+    Drawn d;
+    if (sgr.extended.kind == SgrColour::True)
+        d.foreground = sgr.extended.rgb;
+    else if (sgr.extended.kind == SgrColour::Palette)
+        d.foreground = PaletteColour(sgr.extended.index);
+    else if (sgr.foreground == 0 && !sgr.bright && sgr.background.kind != SgrColour::None)
+        d.foreground = table[Black];  // black shows as grey only on the view's own black
+    else
+        d.foreground = table[ColourOf(sgr)];
+    d.hasBackground = sgr.background.kind != SgrColour::None;
+    if (sgr.background.kind == SgrColour::True)
+        d.background = sgr.background.rgb;
+    else if (sgr.background.kind == SgrColour::Palette)
+        d.background = sgr.background.index < 8 ? table[kBackground[sgr.background.index]]
+            : sgr.background.index < 16             ? table[kBright[sgr.background.index - 8]]
+                                                    : PaletteColour(sgr.background.index);
+    else
+        d.background = kViewBackground;
+    if (sgr.attributes & Reverse) {
+        std::swap(d.foreground, d.background);
+        d.hasBackground = true;
+    }
+    if (sgr.attributes & Dim)
+        d.foreground = blend(d.foreground, d.background, 3, 2);
+    // Text in its own background's colour (black on black, reverse of a colour on itself) is drawn in
+    // the nearest readable one. A table colour on the view's background is the player's own choice.
+    const bool tableOnView = sgr.extended.kind == SgrColour::None && !d.hasBackground;
+    if (!tableOnView && ratio(d.foreground, d.background) < 1.25)
+        d.foreground = Contrast::Readable(d.foreground, d.background);
+    d.attributes = sgr.attributes & (Bold | Italic | Underline | Strike);
+    return d;
 }
 
 ColourName ColourOf(const Sgr &sgr)
@@ -138,7 +359,7 @@ ColourName ColourOf(const Sgr &sgr)
     return sgr.bright ? kBright[sgr.foreground] : kNormal[sgr.foreground];
 }
 
-EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr)
+EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, QString *link)
 {
     using EscapeDecoder::Escape;
     Escape e;
@@ -178,18 +399,31 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr)
     }
     if (kind == u']' || kind == u'P' || kind == u'X' || kind == u'^' || kind == u'_') {
         // A string (a window title and the like), ended by BEL or ESC \.
+        const qsizetype body = i;
         for (; i < n; ++i) {
             const char16_t c = text[i].unicode();
-            if (c == BEL) {
+            if (c == BEL || (c == ESC && i + 1 < n && text[i + 1] == u'\\')) {
                 e.status = Escape::Status::Complete;
-                e.end = i + 1;
+                e.end = c == BEL ? i + 1 : i + 2;
+                // A hyperlink: "8;parameters;address", an empty address ending it.
+                const QStringView s = text.sliced(body, i - body);
+                if (kind == u']' && link && s.startsWith(u"8;")) {
+                    const qsizetype semi = s.indexOf(u';', 2);
+                    if (semi >= 0) {
+                        // Each address is held with the text it marks: one too long for an address
+                        // marks nothing.
+                        const QStringView address = s.sliced(semi + 1);
+                        *link = address.size() <= kMaxLink ? address.toString() : QString();
+                        e.hasLink = true;
+                    }
+                }
                 return e;
             }
             if (c == ESC) {
                 if (i + 1 >= n)
                     return e;
                 e.status = Escape::Status::Complete;
-                e.end = text[i + 1] == u'\\' ? i + 2 : i;  // another escape ends the string unfinished
+                e.end = i;  // another escape ends the string unfinished
                 return e;
             }
         }

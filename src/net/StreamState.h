@@ -34,6 +34,7 @@ struct StreamState {
 
     EscapeDecoder::TerminatorCache EscapeSearch;
     ModernDecoder::Sgr ModernColour;
+    QString ModernLink;  // the hyperlink address text is in, or empty
     QString Utf8Carry;  // a UTF-8 sequence cut by the end of a block, one character per byte
 
     bool WaitExpired = false;  // what waits at the front for its time is to be taken as text now

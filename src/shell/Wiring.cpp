@@ -21,6 +21,9 @@
 
 namespace Wiring {
 
+static_assert(int(OutputStyle::Bold) == ModernDecoder::Bold && int(OutputStyle::Italic) == ModernDecoder::Italic
+              && int(OutputStyle::Underline) == ModernDecoder::Underline && int(OutputStyle::Strike) == ModernDecoder::Strike);
+
 void Install()
 {
     static bool installed = false;
@@ -35,12 +38,44 @@ void Install()
         if (Output::HasDestination())
             GameText::Show(text.toString());
         else
-            block.Add(text, App().CurrentColour);
+            block.Add(text, App().CurrentColour, Output::CurrentStyle());
     };
     sink.Flush = [] { block.Show(); };
     sink.Colour = [](ColourName colour) {
         ApplicationState &a = App();
         a.CurrentColour = a.ColourTable[colour];
+    };
+    sink.Style = [](const ModernDecoder::Sgr &sgr, const QString &link) {
+        ApplicationState &a = App();
+        if (link.isEmpty() && sgr.extended.kind == ModernDecoder::SgrColour::None
+            && sgr.background.kind == ModernDecoder::SgrColour::None && (sgr.attributes & ~ModernDecoder::Bold) == 0) {
+            // A basic colour on the view's background: the colour Colour set, and at most bold.
+            const quint8 attributes = sgr.attributes;
+            if (Output::CurrentStyle().Attributes != attributes || !Output::CurrentStyle().Link.isEmpty()) {
+                OutputStyle style;
+                style.Attributes = attributes;
+                Output::SetStyle(style);
+            }
+            return;
+        }
+        // A colour code is often the one before it again ("reset" after every word).
+        static ModernDecoder::Sgr last;
+        static Colours::Table lastTable{};
+        static ModernDecoder::Drawn drawn;
+        static bool known = false;
+        if (!known || !(sgr == last) || a.ColourTable != lastTable) {
+            drawn = ModernDecoder::Draw(sgr, a.ColourTable);
+            last = sgr;
+            lastTable = a.ColourTable;
+            known = true;
+        }
+        a.CurrentColour = drawn.foreground;
+        OutputStyle style;
+        style.Attributes = drawn.attributes | (drawn.hasBackground ? OutputStyle::HasBackground : 0);
+        style.Background = drawn.hasBackground ? drawn.background : 0;
+        style.Link = link;
+        if (!(style == Output::CurrentStyle()))
+            Output::SetStyle(style);
     };
     sink.Identify = [] { Connection::SendIdentification(); };
     sink.Sound = [](const SoundTrigger::Trigger &trigger) {
@@ -61,6 +96,7 @@ void Install()
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
     QObject::connect(events, &ConnectionEvents::Opening, events, [] {
+        Output::SetStyle({});  // a modern server's last style is not the next connection's
         // The window size a modern server may ask for: now, and after each finished resize.
         QTextEdit *view = frmOutput::Instance().rtfOutPut;
         auto tell = [](QSize size) { Incoming::SetWindowSize(MudSocket(), size.width(), size.height()); };

@@ -14,6 +14,16 @@
 namespace {
 constexpr qsizetype kKeptBufferMax = 64 * 1024;
 
+OutputStyle &currentStyle()
+{
+    static OutputStyle style;
+    return style;
+}
+const bool kStyleResetWithTheApplication = [] {
+    OnResetApplicationState([] { currentStyle() = OutputStyle(); });
+    return true;
+}();
+
 Output::Destination &destination()
 {
     static Output::Destination d;
@@ -114,7 +124,7 @@ frmOutput *outputWindow()
 }
 
 // One run at the end of the view, the view trimmed first when it has grown past its limit.
-void appendRun(frmOutput &out, QStringView text, quint32 colour, double size)
+void appendRun(frmOutput &out, QStringView text, quint32 colour, const OutputStyle &style, double size)
 {
     ApplicationState &s = App();
     OutputModel &view = out.Model();
@@ -123,7 +133,7 @@ void appendRun(frmOutput &out, QStringView text, quint32 colour, double size)
         view.KeepLast(out.KeptAfterTrim());
         s.RedrawEnabled = true;
     }
-    view.Append(text, colour, s.OutputFontName, size);
+    view.Append(text, colour, style, s.OutputFontName, size);
 }
 }
 
@@ -133,26 +143,38 @@ bool AppendText(const QString &text)
     if (!out)
         return false;
     const ApplicationState &s = App();
-    appendRun(*out, text, s.CurrentColour, fontSize(s.OutputFontSize));
+    appendRun(*out, text, s.CurrentColour, currentStyle(), fontSize(s.OutputFontSize));
     // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
     out->FollowEnd();
     return true;
 }
 
-bool AppendRuns(const QString &text, const std::vector<Run> &runs)
+bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::vector<OutputStyle> &styles)
 {
     frmOutput *out = outputWindow();
     if (!out)
         return false;
     const double size = fontSize(App().OutputFontSize);
+    static const OutputStyle plain;
     qsizetype from = 0;
     for (const Run &r : runs) {
         if (r.End > from)
-            appendRun(*out, QStringView(text).sliced(from, r.End - from), r.Colour, size);
+            appendRun(*out, QStringView(text).sliced(from, r.End - from), r.Colour,
+                      size_t(r.Style) < styles.size() ? styles[size_t(r.Style)] : plain, size);
         from = r.End;
     }
     out->FollowEnd();
     return true;
+}
+
+const OutputStyle &CurrentStyle()
+{
+    return currentStyle();
+}
+
+void SetStyle(const OutputStyle &style)
+{
+    currentStyle() = style;
 }
 
 bool HasDestination()

@@ -1,4 +1,6 @@
 #pragma once
+#include "term/OutputModel.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -12,14 +14,20 @@ void DisplayText(const QString &text);
 // The same for a text that holds no CR. False when there is no frame to show it in.
 bool AppendText(const QString &text);
 
-// A stretch of a block of text: where it ends in the block, and its colour.
+// A stretch of a block of text: where it ends in the block, its colour, and the rest of its style as an
+// index into the block's styles (0 and no styles: plain).
 struct Run {
     qsizetype End;
     quint32 Colour;
+    int Style = 0;
 };
+
+// The style new text takes besides CurrentColour: set by a modern server's codes, plain otherwise.
+const OutputStyle &CurrentStyle();
+void SetStyle(const OutputStyle &style);
 // A block of text without CR, each run in its own colour, appended as the runs would be one by one,
 // with the window found, the scroll bar told and the view scheduled once for the block.
-bool AppendRuns(const QString &text, const std::vector<Run> &runs);
+bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::vector<OutputStyle> &styles = {});
 
 // A text without its CRs, with where its first and last LF are (-1 when it has none), found in one
 // pass. A text without CR is not copied; otherwise the copy is made into `buffer`.

@@ -146,7 +146,7 @@ void PromptEnd()
     Macros::FeedTriggers(QStringLiteral("\n"), 0, 0);
 }
 
-void Block::Add(QStringView text, quint32 colour)
+void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
 {
     if (text.isEmpty())
         return;
@@ -159,10 +159,19 @@ void Block::Add(QStringView text, quint32 colour)
         out += c != u'\r';
     }
     m_text.resize(out - m_text.constData());
-    if (!m_runs.empty() && m_runs.back().Colour == colour)
+    int styleIndex = 0;
+    if (!style.IsPlain()) {
+        // A modern server's styles: consecutive runs mostly share one.
+        if (m_styles.empty())
+            m_styles.emplace_back();
+        if (m_styles.size() < 2 || !(m_styles.back() == style))
+            m_styles.push_back(style);
+        styleIndex = int(m_styles.size() - 1);
+    }
+    if (!m_runs.empty() && m_runs.back().Colour == colour && m_runs.back().Style == styleIndex)
         m_runs.back().End = m_text.size();
     else
-        m_runs.push_back({m_text.size(), colour});
+        m_runs.push_back({m_text.size(), colour, styleIndex});
 }
 
 void Block::Show()
@@ -172,11 +181,13 @@ void Block::Show()
     // Taken out first: a trigger's reply may bring text of its own.
     QString text;
     std::vector<Output::Run> runs;
+    std::vector<OutputStyle> styles;
     text.swap(m_text);
     runs.swap(m_runs);
+    styles.swap(m_styles);
     Hear(text);
     Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
-    if (Output::AppendRuns(text, runs))
+    if (Output::AppendRuns(text, runs, styles))
         selectInputLine(App());
     // The storage goes back for the next block, unless a burst made it large.
     if (m_runs.empty() && m_text.isEmpty() && text.capacity() <= kBlockStorageMax) {

@@ -30,12 +30,13 @@ qsizetype OpenLineLength();
 class Block {
 public:
     // CRs are dropped here, as the view drops them.
-    void Add(QStringView text, quint32 colour);
+    void Add(QStringView text, quint32 colour, const OutputStyle &style = OutputStyle());
     // Trigger lines, the view and the input line, as Show does; the block is empty again after it.
     void Show();
 
 private:
     QString m_text;
     std::vector<Output::Run> m_runs;
+    std::vector<OutputStyle> m_styles;  // the runs' styles past the plain one, at index 0
 };
 }

@@ -1,25 +1,52 @@
 #include "term/OutputModel.h"
 
-int OutputModel::formatIndex(quint32 colour, const QString &fontName, double fontSize)
+namespace {
+constexpr size_t kSmallTable = 16;
+
+size_t formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
+{
+    return qHashMulti(0, colour, style.Background, style.Attributes, style.Link, fontName, fontSize);
+}
+}
+
+int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
 {
     auto same = [&](const OutputFormat &f) { return f.Colour == colour && f.FontSize == fontSize
             && ((f.FontName.size() == fontName.size() && f.FontName.constData() == fontName.constData())
-                || f.FontName == fontName); };
+                || f.FontName == fontName) && f.Style == style; };
     if (m_lastFormat >= 0 && same(m_formats[size_t(m_lastFormat)]))
         return m_lastFormat;
-    // A session sees a few colours in a few fonts: the table stays small.
-    for (size_t i = 0; i < m_formats.size(); ++i)
-        if (same(m_formats[i]))
-            return m_lastFormat = int(i);
-    m_formats.push_back(OutputFormat{colour, fontName, fontSize});
+    // A session sees a few colours in a few fonts: the table mostly stays small. Today's colours can
+    // make it large, and then it is looked up by a hash.
+    if (m_formats.size() <= kSmallTable) {
+        for (size_t i = 0; i < m_formats.size(); ++i)
+            if (same(m_formats[i]))
+                return m_lastFormat = int(i);
+    } else {
+        const size_t key = formatKey(colour, style, fontName, fontSize);
+        for (auto it = m_formatLookup.constFind(key); it != m_formatLookup.cend() && it.key() == key; ++it)
+            if (same(m_formats[size_t(it.value())]))
+                return m_lastFormat = it.value();
+        if (m_formats.size() >= size_t(kMaxFormats) && m_lastFormat >= 0)
+            return m_lastFormat;
+    }
+    m_formats.push_back(OutputFormat{colour, fontName, fontSize, style});
+    if (m_formats.size() == kSmallTable + 1) {
+        for (size_t i = 0; i < m_formats.size(); ++i) {
+            const OutputFormat &f = m_formats[i];
+            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
+        }
+    } else if (m_formats.size() > kSmallTable + 1) {
+        m_formatLookup.insert(formatKey(colour, style, fontName, fontSize), int(m_formats.size() - 1));
+    }
     return m_lastFormat = int(m_formats.size() - 1);
 }
 
-void OutputModel::Append(QStringView text, quint32 colour, const QString &fontName, double fontSize)
+void OutputModel::Append(QStringView text, quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
 {
     if (text.isEmpty())
         return;
-    const int f = formatIndex(colour, fontName, fontSize);
+    const int f = formatIndex(colour, style, fontName, fontSize);
     if (m_chunks.empty() || m_chunks.back()->back().Format != f)
         pushSpan(Span{End(), f});
     m_text.append(text);

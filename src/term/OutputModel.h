@@ -1,4 +1,5 @@
 #pragma once
+#include <QMultiHash>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -6,11 +7,26 @@
 #include <memory>
 #include <vector>
 
+// What a stretch of output shows besides its colour and font (modern servers only; the fixed table
+// leaves it empty): a background, attributes and the hyperlink it belongs to.
+struct OutputStyle {
+    enum Attribute : quint8 { Bold = 1, Italic = 4, Underline = 8, Strike = 16, HasBackground = 128 };
+    quint32 Background = 0;  // COLORREF layout, with HasBackground
+    quint8 Attributes = 0;
+    QString Link;
+    bool operator==(const OutputStyle &o) const
+    {
+        return Background == o.Background && Attributes == o.Attributes && Link == o.Link;
+    }
+    bool IsPlain() const { return Attributes == 0 && Link.isEmpty(); }
+};
+
 // One colour and font of the output.
 struct OutputFormat {
     quint32 Colour = 0;  // COLORREF layout
     QString FontName;
     double FontSize = 10;
+    OutputStyle Style;
 };
 
 // What the output view shows: one text with the stretches of one format marked in it. Positions are
@@ -29,7 +45,14 @@ public:
     qsizetype LengthOfLastLines(qsizetype lines) const;
 
     // Text of the same format as the last stretch joins it.
-    void Append(QStringView text, quint32 colour, const QString &fontName, double fontSize);
+    void Append(QStringView text, quint32 colour, const QString &fontName, double fontSize)
+    {
+        Append(text, colour, OutputStyle(), fontName, fontSize);
+    }
+    void Append(QStringView text, quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
+    // Formats a model holds at most: past them, text takes the format of the text before it (a server
+    // that changes true colour at every letter cannot grow the table without end).
+    static constexpr int kMaxFormats = 65536;
     // Drops everything but the last `keep` characters.
     void KeepLast(qsizetype keep);
     void Clear();
@@ -94,13 +117,14 @@ private:
     // copies no span, and appending after it copies at most the last chunk.
     using Chunk = std::vector<Span>;
     static constexpr size_t kChunkSpans = 4096;
-    int formatIndex(quint32 colour, const QString &fontName, double fontSize);
+    int formatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
     void pushSpan(Span span);
 
     QString m_text;
     std::deque<std::shared_ptr<Chunk>> m_chunks;
     size_t m_skip = 0;  // spans at the front of the first chunk that a trim dropped
     std::vector<OutputFormat> m_formats;
+    QMultiHash<size_t, int> m_formatLookup;  // by formatKey, once the table is no longer small
     int m_lastFormat = -1;
     qint64 m_start = 0;
     qsizetype m_lineEnds = 0;

@@ -136,7 +136,7 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
     return m_open;
 }
 
-void SessionLog::Append(QStringView text, quint32 colour)
+void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &style)
 {
     if (!m_open || text.isEmpty())
         return;
@@ -151,11 +151,22 @@ void SessionLog::Append(QStringView text, quint32 colour)
     QByteArray plain = shown.toUtf8();
     plain.replace("\n", "\r\n");
     m_pendingText += plain;
-    if (!m_inSpan || colour != m_colour) {
+    QString css;
+    if (style.Attributes & OutputStyle::HasBackground)
+        css += QStringLiteral("; background-color: ") + colourCss(style.Background);
+    if (style.Attributes & OutputStyle::Bold)
+        css += QStringLiteral("; font-weight: bold");
+    if (style.Attributes & OutputStyle::Italic)
+        css += QStringLiteral("; font-style: italic");
+    if (style.Attributes & (OutputStyle::Underline | OutputStyle::Strike))
+        css += QStringLiteral("; text-decoration:") + (style.Attributes & OutputStyle::Underline ? QStringLiteral(" underline") : QString())
+            + (style.Attributes & OutputStyle::Strike ? QStringLiteral(" line-through") : QString());
+    if (!m_inSpan || colour != m_colour || css != m_css) {
         if (m_inSpan)
             m_pendingHtml += "</span>";
-        m_pendingHtml += QStringLiteral("<span style=\"color: %1\">").arg(colourCss(colour)).toUtf8();
+        m_pendingHtml += QStringLiteral("<span style=\"color: %1%2\">").arg(colourCss(colour), css).toUtf8();
         m_colour = colour;
+        m_css = css;
         m_inSpan = true;
     }
     m_pendingHtml += EscapeHtml(shown).toUtf8();

@@ -1,4 +1,6 @@
 #pragma once
+#include "term/OutputModel.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -30,7 +32,8 @@ public:
 
     // A run of text as the game window shows it, in its colour (COLORREF layout). CRs are dropped,
     // every LF ends a line.
-    void Append(QStringView text, quint32 colour);
+    // A modern server's background and attributes go into the html file too.
+    void Append(QStringView text, quint32 colour, const OutputStyle &style = OutputStyle());
     // Writes what waits now; the timer does it within a second of an append.
     void Flush();
     // Ends both files; nothing more is written. Harmless when repeated.
@@ -55,6 +58,7 @@ private:
     QByteArray m_pendingHtml;
     QTimer *m_timer = nullptr;
     quint32 m_colour = 0;
+    QString m_css;  // the span's style past its colour
     bool m_inSpan = false;
     bool m_open = false;
     bool m_reported = false;

@@ -356,7 +356,7 @@ void frmOutput::feedLog()
     if (!m_log)
         return;
     m_model.ForEachRun(m_loggedTo, m_model.End(), [&](QStringView text, int format) {
-        m_log->Append(text, m_model.Format(format).Colour);
+        m_log->Append(text, m_model.Format(format).Colour, m_model.Format(format).Style);
     });
     m_loggedTo = m_model.End();
 }
@@ -420,6 +420,23 @@ const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index
             fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, kViewBackground) : f.Colour));
             fmt.setFontFamilies({OutputFont::Family(f.FontName)});
             fmt.setFontPointSize(f.FontSize);
+            const OutputStyle &st = f.Style;
+            if (st.Attributes & OutputStyle::HasBackground)
+                fmt.setBackground(Colours::ToQColor(st.Background));
+            if (st.Attributes & OutputStyle::Bold)
+                fmt.setFontWeight(QFont::Bold);
+            if (st.Attributes & OutputStyle::Italic)
+                fmt.setFontItalic(true);
+            if (st.Attributes & OutputStyle::Underline)
+                fmt.setFontUnderline(true);
+            if (st.Attributes & OutputStyle::Strike)
+                fmt.setFontStrikeOut(true);
+            // A hyperlink is a link as an address in the text is: only what may be opened.
+            if (!st.Link.isEmpty() && Links::MayOpen(st.Link)) {
+                fmt.setAnchor(true);
+                fmt.setAnchorHref(st.Link);
+                fmt.setFontUnderline(true);
+            }
             m_charFormats.push_back(fmt);
         }
     }

@@ -116,7 +116,9 @@ private slots:
             {"north", "Inn Kitchen"}, {"south", "The Crooked Lantern"}, {"up", "Minstrels' Loft"},
             {"down", "The Crooked Lantern"}, {"west", "Village Square"}, {"west", "Herb Garden"},
             {"east", "Village Square"}, {"south", "Old Bridge"}, {"north", "Village Square"},
-            {"n", "Market Street"}, {"s", "Village Square"}, {"look", "Village Square"},
+            {"n", "Market Street"}, {"s", "Village Square"}, {"nw", "Old Library"}, {"n", "The Painted Gallery"},
+            {"n", "The Colour Studio"}, {"s", "The Painted Gallery"}, {"e", "The Map Room"},
+            {"w", "The Painted Gallery"}, {"s", "Old Library"}, {"se", "Village Square"}, {"look", "Village Square"},
         };
         Peer p;
         QVERIFY(loggedIn(p));
@@ -126,7 +128,7 @@ private slots:
             QVERIFY2(p.taken.startsWith("\r\n\x1b[1;36m" + room + "\x1b[0m\r\n"), command + " gave " + p.taken.left(60));
             rooms << room;
         }
-        QCOMPARE(rooms.size(), 14);  // every room
+        QCOMPARE(rooms.size(), 16);  // every room
         p.send("n\r");
         QVERIFY(p.waitFor("\r\n> "));
         QVERIFY(p.command("north"));
@@ -215,7 +217,68 @@ private slots:
         }
         QCOMPARE(rows, 16);
         QCOMPARE(forms.size(), 49);  // the decoder's whole table of colours (its one other form, 2K, opens the game)
-        QVERIFY(p.taken.contains("Exits: \x1b[1;5;33msouth"));
+        QVERIFY(p.taken.contains("Exits: north, \x1b[1;5;33msouth\x1b[0;33m, east."));
+    }
+
+    // North of the gallery, today's colour codes: the 256-colour palette, true colour, backgrounds
+    // and the attributes, each code whole on its line.
+    void colourStudio_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        for (const char *code : {"\x1b[48;5;16m ", "\x1b[48;5;226m ", "\x1b[38;5;232m#", "\x1b[38;5;255m#",
+                                 "\x1b[38;2;255;40;120m=", "\x1b[48;2;0;200;225m ", "\x1b[30;47m black on white",
+                                 "\x1b[97;100m on grey", "\x1b[2mdim\x1b[22m", "\x1b[3mitalic\x1b[23m",
+                                 "\x1b[4munderlined\x1b[24m", "\x1b[9mstruck\x1b[29m", "\x1b[7mreversed\x1b[27m"})
+            QTest::newRow(code + 2) << QByteArray(code);
+    }
+    void colourStudio()
+    {
+        QFETCH(QByteArray, code);
+        Peer p;
+        QVERIFY(loggedIn(p));
+        for (const char *way : {"nw", "n", "n"})
+            QVERIFY(p.command(way));
+        QVERIFY2(p.taken.startsWith("\r\n\x1b[1;36mThe Colour Studio\x1b[0m\r\n"), p.taken.left(60).constData());
+        QVERIFY(p.taken.contains(code));
+        QVERIFY(p.taken.contains("Exits: south."));
+    }
+
+    // East of the gallery, web addresses; a client that speaks UTF-8 gets hyperlinks too, each ended.
+    void mapRoom_data()
+    {
+        QTest::addColumn<QByteArray>("asked");
+        QTest::addColumn<bool>("links");
+        QTest::newRow("plain client") << QByteArray() << false;
+        QTest::newRow("UTF-8 client") << QByteArray("utf-8") << true;
+        QTest::newRow("asked for") << QByteArray("hyperlinks on") << true;
+        QTest::newRow("asked for, then not") << QByteArray("hyperlinks off") << false;
+    }
+    void mapRoom()
+    {
+        QFETCH(QByteArray, asked);
+        QFETCH(bool, links);
+        Peer p;
+        QVERIFY(loggedIn(p));
+        if (asked.startsWith("hyperlinks")) {
+            if (asked.endsWith("off"))
+                QVERIFY(p.command("hyperlinks on"));
+            QVERIFY(p.command(asked));
+            QCOMPARE(p.taken, asked.endsWith("on") ? QByteArray("Hyperlinks on.\r\n> ") : QByteArray("Hyperlinks off.\r\n> "));
+        } else if (asked == "utf-8") {
+            p.send("\xff\xfd*");
+            QVERIFY(p.waitFor("\xff\xfa*\x01;UTF-8\xff\xf0"));
+            p.send("\xff\xfa*\x02UTF-8\xff\xf0");
+            QVERIFY(heard(p, "Your client and the game speak UTF-8."));
+        }
+        for (const char *way : {"nw", "n", "e"})
+            QVERIFY(p.command(way));
+        const QByteArray web = "http://localhost:" + QByteArray::number(m_server->webPort);
+        QVERIFY2(p.taken.contains("  The guide to Tarnwyck: " + web + "/\r\n"), p.taken.constData());
+        QVERIFY(p.taken.contains("  The sounds of the village: " + web + "/sounds/"));
+        const QByteArray hyperlinks = "\x1b]8;;" + web + "/\x1b\\the village map\x1b]8;;\x1b\\, and another: \x1b]8;id=bell;" + web
+            + "/sounds/bell.wav\x07the bell\x1b]8;;\x07.";
+        QCOMPARE(p.taken.contains(hyperlinks), links);
+        QCOMPARE(p.taken.contains("\x1b]"), links);
     }
 
     // Two players see each other come, talk, go and leave.

@@ -38,7 +38,8 @@ private slots:
         row("background ignored", {"31;44"}, "LRed");
         row("blink and underline ignored", {"5;4;37"}, "LGrey");
         row("256-colour fields skipped", {"38;5;31", "32"}, "LGreen");
-        row("256-colour keeps what was", {"33", "38;5;196"}, "Orange");
+        row("256-colour is no table entry", {"33", "38;5;196"}, "White");
+        row("256-colour below 16 is the table's", {"1", "38;5;1"}, "BRed");
         row("true colour fields skipped", {"1;38;2;30;31;32"}, "White");
         row("background extended skipped", {"48;5;1;34"}, "LBlue");
         row("sub-parameters skipped", {"38:5:200;35"}, "LPurple");

@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "config/MRegistry.h"
+#include "config/ServerSettings.h"
 #include "term/SessionLog.h"
 
 #include <QAction>
@@ -57,6 +58,65 @@ private slots:
         const QByteArray html = readAll(f.app.path(QStringLiteral("Loop/logs/")) + files[0]);
         QVERIFY(html.contains("Green &lt;grass&gt; &amp; &quot;sky&quot;"));
         QVERIFY(!html.contains("\x1b"));
+    }
+
+    // A password, typed while the server echoes (IAC WILL ECHO), is in neither file; the line typed
+    // after the server stops echoing is, as the window shows it.
+    void passwordNeverLogged()
+    {
+        MainFixture f;
+        f.load().mnuAutoLog->trigger();
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        QVERIFY(SessionLogging::Current());
+        App().LocalEcho = true;
+        mud.send("Password: \xff\xfb\x01");
+        QTRY_VERIFY(App().ServerEcho);
+        QComboBox *box = frmInput::Instance().cboInput;
+        box->lineEdit()->setText(QStringLiteral("hunter2secret"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QByteArray sent;
+        QTRY_VERIFY((sent += mud.client->readAll()).contains("hunter2secret\r"));
+        mud.send("\xff\xfc\x01\r\nWelcome back.\r\n> ");
+        QTRY_VERIFY(!App().ServerEcho);
+        QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("Welcome back.")));
+        box->lineEdit()->setText(QStringLiteral("look around"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY((sent += mud.client->readAll()).contains("look around\r"));
+        frmMain::Instance().mnuDisconnect->trigger();
+        QTRY_VERIFY(!SessionLogging::Current());
+
+        const QStringList files = logsIn(f.app);
+        QCOMPARE(files.size(), 2);
+        for (const QString &file : files) {
+            const QByteArray log = readAll(f.app.path(QStringLiteral("Loop/logs/")) + file);
+            QVERIFY2(log.contains("Password: ") && log.contains("Welcome back.") && log.contains("look around"), log.constData());
+            QVERIFY2(!log.contains("hunter2secret"), log.constData());
+        }
+    }
+
+    // A modern server's backgrounds and attributes are in the html file, so black on white stays
+    // readable there too; the text file has the text alone.
+    void modernStylesInTheHtml()
+    {
+        MainFixture f;
+        f.load().mnuAutoLog->trigger();
+        ModernServer::SetModern(QStringLiteral("Loop"), true);
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        QVERIFY(App().ModernServer);
+        App().ColourTable = Colours::Defaults;
+        mud.send("\x1b[30;47mblack on white\x1b[0m \x1b[1;4;38;5;202mbold\x1b[0m\r\n");
+        QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("bold")));
+        frmMain::Instance().mnuDisconnect->trigger();
+        QTRY_VERIFY(!SessionLogging::Current());
+        const QStringList files = logsIn(f.app);
+        QCOMPARE(files.size(), 2);
+        const QByteArray html = readAll(f.app.path(QStringLiteral("Loop/logs/")) + files[0]);
+        QVERIFY2(html.contains("<span style=\"color: #000000; background-color: #d3d3d3\">black on white</span>"), html.constData());
+        QVERIFY2(html.contains("<span style=\"color: #ff5f00; font-weight: bold; text-decoration: underline\">bold</span>"),
+                 html.constData());
+        QVERIFY(readAll(f.app.path(QStringLiteral("Loop/logs/")) + files[1]).contains("black on white bold\r\n"));
     }
 
     // With the item off nothing is logged.
