@@ -79,7 +79,7 @@ void subnegotiated(State &s, const Options &o, QByteArray &replies, bool &utf8Ag
     if (s.subOption == TERMINAL_TYPE && !b.isEmpty() && quint8(b[0]) == SEND) {
         // Client, terminal, then the MTTS flags, which stay the answer from then on.
         const quint8 n = s.typesTold < 2 ? s.typesTold++ : 2;
-        const QByteArray name = n == 0 ? QByteArray("TWCLIENT") : n == 1 ? QByteArray("ANSI")
+        const QByteArray name = n == 0 ? QByteArray("TWCLIENT") : n == 1 ? QByteArray("XTERM-256COLOR")
                                                                          : "MTTS " + QByteArray::number(MttsFlags(o));
         replies += subnegotiation(TERMINAL_TYPE, QByteArray(1, char(IS)) + name);
         return;
@@ -233,7 +233,7 @@ QByteArray Naws(int columns, int rows)
 
 quint32 MttsFlags(const Options &options)
 {
-    quint32 flags = 1 | 4;  // ANSI, UTF-8
+    quint32 flags = 1 | 4 | 8 | 256;  // ANSI, UTF-8, 256 colours, true colour
     if (options.screenReader)
         flags |= 64;
     if (options.secure)

@@ -52,7 +52,7 @@ Result Receive(State &state, const Options &options, QByteArrayView block);
 
 // The window size subnegotiation (IAC SB NAWS ...), empty when a size is not above zero.
 QByteArray Naws(int columns, int rows);
-// The MTTS flags that hold: ANSI 1, UTF-8 4, screen reader 64, TLS 2048.
+// The MTTS flags that hold: ANSI 1, UTF-8 4, 256 colours 8, true colour 256, screen reader 64, TLS 2048.
 quint32 MttsFlags(const Options &options);
 
 }

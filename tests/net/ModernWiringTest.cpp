@@ -303,10 +303,10 @@ private slots:
         QTest::addColumn<bool>("announce");
         QTest::addColumn<bool>("secure");
         QTest::addColumn<QByteArray>("flags");
-        QTest::newRow("modern") << true << false << false << QByteArray("MTTS 5");
-        QTest::newRow("screen reader") << true << true << false << QByteArray("MTTS 69");
-        QTest::newRow("secure") << true << false << true << QByteArray("MTTS 2053");
-        QTest::newRow("secure, screen reader") << true << true << true << QByteArray("MTTS 2117");
+        QTest::newRow("modern") << true << false << false << QByteArray("MTTS 269");
+        QTest::newRow("screen reader") << true << true << false << QByteArray("MTTS 333");
+        QTest::newRow("secure") << true << false << true << QByteArray("MTTS 2317");
+        QTest::newRow("secure, screen reader") << true << true << true << QByteArray("MTTS 2381");
         QTest::newRow("classic") << false << true << true << QByteArray();
     }
     void terminalTypes()
@@ -322,7 +322,7 @@ private slots:
                                announce ? QStringLiteral("True") : QStringLiteral("False"));
         const QByteArray ask = bytes({IAC, SB, 24, 1, IAC, SE});
         auto is = [](const QByteArray &name) { return bytes({IAC, SB, 24, 0}) + name + bytes({IAC, SE}); };
-        const QByteArray expected = modern ? is("TWCLIENT") + is("ANSI") + is(flags) + is(flags)
+        const QByteArray expected = modern ? is("TWCLIENT") + is("XTERM-256COLOR") + is(flags) + is(flags)
                                            : is("DEC-VT100") + is("DEC-VT100") + is("DEC-VT100") + is("DEC-VT100");
         QByteArray got;
         if (!secure) {

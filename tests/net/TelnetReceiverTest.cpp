@@ -160,11 +160,11 @@ private slots:
             "<IAC><251><31><IAC><250><31><0><IAC><IAC><1><44><IAC><240>");
         row("terminal types in turn", "modern", {"<IAC><253><24>", "<IAC><250><24><1><IAC><240>",
             "<IAC><250><24><1><IAC><240>", "<IAC><250><24><1><IAC><240>", "<IAC><250><24><1><IAC><240>"}, "",
-            "<IAC><251><24><IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>ANSI<IAC><240>"
-            "<IAC><250><24><0>MTTS 5<IAC><240><IAC><250><24><0>MTTS 5<IAC><240>");
+            "<IAC><251><24><IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>XTERM-256COLOR<IAC><240>"
+            "<IAC><250><24><0>MTTS 269<IAC><240><IAC><250><24><0>MTTS 269<IAC><240>");
         row("mtts flags of a secure connection with a screen reader", "modern tls reader",
             {"<IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>"}, "",
-            "<IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>ANSI<IAC><240><IAC><250><24><0>MTTS 2117<IAC><240>");
+            "<IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>XTERM-256COLOR<IAC><240><IAC><250><24><0>MTTS 2381<IAC><240>");
         row("classic terminal type every time", "", {"<IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>"}, "",
             "<IAC><250><24><0>DEC-VT100<IAC><240><IAC><250><24><0>DEC-VT100<IAC><240>");
         row("charset offered", "modern", {"<IAC><251><42>"}, "", "<IAC><253><42>");
