@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -154,7 +157,26 @@ bool Enabled()
     return s_enabled;
 }
 
-bool ScreenReaderRunning()
+namespace {
+// A screen reader started outside a desktop session (or one that does not tell the accessibility bus)
+// is still a running process of a known name.
+bool readerProcessRunning()
+{
+#if defined(Q_OS_LINUX)
+    static const QStringList readers{QStringLiteral("orca")};
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && readers.contains(QString::fromUtf8(comm.readAll()).trimmed()))
+            return true;
+    }
+#endif
+    return false;
+}
+
+bool busSaysReaderRunning()
 {
 #ifdef TW_HAVE_DBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -172,6 +194,12 @@ bool ScreenReaderRunning()
 #else
     return false;
 #endif
+}
+}
+
+bool ScreenReaderRunning()
+{
+    return busSaysReaderRunning() || readerProcessRunning();
 }
 
 int Pending()
