@@ -47,15 +47,24 @@ private slots:
     {
         QTest::addColumn<QList<QKeyCombination>>("keys");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("stops");
         const auto alt = [](Qt::Key k) { return QKeyCombination(Qt::AltModifier, k); };
         const auto plain = [](Qt::Key k) { return QKeyCombination(k); };
-        QTest::newRow("Macros") << QList{alt(Qt::Key_C), plain(Qt::Key_M)} << "Macros";
-        QTest::newRow("Triggers") << QList{alt(Qt::Key_C), plain(Qt::Key_T)} << "Triggers";
-        QTest::newRow("Alias") << QList{alt(Qt::Key_C), plain(Qt::Key_A)} << "Alias";
-        QTest::newRow("Fonts Setup") << QList{alt(Qt::Key_C), plain(Qt::Key_F)} << "Fonts Setup";
-        QTest::newRow("Sound") << QList{alt(Qt::Key_C), plain(Qt::Key_S)} << "Sound Configuration";
-        QTest::newRow("About") << QList{alt(Qt::Key_H), plain(Qt::Key_Down), plain(Qt::Key_Return)} << "About";
-        QTest::newRow("New Mud on the toolbar") << QList{alt(Qt::Key_N)} << "Add Mud";
+        QTest::newRow("Macros") << QList{alt(Qt::Key_C), plain(Qt::Key_M)} << "Macros" << 2;
+        QTest::newRow("Triggers") << QList{alt(Qt::Key_C), plain(Qt::Key_T)} << "Triggers" << 2;
+        QTest::newRow("Alias") << QList{alt(Qt::Key_C), plain(Qt::Key_A)} << "Alias" << 2;
+        QTest::newRow("Fonts Setup") << QList{alt(Qt::Key_C), plain(Qt::Key_F)} << "Fonts Setup" << 2;
+        QTest::newRow("Sound") << QList{alt(Qt::Key_C), plain(Qt::Key_S)} << "Sound Configuration" << 2;
+        QTest::newRow("About") << QList{alt(Qt::Key_H), plain(Qt::Key_Down), plain(Qt::Key_Return)} << "About" << 1;
+        QTest::newRow("New Mud on the toolbar") << QList{alt(Qt::Key_N)} << "Add Mud" << 2;
+        const auto down = [](int n) { return QList<QKeyCombination>(n, QKeyCombination(Qt::Key_Down)); };
+        // Echo and Enable Toolbar share their access key, so the arrows pick the item.
+        QTest::newRow("Muds from the Mud menu")
+            << (QList{alt(Qt::Key_C)} + down(7) + QList{plain(Qt::Key_Return), alt(Qt::Key_M), plain(Qt::Key_A)})
+            << "Muds" << 2;
+        QTest::newRow("Scroll-back Length")
+            << (QList{alt(Qt::Key_C)} + down(10) + QList{plain(Qt::Key_Return)}) << "Scroll-back Length" << 2;
+        QTest::newRow("General Help") << QList{alt(Qt::Key_H), plain(Qt::Key_Return)} << "Help" << 1;
     }
     // Opened by keys, gone through with Tab without the focus leaving it, closed by Escape: the
     // keyboard is back in the input line.
@@ -63,7 +72,9 @@ private slots:
     {
         QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, title);
+        QFETCH(int, stops);
         MainFixture f;
+        f.app.write(QStringLiteral("twclient.hlp"), "<html><body><h1>Contents</h1></body></html>");
         f.open();
         frmInput::Instance().FocusInput();
         QTRY_VERIFY(inputHasFocus());
@@ -80,7 +91,7 @@ private slots:
             QVERIFY2(at && at->window() == w, qPrintable(QStringLiteral("Tab left the window at step %1").arg(i)));
             reached << at;
         }
-        QVERIFY(reached.size() >= (title == QLatin1String("About") ? 1 : 2));  // About holds only OK
+        QVERIFY(reached.size() >= stops);  // About holds only OK, the help window only its text
         press(QKeyCombination(Qt::Key_Escape));
         QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 5000);
