@@ -97,6 +97,80 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 5000);
     }
 
+    // Tab walks a window's controls as they are laid out: top to bottom, and left to right within a row.
+    void tabOrderFollowsLayout_data() { windowsByKeysAlone_data(); }
+    void tabOrderFollowsLayout()
+    {
+        QFETCH(QList<QKeyCombination>, keys);
+        MainFixture f;
+        f.app.write(QStringLiteral("twclient.hlp"), "<html><body><h1>Contents</h1></body></html>");
+        f.open();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        for (QKeyCombination k : keys)
+            press(k);
+        QTRY_VERIFY_WITH_TIMEOUT(openWindow(), 5000);
+        QPointer<QWidget> w = openWindow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        for (int i = 0; i < 80; ++i) {
+            press(QKeyCombination(Qt::Key_Tab));
+            QWidget *at = QApplication::focusWidget();
+            QVERIFY(at && at->window() == w);
+            if (at == walked.first())
+                break;
+            QVERIFY2(!walked.contains(at), qPrintable(QStringLiteral("Tab went round without its start: %1").arg(at->objectName())));
+            walked << at;
+        }
+        const auto box = [&](QWidget *c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+        // Rows: a control whose top lies above the middle of the row's first control joins that row.
+        const auto byRows = [](QList<QWidget *> l, const auto &rect) {
+            std::stable_sort(l.begin(), l.end(), [&](QWidget *a, QWidget *b) { return rect(a).top() < rect(b).top(); });
+            QList<QList<QWidget *>> rows;
+            for (QWidget *c : l) {
+                if (rows.isEmpty() || rect(c).top() >= rect(rows.last().first()).center().y())
+                    rows.append(QList<QWidget *>());
+                rows.last() << c;
+            }
+            QList<QWidget *> out;
+            for (QList<QWidget *> &row : rows) {
+                std::stable_sort(row.begin(), row.end(), [&](QWidget *a, QWidget *b) { return rect(a).left() < rect(b).left(); });
+                out << row;
+            }
+            return out;
+        };
+        // A group of controls (a frame, a box) is read whole, in its place among the others.
+        const auto block = [&](QWidget *c) {
+            while (c->parentWidget() && c->parentWidget() != w)
+                c = c->parentWidget();
+            return c;
+        };
+        QList<QWidget *> blocks;
+        for (QWidget *c : walked)
+            if (!blocks.contains(block(c)))
+                blocks << block(c);
+        QList<QWidget *> laid;
+        for (QWidget *b : byRows(blocks, box)) {
+            QList<QWidget *> inside;
+            for (QWidget *c : walked)
+                if (block(c) == b)
+                    inside << c;
+            laid << byRows(inside, box);
+        }
+        // The walk may start anywhere in the cycle.
+        const qsizetype start = walked.indexOf(laid.first());
+        QList<QWidget *> cycle = walked.mid(start) + walked.mid(0, start);
+        const auto names = [&](const QList<QWidget *> &l) {
+            QStringList n;
+            for (QWidget *c : l)
+                n << (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
+            return n.join(QLatin1Char(' '));
+        };
+        QCOMPARE(names(cycle), names(laid));
+        press(QKeyCombination(Qt::Key_Escape));
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
+    }
+
     // F6 hands the keyboard to the game output for reading: a caret the arrows move, text no key
     // changes; F6 again gives it back to the input line.
     void outputIsReadLineByLine()
