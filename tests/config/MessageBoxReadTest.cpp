@@ -37,8 +37,11 @@ private slots:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
                     box = b;
-            if (!box)
+            if (!box) {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();  // not a message box: the test fails rather than waits
                 return;
+            }
             found = true;
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
             if (!iface)
