@@ -56,6 +56,8 @@ void showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, messageOwner());
+    // A screen reader speaks the box's name and description when it opens; the name is only the title.
+    box.setAccessibleDescription(text);
     box.exec();
 }
 }
@@ -82,6 +84,7 @@ void ShowErrorAside(const QString &text, const QString &title)
     auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    box->setAccessibleDescription(text);
     asideBox() = box;
     box->show();
 }

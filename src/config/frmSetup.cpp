@@ -18,6 +18,10 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <array>
+#include <numeric>
+
 namespace {
 
 const QString kApp = QStringLiteral("TWClient");
@@ -192,6 +196,20 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     Twips::Place(cmdCancel, kRight + kRightWidth - 1095, 4170, 1095, 375);
     cmdClose->setDefault(true);
+
+    // Tab reads the swatches row by row, as they stand, then the controls on the right.
+    std::array<int, 15> byRow;
+    std::iota(byRow.begin(), byRow.end(), 0);
+    std::stable_sort(byRow.begin(), byRow.end(), [](int a, int b) {
+        return std::pair(kSwatches[a].top, kSwatches[a].right) < std::pair(kSwatches[b].top, kSwatches[b].right);
+    });
+    QWidget *previous = nullptr;
+    for (int i : byRow) {
+        if (previous)
+            QWidget::setTabOrder(previous, Swatches[size_t(i)].pic);
+        previous = Swatches[size_t(i)].pic;
+    }
+    QWidget::setTabOrder(previous, cmdFont);
 
     connect(cmdFont, &QPushButton::clicked, this, &frmSetup::cmdFont_Click);
     connect(cmdDefault, &QPushButton::clicked, this, &frmSetup::cmdDefault_Click);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -33,12 +34,18 @@ void ShowHelp(const QString &helpFile, int command)
         v->setOpenExternalLinks(false);
         v->resize(560, 480);
         QObject::connect(v, &QObject::destroyed, [] { Globals::FocusInputLine(); });
+        // Escape closes it, as it closes the dialogs.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), v, v, &QWidget::close);
+        escape->setContext(Qt::WindowShortcut);
         viewer() = v;
     }
     viewer()->setSearchPaths({QFileInfo(helpFile).absolutePath()});
     viewer()->setHtml(html);
     viewer()->show();
     viewer()->raise();
+    // The keyboard goes to the help text, so it can be read and closed without the mouse.
+    viewer()->activateWindow();
+    viewer()->setFocus(Qt::OtherFocusReason);
 }
 
 QTextBrowser *Viewer()

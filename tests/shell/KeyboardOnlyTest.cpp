@@ -47,15 +47,24 @@ private slots:
     {
         QTest::addColumn<QList<QKeyCombination>>("keys");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("stops");
         const auto alt = [](Qt::Key k) { return QKeyCombination(Qt::AltModifier, k); };
         const auto plain = [](Qt::Key k) { return QKeyCombination(k); };
-        QTest::newRow("Macros") << QList{alt(Qt::Key_C), plain(Qt::Key_M)} << "Macros";
-        QTest::newRow("Triggers") << QList{alt(Qt::Key_C), plain(Qt::Key_T)} << "Triggers";
-        QTest::newRow("Alias") << QList{alt(Qt::Key_C), plain(Qt::Key_A)} << "Alias";
-        QTest::newRow("Fonts Setup") << QList{alt(Qt::Key_C), plain(Qt::Key_F)} << "Fonts Setup";
-        QTest::newRow("Sound") << QList{alt(Qt::Key_C), plain(Qt::Key_S)} << "Sound Configuration";
-        QTest::newRow("About") << QList{alt(Qt::Key_H), plain(Qt::Key_Down), plain(Qt::Key_Return)} << "About";
-        QTest::newRow("New Mud on the toolbar") << QList{alt(Qt::Key_N)} << "Add Mud";
+        QTest::newRow("Macros") << QList{alt(Qt::Key_C), plain(Qt::Key_M)} << "Macros" << 2;
+        QTest::newRow("Triggers") << QList{alt(Qt::Key_C), plain(Qt::Key_T)} << "Triggers" << 2;
+        QTest::newRow("Alias") << QList{alt(Qt::Key_C), plain(Qt::Key_A)} << "Alias" << 2;
+        QTest::newRow("Fonts Setup") << QList{alt(Qt::Key_C), plain(Qt::Key_F)} << "Fonts Setup" << 2;
+        QTest::newRow("Sound") << QList{alt(Qt::Key_C), plain(Qt::Key_S)} << "Sound Configuration" << 2;
+        QTest::newRow("About") << QList{alt(Qt::Key_H), plain(Qt::Key_Down), plain(Qt::Key_Return)} << "About" << 1;
+        QTest::newRow("New Mud on the toolbar") << QList{alt(Qt::Key_N)} << "Add Mud" << 2;
+        const auto down = [](int n) { return QList<QKeyCombination>(n, QKeyCombination(Qt::Key_Down)); };
+        // Echo and Enable Toolbar share their access key, so the arrows pick the item.
+        QTest::newRow("Muds from the Mud menu")
+            << (QList{alt(Qt::Key_C)} + down(7) + QList{plain(Qt::Key_Return), alt(Qt::Key_M), plain(Qt::Key_A)})
+            << "Muds" << 2;
+        QTest::newRow("Scroll-back Length")
+            << (QList{alt(Qt::Key_C)} + down(10) + QList{plain(Qt::Key_Return)}) << "Scroll-back Length" << 2;
+        QTest::newRow("General Help") << QList{alt(Qt::Key_H), plain(Qt::Key_Return)} << "Help" << 1;
     }
     // Opened by keys, gone through with Tab without the focus leaving it, closed by Escape: the
     // keyboard is back in the input line.
@@ -63,7 +72,9 @@ private slots:
     {
         QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, title);
+        QFETCH(int, stops);
         MainFixture f;
+        f.app.write(QStringLiteral("twclient.hlp"), "<html><body><h1>Contents</h1></body></html>");
         f.open();
         frmInput::Instance().FocusInput();
         QTRY_VERIFY(inputHasFocus());
@@ -80,10 +91,84 @@ private slots:
             QVERIFY2(at && at->window() == w, qPrintable(QStringLiteral("Tab left the window at step %1").arg(i)));
             reached << at;
         }
-        QVERIFY(reached.size() >= (title == QLatin1String("About") ? 1 : 2));  // About holds only OK
+        QVERIFY(reached.size() >= stops);  // About holds only OK, the help window only its text
         press(QKeyCombination(Qt::Key_Escape));
         QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 5000);
+    }
+
+    // Tab walks a window's controls as they are laid out: top to bottom, and left to right within a row.
+    void tabOrderFollowsLayout_data() { windowsByKeysAlone_data(); }
+    void tabOrderFollowsLayout()
+    {
+        QFETCH(QList<QKeyCombination>, keys);
+        MainFixture f;
+        f.app.write(QStringLiteral("twclient.hlp"), "<html><body><h1>Contents</h1></body></html>");
+        f.open();
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        for (QKeyCombination k : keys)
+            press(k);
+        QTRY_VERIFY_WITH_TIMEOUT(openWindow(), 5000);
+        QPointer<QWidget> w = openWindow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        for (int i = 0; i < 80; ++i) {
+            press(QKeyCombination(Qt::Key_Tab));
+            QWidget *at = QApplication::focusWidget();
+            QVERIFY(at && at->window() == w);
+            if (at == walked.first())
+                break;
+            QVERIFY2(!walked.contains(at), qPrintable(QStringLiteral("Tab went round without its start: %1").arg(at->objectName())));
+            walked << at;
+        }
+        const auto box = [&](QWidget *c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+        // Rows: a control whose top lies above the middle of the row's first control joins that row.
+        const auto byRows = [](QList<QWidget *> l, const auto &rect) {
+            std::stable_sort(l.begin(), l.end(), [&](QWidget *a, QWidget *b) { return rect(a).top() < rect(b).top(); });
+            QList<QList<QWidget *>> rows;
+            for (QWidget *c : l) {
+                if (rows.isEmpty() || rect(c).top() >= rect(rows.last().first()).center().y())
+                    rows.append(QList<QWidget *>());
+                rows.last() << c;
+            }
+            QList<QWidget *> out;
+            for (QList<QWidget *> &row : rows) {
+                std::stable_sort(row.begin(), row.end(), [&](QWidget *a, QWidget *b) { return rect(a).left() < rect(b).left(); });
+                out << row;
+            }
+            return out;
+        };
+        // A group of controls (a frame, a box) is read whole, in its place among the others.
+        const auto block = [&](QWidget *c) {
+            while (c->parentWidget() && c->parentWidget() != w)
+                c = c->parentWidget();
+            return c;
+        };
+        QList<QWidget *> blocks;
+        for (QWidget *c : walked)
+            if (!blocks.contains(block(c)))
+                blocks << block(c);
+        QList<QWidget *> laid;
+        for (QWidget *b : byRows(blocks, box)) {
+            QList<QWidget *> inside;
+            for (QWidget *c : walked)
+                if (block(c) == b)
+                    inside << c;
+            laid << byRows(inside, box);
+        }
+        // The walk may start anywhere in the cycle.
+        const qsizetype start = walked.indexOf(laid.first());
+        QList<QWidget *> cycle = walked.mid(start) + walked.mid(0, start);
+        const auto names = [&](const QList<QWidget *> &l) {
+            QStringList n;
+            for (QWidget *c : l)
+                n << (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
+            return n.join(QLatin1Char(' '));
+        };
+        QCOMPARE(names(cycle), names(laid));
+        press(QKeyCombination(Qt::Key_Escape));
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
     }
 
     // F6 hands the keyboard to the game output for reading: a caret the arrows move, text no key
