@@ -93,7 +93,11 @@ bool AskYesNo(const QString &text)
 {
     if (inputSink())
         return inputSink()(text) == QLatin1String("Yes");
-    return QMessageBox::question(messageOwner(), QStringLiteral("TWClient"), text) == QMessageBox::Yes;
+    // Built by hand so that a screen reader gets the question, not only the title.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("TWClient"), text, QMessageBox::Yes | QMessageBox::No,
+                    messageOwner());
+    box.setAccessibleDescription(text);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString InputBox(const QString &prompt, const QString &defaultText)

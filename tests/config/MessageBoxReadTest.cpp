@@ -17,17 +17,19 @@ private slots:
     void initTestCase()
     {
         Globals::SetMessageSink(nullptr);
+        Globals::SetInputSink(nullptr);
     }
 
     void boxIsReadWhenItOpens_data()
     {
-        QTest::addColumn<bool>("aside");
-        QTest::newRow("message") << false;
-        QTest::newRow("download error, beside the game") << true;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("message") << 0;
+        QTest::newRow("download error, beside the game") << 1;
+        QTest::newRow("yes or no question") << 2;
     }
     void boxIsReadWhenItOpens()
     {
-        QFETCH(bool, aside);
+        QFETCH(int, kind);
         const QString text = QStringLiteral("The file sounds/door.wav could not be fetched");
         QPointer<QMessageBox> box;
         bool found = false;
@@ -50,12 +52,15 @@ private slots:
             said = iface->text(QAccessible::Name) + QLatin1Char('\n') + iface->text(QAccessible::Description);
             box->accept();
         };
-        if (aside) {
+        if (kind == 1) {
             Globals::ShowErrorAside(text, QStringLiteral("Error"));
             inspect();
         } else {
             QTimer::singleShot(0, this, inspect);
-            Globals::ShowMessage(text);
+            if (kind == 0)
+                Globals::ShowMessage(text);
+            else
+                Globals::AskYesNo(text);
         }
         QVERIFY(found);
         QVERIFY2(role == QAccessible::AlertMessage || role == QAccessible::Dialog, qPrintable(QString::number(role)));
