@@ -1,4 +1,5 @@
 #include "../shell/MainFixture.h"
+#include "DesktopBrowser.h"
 #include "TestRunner.h"
 
 #include "extras/WebBrowser.h"
@@ -9,24 +10,6 @@
 #include <QUrl>
 
 namespace {
-// What the desktop is asked to open, recorded by the toolkit's own handler hook.
-class DesktopBrowser : public QObject {
-    Q_OBJECT
-public:
-    DesktopBrowser()
-    {
-        for (const char *scheme : {"http", "https", "file", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~DesktopBrowser() override
-    {
-        for (const char *scheme : {"http", "https", "file", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 // The middle of the first occurrence of a text in the view, in viewport coordinates.
 QPoint pointAt(QTextEdit *view, const QString &text)

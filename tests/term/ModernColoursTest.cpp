@@ -1,5 +1,6 @@
 #include "../net/Notation.h"
 #include "../shell/MainFixture.h"
+#include "DesktopBrowser.h"
 #include "TestRunner.h"
 
 #include "config/Contrast.h"
@@ -51,23 +52,6 @@ void deliver(const QString &notated)
     Incoming::DispatchIncoming();
 }
 
-class DesktopBrowser : public QObject {
-    Q_OBJECT
-public:
-    DesktopBrowser()
-    {
-        for (const char *scheme : {"http", "https", "file", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~DesktopBrowser() override
-    {
-        for (const char *scheme : {"http", "https", "file", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 }
 
 // Today's colour codes from a modern server, as the output model holds them: colours, backgrounds,
