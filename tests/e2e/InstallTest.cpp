@@ -64,15 +64,16 @@ class InstallTest : public QObject {
     }
 
     // Runs the installed program as the player (the user nobody when the test runs as root).
-    void start(QProcess &p, const QStringList &args, const QString &dataHome = QString()) const
+    void start(QProcess &p, const QStringList &args, const QString &dataHome = QString(),
+               const QString &program = QString()) const
     {
         p.setProcessEnvironment(playerEnvironment(dataHome));
         p.setWorkingDirectory(home());
-        const QString program = prefix() + "/bin/twclient";
+        const QString installed = program.isEmpty() ? prefix() + "/bin/twclient" : program;
         if (::geteuid() == 0)
-            p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
+            p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", installed} + args);
         else
-            p.start(program, args);
+            p.start(installed, args);
     }
 
     void makeHome() const
@@ -168,6 +169,43 @@ private slots:
             QVERIFY2(out.isEmpty() ? printed.isEmpty() : printed.startsWith(out), qPrintable(printed));
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()), err);
         QVERIFY(!QDir(home() + "/.local/share/TWClient").exists());  // asking makes nothing
+    }
+
+    // The same program unpacked as a portable folder (its help beside it): beside the program when the
+    // player can write there, in the player's data folder when not.
+    void portableFolderWritableOrNot_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable") << true;
+        QTest::newRow("read-only") << false;
+    }
+    void portableFolderWritableOrNot()
+    {
+        QFETCH(bool, writable);
+        makeHome();
+        const QString tree = m_dir.path() + (writable ? "/portable-rw" : "/portable-ro");
+        const QString bin = tree + "/bin";
+        if (!QFile::exists(bin + "/twclient")) {
+            QVERIFY(QDir().mkpath(bin));
+            QVERIFY(QDir().mkpath(tree + "/lib/twclient"));
+            QVERIFY(QFile::copy(prefix() + "/bin/twclient", bin + "/twclient"));
+            QVERIFY(QFile::copy(prefix() + "/share/twclient/twclient.hlp", bin + "/twclient.hlp"));
+            for (const char *lib : {"libtwcore.so", "libtwbrowser.so"})
+                QVERIFY(QFile::copy(prefix() + "/lib/twclient/" + lib, tree + "/lib/twclient/" + lib));
+        }
+        const auto all = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                         QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(bin, writable ? all | QFile::WriteOwner : all));
+        if (writable)
+            QVERIFY(giveAway(bin));
+        QProcess p;
+        start(p, {"--version"}, QString(), bin + "/twclient");
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString files = writable ? "Files: beside the program, in " + bin
+                                       : "Files: in the user's data folder, " + home() + "/.local/share/TWClient";
+        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()), "TWClient 2.1.0\n" + files + "\n");
+        QFile::setPermissions(bin, all | QFile::WriteOwner);
     }
 
     // The first start makes the player's files in the data folder with the defaults; the program's
