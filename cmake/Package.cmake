@@ -16,17 +16,18 @@ set(CPACK_PACKAGE_CONTACT "Tarnwyck <client@tarnwyck.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "client for text games (MUDs) played over telnet")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "client for text games (MUDs) played over telnet
- Tarnwyck Mud Client shows a MUD's coloured output with a scroll-back and sends
- what is typed in its input line. Aliases, triggers, key macros and keypad
- movement are kept in named macro sets; MUD Sound Protocol sounds and music are
- played, and fetched from the game's web server when missing. It speaks
- today's telnet options (compression, window size, terminal types, UTF-8,
- TLS) and is read by screen readers.
- .
- The package also holds twdemo, a small game server to try the client on.")
+# The long description: CPack puts the summary above it as the synopsis and indents each line.
+set(CPACK_PACKAGE_DESCRIPTION "Tarnwyck Mud Client shows a MUD's coloured output with a scroll-back and sends
+what is typed in its input line. Aliases, triggers, key macros and keypad
+movement are kept in named macro sets; MUD Sound Protocol sounds and music are
+played, and fetched from the game's web server when missing. It speaks
+today's telnet options (compression, window size, terminal types, UTF-8,
+TLS) and is read by screen readers.
+
+The package also holds twdemo, a small game server to try the client on.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# net, not games: the programs live in bin, where cmake --install puts them, not in games.
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tarnwyck.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
