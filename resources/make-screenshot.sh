@@ -44,6 +44,5 @@ for line in look "say Well met, travellers!" north look; do
     xdotool key Return
     sleep 1.5
 done
-xprop -id "$win" WM_CLASS 2>/dev/null || true
 import -window root -crop 1000x700+0+0 +repage -strip "$out"
 echo "wrote $out"
