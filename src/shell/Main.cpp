@@ -79,7 +79,8 @@ void Main()
 
 int CommandLine(const QStringList &args, QString &out, QString &err)
 {
-    const QString version = QStringLiteral("TWClient %1.%2.%3\n").arg(TW_VERSION_MAJOR).arg(TW_VERSION_MINOR).arg(TW_VERSION_REVISION);
+    const QString version =
+        QStringLiteral("TWClient %1.%2.%3\n").arg(TW_VERSION_MAJOR).arg(TW_VERSION_MINOR).arg(TW_VERSION_REVISION);
     const QString files = FileLayout::Describe() + QLatin1Char('\n');
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         out = QStringLiteral("Usage: twclient [option]\n"
