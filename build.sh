@@ -7,13 +7,17 @@
 #   ./build.sh bench   install what is missing, build optimised, run the benchmarks
 #   ./build.sh fuzz [seconds]  build the fuzz targets with clang and run each (60 s by default), two
 #                      at a time; "test" runs them for 20 s each after the tests
+#   ./build.sh package install what is missing, build optimised with Debian's hardening flags, make
+#                      build-package/package/twclient_<version>_<arch>.deb and check it with lintian
+# JOBS limits the build's parallel jobs (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libsdl2-mixer-dev
           timgm6mb-soundfont libbenchmark-dev xvfb xauth xdotool imagemagick sox fonts-dejavu-core
           clang libclang-rt-14-dev zlib1g-dev libssl-dev openssl qt6-speech-dev
-          at-spi2-core python3-pyatspi dbus qt6-speech-speechd-plugin speech-dispatcher-espeak-ng)
+          at-spi2-core python3-pyatspi dbus qt6-speech-speechd-plugin speech-dispatcher-espeak-ng
+          lintian appstream desktop-file-utils librsvg2-bin dpkg-dev file)
 
 install_missing() {
     local missing=()
@@ -31,7 +35,25 @@ install_missing() {
 configure_and_build() {   # $1 build dir, rest: cmake options
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${JOBS:-$(nproc)}"
+}
+
+# Makes the Debian package of a built tree and checks it: lintian with no errors, the desktop entry
+# and the AppStream data as installed.
+package_and_check() {   # $1 build dir
+    local dir=$1
+    rm -rf "$dir/package"
+    (cd "$dir" && cpack -G DEB)
+    local deb
+    deb=$(ls "$dir"/package/twclient_*.deb)
+    lintian --fail-on error --tag-display-limit 0 "$deb"
+    local root
+    root=$(mktemp -d)
+    dpkg-deb -x "$deb" "$root"
+    desktop-file-validate "$root"/usr/share/applications/*.desktop
+    appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+    rm -rf "$root"
+    echo "package checked: $deb"
 }
 
 listening() {   # $1 port on 127.0.0.1
@@ -119,7 +141,17 @@ case "${1:-run}" in
         runtime_dir
         export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
         (cd build-test && ctest --output-on-failure --parallel "$(nproc)")
+        # The packaging checked on the tree just built: its sanitizer build is not one to install
+        # (./build.sh package makes that), but the rules, the files and lintian's verdict are the same.
+        package_and_check build-test
         run_fuzz 20 ;;
+    package)
+        install_missing
+        export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+            configure_and_build build-package -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCH=OFF
+        package_and_check build-package ;;
     fuzz)
         install_missing
         run_fuzz "${2:-60}" ;;
@@ -130,5 +162,5 @@ case "${1:-run}" in
         export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
         for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
     *)
-        echo "usage: $0 [run|demo|test|bench|fuzz [seconds]|install]" >&2; exit 2 ;;
+        echo "usage: $0 [run|demo|test|bench|fuzz [seconds]|package|install]" >&2; exit 2 ;;
 esac

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the window images (about logo, browser toolbar) into images/; run again after changing them.
+# Draws the window images (about logo, browser toolbar) into images/ and the desktop icon's sizes into
+# desktop/icons/ (rsvg-convert, from librsvg2-bin); run again after changing them.
 set -euo pipefail
 cd "$(dirname "$0")/images"
 IM=/usr/bin/convert
@@ -36,3 +37,9 @@ $IM -size 24x24 xc:none -fill '#b5472e' -stroke '#5e2416' -strokewidth 1 -draw '
 $IM -size 24x24 xc:none -fill none -stroke '#2f8f3f' -strokewidth 3 -draw 'arc 3,3 21,21 -60,240' \
     -fill '#2f8f3f' -stroke none -draw 'polygon 14,1 22,6 14,11' \
     -strip -define png:color-type=6 refresh.png
+
+# The desktop icon, drawn in desktop/icons/twclient.svg, at the sizes the desktop's icon theme asks for.
+cd ../desktop/icons
+for size in 16 22 24 32 48 64 128 256; do
+    rsvg-convert -w "$size" -h "$size" twclient.svg -o "twclient-$size.png"
+done

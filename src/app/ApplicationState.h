@@ -42,8 +42,10 @@ struct ApplicationState {
     bool LocalEcho = false;
     bool JustSent = false;
     bool ShuttingDown = false;
-    // Another copy runs from the same folder and owns its files: this one saves nothing at exit.
+    // Another copy runs from the same folder and owns its files: this one saves nothing, at exit or
+    // during the session; the first refused save says so (SecondCopyTold).
     bool SecondCopy = false;
+    bool SecondCopyTold = false;
 
     quint8 ConnectedSeconds = 0;
     quint8 ConnectedMinutes = 0;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 std::function<void(const QString &)> &messageSink()
@@ -110,8 +111,23 @@ QString InputBox(const QString &prompt, const QString &defaultText)
     return ok ? answer : QString();
 }
 
+namespace {
+std::function<void()> &endWork()
+{
+    static std::function<void()> work;
+    return work;
+}
+}
+
+void AtEndProcess(std::function<void()> work)
+{
+    endWork() = std::move(work);
+}
+
 void EndProcess(int exitCode)
 {
+    if (const auto work = std::exchange(endWork(), {}))
+        work();
     if (endSink()) {
         endSink()(exitCode);
         return;

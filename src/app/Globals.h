@@ -15,6 +15,9 @@ void ShowErrorAside(const QString &text, const QString &title);
 // Ends the process at once: no window handler and no saving runs afterwards.
 // Callers return straight after it, so that a recording sink (tests) leaves nothing half done.
 void EndProcess(int exitCode = 0);
+// Work that must still happen when the process ends that way (the folder's lock file is removed).
+// Runs once, before the end sink too.
+void AtEndProcess(std::function<void()> work);
 
 // A question box with Yes and No, title "TWClient"; true for Yes. The input sink answers it in tests
 // ("Yes" for Yes).

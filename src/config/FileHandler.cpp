@@ -1,6 +1,8 @@
 #include "config/FileHandler.h"
 
+#include "app/ApplicationState.h"
 #include "app/Globals.h"
+#include "config/FileLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cerrno>
+#include <utility>
 
 namespace {
 QString &folderOverride()
@@ -38,7 +41,7 @@ QString AppFolder()
 {
     if (!folderOverride().isEmpty())
         return folderOverride();
-    return QCoreApplication::applicationDirPath();
+    return FileLayout::Current().dataFolder;
 }
 
 void SetAppFolder(const QString &folder)
@@ -138,6 +141,13 @@ SaveStage::~SaveStage()
 
 bool SaveTextFile(const QString &path, const QStringList &lines)
 {
+    ApplicationState &s = App();
+    if (s.SecondCopy) {  // the files belong to the copy that started first
+        if (!std::exchange(s.SecondCopyTold, true))
+            Globals::ShowMessage(QStringLiteral("Not saved: the client is already running from this folder, and "
+                                                "only that copy saves its files."));
+        return false;
+    }
     QString reason;
     if (WriteTextFile(path, lines, &reason))
         return true;

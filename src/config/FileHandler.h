@@ -2,7 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-// Paths under the application folder (the folder of the program file), and the text-file facility
+// Paths under the application folder (the folder of the program file, or the user's data folder when
+// the program is installed: FileLayout), and the text-file facility
 // behind every reader and writer of the program's own files.
 namespace FileHandler {
 

@@ -1,6 +1,7 @@
 #include "extras/WebBrowser.h"
 
 #include "app/Globals.h"
+#include "config/FileLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ Entry entry(QString *error)
 
 QString LibraryFolder()
 {
-    return folderSetting().isEmpty() ? QCoreApplication::applicationDirPath() : folderSetting();
+    return folderSetting().isEmpty() ? FileLayout::Current().libraryFolder : folderSetting();
 }
 
 void SetLibraryFolder(const QString &folder)

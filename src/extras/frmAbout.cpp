@@ -1,6 +1,7 @@
 #include "extras/frmAbout.h"
 
 #include "app/Twips.h"
+#include "config/FileLayout.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -35,7 +36,7 @@ QString frmAbout::Comments()
 frmAbout::frmAbout() : QWidget(DialogFrame::Owner(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(Twips::ToPixels(5400), Twips::ToPixels(2520));
+    setFixedSize(Twips::ToPixels(5400), Twips::ToPixels(3180));
 
     picLogo = new QLabel(this);
     picLogo->setObjectName(QStringLiteral("picLogo"));
@@ -60,9 +61,17 @@ frmAbout::frmAbout() : QWidget(DialogFrame::Owner(), Qt::Dialog | Qt::CustomizeW
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Twips::Place(lblNotice, 1200, 1020, 3960, 840);
 
+    lblFiles = new QLabel(this);
+    lblFiles->setObjectName(QStringLiteral("lblFiles"));
+    lblFiles->setWordWrap(true);
+    lblFiles->setTextFormat(Qt::PlainText);  // a folder name is shown as it is
+    lblFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblFiles->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Twips::Place(lblFiles, 1200, 1920, 3960, 600);
+
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdOk->setDefault(true);
-    Twips::Place(cmdOk, 4065, 1980, 1095, 375);
+    Twips::Place(cmdOk, 4065, 2640, 1095, 375);
     connect(cmdOk, &QPushButton::clicked, this, &frmAbout::cmdOk_Click);
 }
 
@@ -77,6 +86,7 @@ void frmAbout::Form_Load()
     lblName->setText(ProductName());
     lblVer->setText(VersionLine(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION));
     lblNotice->setText(Comments());
+    lblFiles->setText(FileLayout::Describe());
     // The window has no caption; a screen reader reads this name and description when it opens.
     setAccessibleName(QStringLiteral("About ") + ProductName());
     setAccessibleDescription(lblVer->text() + QStringLiteral(". ") + Comments());

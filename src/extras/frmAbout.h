@@ -24,6 +24,7 @@ public:
     QLabel *lblName = nullptr;
     QLabel *lblVer = nullptr;
     QLabel *lblNotice = nullptr;
+    QLabel *lblFiles = nullptr;  // where the player's files are kept
     QPushButton *cmdOk = nullptr;
 
     void cmdOk_Click();

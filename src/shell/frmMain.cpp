@@ -15,6 +15,7 @@
 #include "config/ClientConfig.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
+#include "config/FileLayout.h"
 #include "config/MRegistry.h"
 #include "config/MudListModel.h"
 #include "config/MudSelector.h"
@@ -725,7 +726,7 @@ void frmMain::mnutoolbar_Click()
 
 void frmMain::mnuGHlp_Click()
 {
-    HelpViewer::ShowHelp(FileHandler::AppPath(QStringLiteral("twclient.hlp"), QString()), 3);
+    HelpViewer::ShowHelp(FileLayout::ResourcePath(QStringLiteral("twclient.hlp")), 3);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -29,6 +29,7 @@ private slots:
         QCOMPARE(a->lblName->text(), QStringLiteral("Tarnwyck Mud Client"));
         QCOMPARE(a->lblVer->text(), QStringLiteral("Version 2.1.0"));
         QVERIFY(!a->lblNotice->text().isEmpty());
+        QCOMPARE(a->lblFiles->text(), QStringLiteral("Files: beside the program, in ") + QDir::toNativeSeparators(f.app.path()));
         QVERIFY(a->windowTitle().isEmpty());
         QCOMPARE(a->picLogo->pixmap().size(), QSize(48, 48));
         QVERIFY(!m.picTool->isEnabled());
