@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // What waits is written within this time of its append, so the files are never a second behind.
 constexpr int kFlushMs = 500;
@@ -72,22 +76,56 @@ inline char *putWide(char *o, const char16_t *&p, const char16_t *end)
     return o;
 }
 
+// Copies the leading units that need nothing but narrowing, eight at a time: printable ASCII, and for
+// the html none of & < > " '. Returns how many it copied.
+template <bool Html>
+inline qsizetype copyPlain(char *o, const char16_t *p, const char16_t *end)
+{
+    qsizetype n = 0;
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi16(0x20), high = _mm_set1_epi16(0x7F);
+    while (end - p - n >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n));
+        // Signed compares: units from 0x8000 up count as below 0x20, which sends them the slow way too.
+        __m128i special = _mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, _mm_sub_epi16(high, _mm_set1_epi16(1))));
+        if constexpr (Html) {
+            for (const short c : {short('&'), short('<'), short('>'), short('"'), short('\'')})
+                special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(c)));
+        }
+        if (_mm_movemask_epi8(special))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + n), _mm_packus_epi16(v, v));
+        n += 8;
+    }
+#else
+    Q_UNUSED(o);
+    Q_UNUSED(p);
+    Q_UNUSED(end);
+#endif
+    return n;
+}
+
 // The text file's bytes: UTF-8, CRs dropped, every LF written as CR LF.
 void appendText(SessionLog::Pending &out, QStringView text)
 {
     const char16_t *p = text.utf16(), *end = p + text.size();
     char *o = out.Room(size_t(text.size()) * kMaxOut);
-    for (; p < end; ++p) {
+    while (p < end) {
+        const qsizetype plain = copyPlain<false>(o, p, end);
+        p += plain;
+        o += plain;
+        if (p == end)
+            break;
         const char16_t c = *p;
         if (c < 0x80) {
-            if (c == u'\r')
-                continue;
             if (c == u'\n')
                 *o++ = '\r';
-            *o++ = char(c);
+            if (c != u'\r')
+                *o++ = char(c);
         } else {
             o = putWide(o, p, end);
         }
+        ++p;
     }
     out.Commit(o);
 }
@@ -117,7 +155,12 @@ void appendHtml(SessionLog::Pending &out, QStringView text)
 {
     const char16_t *p = text.utf16(), *end = p + text.size();
     char *o = out.Room(size_t(text.size()) * kMaxOut);
-    for (; p < end; ++p) {
+    while (p < end) {
+        const qsizetype plain = copyPlain<true>(o, p, end);
+        p += plain;
+        o += plain;
+        if (p == end)
+            break;
         const char16_t c = *p;
         if (c < 0x80) {
             const quint8 k = kHtmlClass[c];
@@ -134,6 +177,7 @@ void appendHtml(SessionLog::Pending &out, QStringView text)
         } else {
             o = putWide(o, p, end);
         }
+        ++p;
     }
     out.Commit(o);
 }
