@@ -13,9 +13,11 @@
 #include "net/Connection.h"
 #include "net/wskTCP.h"
 #include "term/DisplayText.h"
+#include "term/SessionLog.h"
 #include "term/frmOutput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -40,9 +42,22 @@ constexpr char kTrigger[] = "The flood is over.";
 constexpr char kReply[] = "flood seen";
 
 // 0 plain lines, 1 coloured text (a colour change every few words), 2 a colour change for every letter,
-// 3 the same with 256-colour foregrounds and backgrounds.
+// 3 the same with 256-colour foregrounds and backgrounds, 4 a true colour of its own for every letter.
 QByteArray makeFlood(int kind)
 {
+    if (kind == 4) {
+        QByteArray out;
+        out.reserve(kFloodBytes + 256);
+        quint32 n = 0;
+        for (; out.size() < kFloodBytes;) {
+            for (int j = 0; j < 16; ++j, n += 97)
+                out += "\x1b[38;2;" + QByteArray::number((n >> 16) & 0xFF) + ';' + QByteArray::number((n >> 8) & 0xFF) + ';'
+                    + QByteArray::number(n & 0xFF) + 'm' + char('a' + j);
+            out += "\r\n";
+        }
+        out.truncate(out.lastIndexOf("\r\n", kFloodBytes - 8) + 2);
+        return out + "\x1b[0m\r\n" + kTrigger + "\r\n";
+    }
     if (kind == 3) {
         QByteArray out;
         out.reserve(kFloodBytes + 256);
@@ -204,7 +219,7 @@ void resetPeak()
 // Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes, 2 a
 // colour change for every letter, 3 the same in 256 colours on 256-colour backgrounds. Argument 1: the
 // scroll-back limit in characters (OutputLimit). Argument 2: 1 for a MUD marked "Modern Server".
-// Argument 3: 1 for the flood compressed (a modern MUD).
+// Argument 3: 1 for the flood compressed (a modern MUD). Argument 4: 1 with "Autolog Each Session" on.
 void BM_Flood(benchmark::State &state)
 {
     static Program program;
@@ -215,6 +230,7 @@ void BM_Flood(benchmark::State &state)
     mud.Address = QStringLiteral("127.0.0.1");
     mud.Port = qint16(server.port());
     ModernServer::SetModern(mud.Name, state.range(2) != 0);
+    SessionLogging::SetEnabled(state.range(4) != 0);
     App().MudList = {App().MudList.value(0), mud};
     App().CurrentMud = 1;
     App().CurrentSet().Triggers = {TriggerEntry{QString::fromLatin1(kTrigger), QString::fromLatin1(kReply)}};
@@ -278,7 +294,10 @@ void BM_Flood(benchmark::State &state)
         out.vslRTF->setValue(out.vslRTF->maximum());
         Globals::DisconnectFromMud();
         QCoreApplication::processEvents();
+        // The logs of one run are not kept: three runs of 16 MB each would fill a small disk.
+        QDir(SessionLogging::Folder(mud.Name)).removeRecursively();
     }
+    SessionLogging::SetEnabled(false);
     state.counters["MB_per_s"] = double(kFloodBytes) * double(state.iterations()) / totalSeconds / 1e6;
     state.counters["worst_loop_pass_ms"] = worstLateMs + 10.0;
     state.counters["timer_late_ms"] = worstLateMs;
@@ -288,16 +307,19 @@ void BM_Flood(benchmark::State &state)
     state.SetBytesProcessed(int64_t(kFloodBytes) * int64_t(state.iterations()));
 }
 BENCHMARK(BM_Flood)
-    ->ArgNames({"coloured", "limit", "modern", "compressed"})
-    ->Args({1, 15000, 0, 0})
-    ->Args({0, 15000, 0, 0})
-    ->Args({1, 10000000, 0, 0})
-    ->Args({0, 10000000, 0, 0})
-    ->Args({2, 15000, 0, 0})
-    ->Args({2, 15000, 1, 0})
-    ->Args({1, 15000, 1, 0})
-    ->Args({1, 15000, 1, 1})
-    ->Args({3, 15000, 1, 0})
+    ->ArgNames({"coloured", "limit", "modern", "compressed", "autolog"})
+    ->Args({1, 15000, 0, 0, 0})
+    ->Args({0, 15000, 0, 0, 0})
+    ->Args({1, 10000000, 0, 0, 0})
+    ->Args({0, 10000000, 0, 0, 0})
+    ->Args({1, 15000, 0, 0, 1})
+    ->Args({1, 15000, 1, 0, 1})
+    ->Args({2, 15000, 0, 0, 0})
+    ->Args({2, 15000, 1, 0, 0})
+    ->Args({1, 15000, 1, 0, 0})
+    ->Args({1, 15000, 1, 1, 0})
+    ->Args({3, 15000, 1, 0, 0})
+    ->Args({4, 15000, 1, 0, 0})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -270,11 +270,16 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
         // Inflated before telnet reads it; what came before a fault still counts.
         if (!a.Decompress)
             a.Decompress = std::make_shared<Mccp>();
-        QByteArray plain;
+        // The two steps' buffers are kept from block to block: fresh ones cost a flood a page fault
+        // for every few KB. What a burst made large is given back.
+        static QByteArray plain;
+        static TelnetReceiver::Result r;
+        plain.resize(0);
+        r.text.resize(0);
+        r.promptEnds.clear();
         a.Decompress->Feed(block, plain);
         TelnetReceiver::Options options = a.TelnetOptions;
         options.modern = true;
-        TelnetReceiver::Result r;
         const bool nawsBefore = a.TelnetState.nawsAgreed;
         TelnetReceiver::Receive(a.TelnetState, options, plain, r);
         if (a.TelnetState.nawsAgreed && !nawsBefore) {
@@ -287,12 +292,17 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
         for (qsizetype i = 0; i <= r.promptEnds.size(); ++i) {
             const qsizetype to = i < r.promptEnds.size() ? r.promptEnds[i] : r.text.size();
             QString &target = a.AfterPrompts.isEmpty() ? a.IncomingText : a.AfterPrompts.last();
-            ModernDecoder::AppendUtf8(a.Utf8Carry, QStringView(r.text).sliced(from, to - from).toString(), target);
+            ModernDecoder::AppendUtf8(a.Utf8Carry, QStringView(r.text).sliced(from, to - from), target);
             // A character cut by a prompt end (no sane server does it) is continued after it.
             if (i < r.promptEnds.size())
                 a.AfterPrompts.append(QString());
             from = to;
         }
+        constexpr qsizetype kKeep = 1024 * 1024;
+        if (plain.capacity() > kKeep)
+            plain = QByteArray();
+        if (r.text.capacity() > kKeep)
+            r.text = QString();
     }
     App().ServerEcho = a.TelnetState.serverEchoes;
     return replies;

@@ -50,7 +50,8 @@ void OutputModel::Append(QStringView text, quint32 colour, const OutputStyle &st
     if (m_chunks.empty() || m_chunks.back()->back().Format != f)
         pushSpan(Span{End(), f});
     m_text.append(text);
-    m_lineEnds += text.count(u'\n');
+    if (m_countLines)
+        m_lineEnds += text.count(u'\n');
 }
 
 void OutputModel::pushSpan(Span span)
@@ -72,7 +73,8 @@ void OutputModel::KeepLast(qsizetype keep)
     const qsizetype drop = m_text.size() - qMax<qsizetype>(keep, 0);
     if (drop <= 0)
         return;
-    m_lineEnds -= QStringView(m_text).first(drop).count(u'\n');
+    if (m_countLines)
+        m_lineEnds -= QStringView(m_text).first(drop).count(u'\n');
     m_text.remove(0, drop);
     m_start += drop;
     // Spans wholly before the start go; the first one left may start before it.
@@ -89,6 +91,54 @@ void OutputModel::KeepLast(qsizetype keep)
             m_skip = 0;
         }
     }
+    if (m_formats.size() >= m_compactAt) {
+        dropUnusedFormats();
+        m_compactAt = std::max(kCompactMin, 2 * m_formats.size());
+    }
+}
+
+quint64 OutputModel::newTableId()
+{
+    static quint64 next = 0;
+    return ++next;
+}
+
+// Formats no span uses any more go, and the spans are renumbered, so a long session of changing
+// colours keeps a table the size of what it shows. Chunks a copy shares are copied first.
+void OutputModel::dropUnusedFormats()
+{
+    std::vector<int> remap(m_formats.size(), -1);
+    std::vector<OutputFormat> kept;
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        const Chunk &chunk = *m_chunks[c];
+        for (size_t i = c == 0 ? m_skip : 0; i < chunk.size(); ++i) {
+            int &to = remap[size_t(chunk[i].Format)];
+            if (to < 0) {
+                to = int(kept.size());
+                kept.push_back(std::move(m_formats[size_t(chunk[i].Format)]));
+            }
+        }
+    }
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        if (m_chunks[c].use_count() > 1) {
+            auto own = std::make_shared<Chunk>(*m_chunks[c]);
+            own->reserve(kChunkSpans);
+            m_chunks[c] = std::move(own);
+        }
+        Chunk &chunk = *m_chunks[c];
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i].Format = (c == 0 && i < m_skip) ? 0 : remap[size_t(chunk[i].Format)];
+    }
+    m_lastFormat = m_lastFormat >= 0 ? remap[size_t(m_lastFormat)] : -1;
+    m_formats = std::move(kept);
+    m_formatLookup.clear();
+    if (m_formats.size() > kSmallTable)
+        for (size_t i = 0; i < m_formats.size(); ++i) {
+            const OutputFormat &f = m_formats[i];
+            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
+        }
+    m_formatLookup.squeeze();
+    m_tableId = newTableId();
 }
 
 void OutputModel::Clear()
@@ -100,13 +150,24 @@ void OutputModel::Clear()
     m_lineEnds = 0;
 }
 
+void OutputModel::CountLines(bool on)
+{
+    m_countLines = on;
+    m_lineEnds = on ? QStringView(m_text).count(u'\n') : 0;
+}
+
 qsizetype OutputModel::LengthOfLastLines(qsizetype lines) const
 {
-    if (lines >= m_lineEnds)
+    if (m_countLines && lines >= m_lineEnds)
         return m_text.size();
     qsizetype at = m_text.size();
-    for (qsizetype n = 0; n <= lines; ++n)
+    for (qsizetype n = 0; n <= lines; ++n) {
+        if (at <= 0)
+            return m_text.size();
         at = m_text.lastIndexOf(u'\n', at - 1);
+        if (at < 0)
+            return m_text.size();
+    }
     return m_text.size() - (at + 1);
 }
 

@@ -38,8 +38,11 @@ public:
     qsizetype Length() const { return m_text.size(); }
     qint64 Start() const { return m_start; }
     qint64 End() const { return m_start + m_text.size(); }
-    // The line ends (LF) it holds.
+    // The line ends (LF) it holds, while they are counted: only a limit in lines needs them, and
+    // counting costs a pass over every append and trim.
     qsizetype LineCount() const { return m_lineEnds; }
+    void CountLines(bool on);
+    bool CountsLines() const { return m_countLines; }
     // Characters after the line end before the last `lines` ones: the last `lines` lines and the
     // unfinished one; the whole length when it holds no more.
     qsizetype LengthOfLastLines(qsizetype lines) const;
@@ -51,8 +54,9 @@ public:
     }
     void Append(QStringView text, quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
     // Formats a model holds at most: past them, text takes the format of the text before it (a server
-    // that changes true colour at every letter cannot grow the table without end).
-    static constexpr int kMaxFormats = 65536;
+    // that changes true colour at every letter cannot grow the table without end). A trim drops the
+    // formats no text left uses, so only a scroll-back holding this many colours at once meets it.
+    static constexpr int kMaxFormats = 262144;
     // Drops everything but the last `keep` characters.
     void KeepLast(qsizetype keep);
     void Clear();
@@ -67,6 +71,9 @@ public:
 
     const OutputFormat &Format(int index) const { return m_formats[size_t(index)]; }
     int FormatCount() const { return int(m_formats.size()); }
+    // Names the table: a copy has the same until either drops unused formats, and an index means the
+    // same format in two models with the same name (up to the smaller count).
+    quint64 TableId() const { return m_tableId; }
 
     // Calls f(text, formatIndex) for every stretch of one format between the absolute positions.
     template <class F>
@@ -119,6 +126,8 @@ private:
     static constexpr size_t kChunkSpans = 4096;
     int formatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
     void pushSpan(Span span);
+    void dropUnusedFormats();
+    static quint64 newTableId();
 
     QString m_text;
     std::deque<std::shared_ptr<Chunk>> m_chunks;
@@ -128,4 +137,8 @@ private:
     int m_lastFormat = -1;
     qint64 m_start = 0;
     qsizetype m_lineEnds = 0;
+    bool m_countLines = false;
+    quint64 m_tableId = newTableId();
+    size_t m_compactAt = kCompactMin;  // the table's size at which a trim drops unused formats
+    static constexpr size_t kCompactMin = 4096;
 };

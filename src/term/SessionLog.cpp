@@ -1,5 +1,6 @@
 #include "term/SessionLog.h"
 
+#include "app/ApplicationState.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
@@ -11,6 +12,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // What waits is written within this time of its append, so the files are never a second behind.
 constexpr int kFlushMs = 500;
@@ -19,12 +24,162 @@ constexpr qsizetype kPendingMax = 256 * 1024;
 // Longest MUD name part of a file name, in characters; file names are limited to 255 bytes.
 constexpr qsizetype kNameMax = 80;
 
-QString colourCss(quint32 c)
+// "#rrggbb" of a COLORREF colour.
+void addCss(QByteArray &out, quint32 c)
 {
-    return QStringLiteral("#%1%2%3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+    static const char hex[] = "0123456789abcdef";
+    const char s[7] = {'#', hex[(c >> 4) & 0xF], hex[c & 0xF], hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF],
+                       hex[(c >> 20) & 0xF], hex[(c >> 16) & 0xF]};
+    out.append(s, 7);
+}
+
+// Attribute bits that change how the html shows a run (a link does not).
+constexpr quint8 kShownAttributes = OutputStyle::Bold | OutputStyle::Italic | OutputStyle::Underline | OutputStyle::Strike
+    | OutputStyle::HasBackground;
+
+quint64 styleKey(quint32 colour, const OutputStyle &style)
+{
+    const quint8 attributes = style.Attributes & kShownAttributes;
+    const quint64 background = (attributes & OutputStyle::HasBackground) ? (style.Background & 0xFFFFFF) : 0;
+    return quint64(colour & 0xFFFFFF) | (background << 24) | (quint64(attributes) << 48);
+}
+
+// Opening tags kept at most; a flood of new colours starts the table again.
+constexpr qsizetype kTagsMax = 1024;
+
+// Bytes of UTF-8 one UTF-16 unit can need, with CR LF for LF or an escape.
+constexpr size_t kMaxOut = 6;
+
+// The UTF-8 of a character outside ASCII, or of a surrogate pair; a lone surrogate is U+FFFD.
+inline char *putWide(char *o, const char16_t *&p, const char16_t *end)
+{
+    char32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        if (c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
+            ++p;
+        } else {
+            c = 0xFFFD;
+        }
+    }
+    if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+    }
+    *o++ = char(0x80 | (c & 0x3F));
+    return o;
+}
+
+// Copies the leading units that need nothing but narrowing, eight at a time: printable ASCII, and for
+// the html none of & < > " '. Returns how many it copied.
+template <bool Html>
+inline qsizetype copyPlain(char *o, const char16_t *p, const char16_t *end)
+{
+    qsizetype n = 0;
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi16(0x20), high = _mm_set1_epi16(0x7F);
+    while (end - p - n >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n));
+        // Signed compares: units from 0x8000 up count as below 0x20, which sends them the slow way too.
+        __m128i special = _mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, _mm_sub_epi16(high, _mm_set1_epi16(1))));
+        if constexpr (Html) {
+            for (const short c : {short('&'), short('<'), short('>'), short('"'), short('\'')})
+                special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(c)));
+        }
+        if (_mm_movemask_epi8(special))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + n), _mm_packus_epi16(v, v));
+        n += 8;
+    }
+#else
+    Q_UNUSED(o);
+    Q_UNUSED(p);
+    Q_UNUSED(end);
+#endif
+    return n;
+}
+
+// The text file's bytes: UTF-8, CRs dropped, every LF written as CR LF.
+void appendText(SessionLog::Pending &out, QStringView text)
+{
+    const char16_t *p = text.utf16(), *end = p + text.size();
+    char *o = out.Room(size_t(text.size()) * kMaxOut);
+    while (p < end) {
+        const qsizetype plain = copyPlain<false>(o, p, end);
+        p += plain;
+        o += plain;
+        if (p == end)
+            break;
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c == u'\n')
+                *o++ = '\r';
+            if (c != u'\r')
+                *o++ = char(c);
+        } else {
+            o = putWide(o, p, end);
+        }
+        ++p;
+    }
+    out.Commit(o);
+}
+
+// What stands in the html for an ASCII character: 0 the character itself, 1 nothing (CR), 2 U+FFFD
+// (a control character), or an entity.
+const char *const kEntity[] = {nullptr, "", "\xEF\xBF\xBD", "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+constexpr std::array<quint8, 128> kHtmlClass = [] {
+    std::array<quint8, 128> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[size_t(c)] = 2;
+    t[u'\t'] = 0;
+    t[u'\n'] = 0;
+    t[u'\r'] = 1;
+    t[0x7F] = 2;
+    t[u'&'] = 3;
+    t[u'<'] = 4;
+    t[u'>'] = 5;
+    t[u'"'] = 6;
+    t[u'\''] = 7;
+    return t;
+}();
+
+// The html file's bytes: UTF-8 with markup characters as entities, CRs dropped (LF alone ends a line:
+// a reader that does not join CR LF would show two breaks), control characters as U+FFFD.
+void appendHtml(SessionLog::Pending &out, QStringView text)
+{
+    const char16_t *p = text.utf16(), *end = p + text.size();
+    char *o = out.Room(size_t(text.size()) * kMaxOut);
+    while (p < end) {
+        const qsizetype plain = copyPlain<true>(o, p, end);
+        p += plain;
+        o += plain;
+        if (p == end)
+            break;
+        const char16_t c = *p;
+        if (c < 0x80) {
+            const quint8 k = kHtmlClass[c];
+            if (k == 0) {
+                *o++ = char(c);
+            } else {
+                for (const char *e = kEntity[k]; *e; ++e)
+                    *o++ = *e;
+            }
+        } else if (c <= 0x9F) {
+            *o++ = '\xEF';
+            *o++ = '\xBF';
+            *o++ = '\xBD';
+        } else {
+            o = putWide(o, p, end);
+        }
+        ++p;
+    }
+    out.Commit(o);
 }
 
 bool refusedInFileName(QChar c)
@@ -94,7 +249,8 @@ QString SessionLog::EscapeHtml(QStringView text)
     return out;
 }
 
-bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const QDateTime &started)
+bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const QDateTime &started,
+                       const Colours::Table *table)
 {
     Close();
     m_reported = false;
@@ -127,65 +283,132 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
     }
     m_open = true;
     m_inSpan = false;
+    m_tags.clear();
+    m_baseColour = table ? (*table)[White] & 0xFFFFFF : 0xFFFFFF;
+    m_classCount = 0;
+    QByteArray classes;
+    if (table) {
+        for (const quint32 c : *table) {
+            const quint32 colour = c & 0xFFFFFF;
+            if (colour == m_baseColour || std::find(m_classColours.begin(), m_classColours.begin() + m_classCount, colour)
+                                              != m_classColours.begin() + m_classCount)
+                continue;
+            classes += " .c" + QByteArray::number(m_classCount) + " { color: ";
+            addCss(classes, colour);
+            classes += "; }";
+            m_classColours[size_t(m_classCount++)] = colour;
+        }
+    }
+    QByteArray baseCss;
+    addCss(baseCss, m_baseColour);
     const QString title = EscapeHtml(QString(mudName + u' ' + started.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
-    m_pendingHtml = QStringLiteral(
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
-        "<style>body { background: #000000; color: #ffffff; } pre { font-family: monospace; white-space: pre-wrap; }</style>\n"
-        "</head>\n<body>\n<pre>\n").arg(title).toUtf8();
+    m_pendingHtml.Add("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
+                      + title.toUtf8() + "</title>\n<style>body { background: #000000; color: " + baseCss
+                      + "; } pre { font-family: monospace; white-space: pre-wrap; }" + classes
+                      + "</style>\n</head>\n<body>\n<pre style=\"color: " + baseCss + "\">\n");
     Flush();
     return m_open;
+}
+
+const QByteArray &SessionLog::openingTag(quint64 key)
+{
+    auto it = m_tags.constFind(key);
+    if (it != m_tags.cend())
+        return *it;
+    if (m_tags.size() >= kTagsMax)
+        m_tags.clear();
+    const quint32 colour = quint32(key & 0xFFFFFF);
+    const quint8 attributes = quint8(key >> 48);
+    QByteArray tag = "<span";
+    QByteArray css;
+    const auto named = std::find(m_classColours.begin(), m_classColours.begin() + m_classCount, colour);
+    if (named != m_classColours.begin() + m_classCount) {
+        tag += " class=c" + QByteArray::number(named - m_classColours.begin());
+    } else if (colour != m_baseColour) {
+        css += "color: ";
+        addCss(css, colour);
+    }
+    auto add = [&](const char *property) {
+        if (!css.isEmpty())
+            css += "; ";
+        css += property;
+    };
+    if (attributes & OutputStyle::HasBackground) {
+        add("background-color: ");
+        addCss(css, quint32(key >> 24) & 0xFFFFFF);
+    }
+    if (attributes & OutputStyle::Bold)
+        add("font-weight: bold");
+    if (attributes & OutputStyle::Italic)
+        add("font-style: italic");
+    if (attributes & (OutputStyle::Underline | OutputStyle::Strike)) {
+        add("text-decoration:");
+        if (attributes & OutputStyle::Underline)
+            css += " underline";
+        if (attributes & OutputStyle::Strike)
+            css += " line-through";
+    }
+    if (!css.isEmpty())
+        tag += " style=\"" + css + '"';
+    tag += '>';
+    return *m_tags.insert(key, tag);
 }
 
 void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &style)
 {
     if (!m_open || text.isEmpty())
         return;
-    // The html file keeps LF alone: a reader that does not join CR LF would show two line breaks.
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text)
-        if (c != u'\r')
-            shown += c;
-    if (shown.isEmpty())
-        return;
-    QByteArray plain = shown.toUtf8();
-    plain.replace("\n", "\r\n");
-    m_pendingText += plain;
-    QString css;
-    if (style.Attributes & OutputStyle::HasBackground)
-        css += QStringLiteral("; background-color: ") + colourCss(style.Background);
-    if (style.Attributes & OutputStyle::Bold)
-        css += QStringLiteral("; font-weight: bold");
-    if (style.Attributes & OutputStyle::Italic)
-        css += QStringLiteral("; font-style: italic");
-    if (style.Attributes & (OutputStyle::Underline | OutputStyle::Strike))
-        css += QStringLiteral("; text-decoration:") + (style.Attributes & OutputStyle::Underline ? QStringLiteral(" underline") : QString())
-            + (style.Attributes & OutputStyle::Strike ? QStringLiteral(" line-through") : QString());
-    if (!m_inSpan || colour != m_colour || css != m_css) {
-        if (m_inSpan)
-            m_pendingHtml += "</span>";
-        m_pendingHtml += QStringLiteral("<span style=\"color: %1%2\">").arg(colourCss(colour), css).toUtf8();
-        m_colour = colour;
-        m_css = css;
+    // Long runs go in slices, so the room made for them stays small; a slice never parts a pair.
+    constexpr qsizetype kSlice = 64 * 1024;
+    while (text.size() > kSlice) {
+        const qsizetype n = text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
+        Append(text.first(n), colour, style);
+        text = text.sliced(n);
+    }
+    appendText(m_pendingText, text);
+    // A run in the text's own colour with nothing else needs no span.
+    const quint64 key = styleKey(colour, style);
+    if (m_inSpan && key != m_spanKey) {
+        m_pendingHtml.Add("</span>", 7);
+        m_inSpan = false;
+    }
+    if (!m_inSpan && key != quint64(m_baseColour)) {
+        m_pendingHtml.Add(openingTag(key));
+        m_spanKey = key;
         m_inSpan = true;
     }
-    m_pendingHtml += EscapeHtml(shown).toUtf8();
-    if (m_pendingText.size() + m_pendingHtml.size() > kPendingMax)
+    appendHtml(m_pendingHtml, text);
+    if (m_pendingText.Size() + m_pendingHtml.Size() > size_t(kPendingMax))
         Flush();
     else if (!m_timer->isActive())
         m_timer->start();
 }
 
-bool SessionLog::writeAll(QFile &file, QByteArray &pending)
+void SessionLog::Pending::grow(size_t n)
 {
-    if (pending.isEmpty())
+    const size_t capacity = std::max(m_capacity * 2, m_size + n + 4096);
+    std::unique_ptr<char[]> data(new char[capacity]);  // not zeroed: every byte is written before it is read
+    std::copy_n(m_data.get(), m_size, data.get());
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+void SessionLog::Pending::Release()
+{
+    m_data.reset();
+    m_size = m_capacity = 0;
+}
+
+bool SessionLog::writeAll(QFile &file, Pending &pending)
+{
+    if (pending.Size() == 0)
         return true;
-    const qint64 written = file.write(pending);
-    if (written != pending.size()) {
+    const qint64 written = file.write(pending.Data(), qint64(pending.Size()));
+    if (written != qint64(pending.Size())) {
         fail(file, QStringLiteral("Session log stopped"));
         return false;
     }
-    pending.clear();
+    pending.Clear();
     return true;
 }
 
@@ -202,8 +425,8 @@ void SessionLog::Close()
 {
     if (m_open) {
         if (m_inSpan)
-            m_pendingHtml += "</span>";
-        m_pendingHtml += "</pre></body></html>";
+            m_pendingHtml.Add("</span>", 7);
+        m_pendingHtml.Add(QByteArray("</pre></body></html>"));
         m_inSpan = false;
         Flush();
     }
@@ -211,8 +434,8 @@ void SessionLog::Close()
     m_open = false;
     m_text.close();
     m_html.close();
-    m_pendingText.clear();
-    m_pendingHtml.clear();
+    m_pendingText.Release();
+    m_pendingHtml.Release();
 }
 
 void SessionLog::fail(const QFile &file, const QString &what)
@@ -222,8 +445,8 @@ void SessionLog::fail(const QFile &file, const QString &what)
     m_timer->stop();
     m_text.close();
     m_html.close();
-    m_pendingText.clear();
-    m_pendingHtml.clear();
+    m_pendingText.Release();
+    m_pendingHtml.Release();
     if (!m_reported && m_report) {
         m_reported = true;
         m_report(message);
@@ -270,7 +493,7 @@ void Begin(const QString &mudName)
         }, Qt::QueuedConnection);
     }, out);
     current() = log;
-    if (log->Start(FileHandler::AppPath(QString(), mudName), mudName, QDateTime::currentDateTime()))
+    if (log->Start(FileHandler::AppPath(QString(), mudName), mudName, QDateTime::currentDateTime(), &App().ColourTable))
         out->SetLog(log);
 }
 

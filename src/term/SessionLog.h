@@ -1,13 +1,18 @@
 #pragma once
+#include "app/ColourTable.h"
 #include "term/OutputModel.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -24,8 +29,10 @@ public:
     explicit SessionLog(FailureReport report, QObject *parent = nullptr);
     ~SessionLog() override;
 
-    // Makes the two files in mudFolder/logs; false (told) when they cannot be made.
-    bool Start(const QString &mudFolder, const QString &mudName, const QDateTime &started);
+    // Makes the two files in mudFolder/logs; false (told) when they cannot be made. With the colour
+    // table, its colours are named once in the html file's head and its White is the text's own colour.
+    bool Start(const QString &mudFolder, const QString &mudName, const QDateTime &started,
+               const Colours::Table *table = nullptr);
     bool IsOpen() const { return m_open; }
     QString TextPath() const { return m_text.fileName(); }
     QString HtmlPath() const { return m_html.fileName(); }
@@ -47,18 +54,51 @@ public:
     // Text made safe inside an HTML element: none of it can become markup.
     static QString EscapeHtml(QStringView text);
 
+    // What waits to be written: grows by doubling and keeps its room when written out.
+    class Pending {
+    public:
+        // Room for n more bytes; what is written there counts after Commit.
+        char *Room(size_t n)
+        {
+            if (m_capacity - m_size < n)
+                grow(n);
+            return m_data.get() + m_size;
+        }
+        void Commit(char *end) { m_size = size_t(end - m_data.get()); }
+        void Add(const char *s, size_t n) { Commit(std::copy_n(s, n, Room(n))); }
+        void Add(const QByteArray &b) { Add(b.constData(), size_t(b.size())); }
+        const char *Data() const { return m_data.get(); }
+        size_t Size() const { return m_size; }
+        void Clear() { m_size = 0; }
+        void Release();
+
+    private:
+        void grow(size_t n);
+        std::unique_ptr<char[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
 private:
     void fail(const QFile &file, const QString &what);
-    bool writeAll(QFile &file, QByteArray &pending);
+    bool writeAll(QFile &file, Pending &pending);
+    const QByteArray &openingTag(quint64 key);
 
     FailureReport m_report;
     QFile m_text;
     QFile m_html;
-    QByteArray m_pendingText;
-    QByteArray m_pendingHtml;
+    Pending m_pendingText;
+    Pending m_pendingHtml;
     QTimer *m_timer = nullptr;
-    quint32 m_colour = 0;
-    QString m_css;  // the span's style past its colour
+    // The style of the span that is open, as one number: colour, background and attributes.
+    quint64 m_spanKey = 0;
+    // The text's own colour: runs in it with no other style need no span.
+    quint32 m_baseColour = 0xFFFFFF;
+    // Table colours that the head names as classes, in table order.
+    std::array<quint32, ColourCount> m_classColours{};
+    int m_classCount = 0;
+    // Opening tags made so far, by style; bounded, so true colour at every letter cannot grow it.
+    QHash<quint64, QByteArray> m_tags;
     bool m_inSpan = false;
     bool m_open = false;
     bool m_reported = false;

@@ -334,6 +334,7 @@ void frmOutput::SetHighContrast(bool on)
     // Every format is made again, and the view is filled again with them.
     frmOutput &o = *w;
     o.m_charFormats.clear();
+    o.m_otherCharFormats.clear();
     o.rtfOutPut->document()->clear();
     o.m_viewStart = o.m_viewEnd = 0;
     o.ScheduleView();
@@ -397,6 +398,7 @@ void frmOutput::ApplyOutputLimit()
     m_keptAfterTrim = qsizetype(qint64(m_outputLimit) * 8000 / 15000);
     m_limitLines = ReadOutputLimitLines();
     m_keptLines = qsizetype(qint64(m_limitLines) * 8000 / 15000);
+    m_model.CountLines(m_limitLines > 0);
 }
 
 qsizetype frmOutput::KeptAfterTrim() const
@@ -412,7 +414,16 @@ void frmOutput::scheduleView()
 
 const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index)
 {
-    // A snapshot is a copy of the model, so an index means the same format in both.
+    // A snapshot is a copy of the model, so an index means the same format in both until the live
+    // model drops unused formats at a trim; then each table has its own formats here.
+    if (model.TableId() != m_charFormatsTable) {
+        std::swap(m_charFormats, m_otherCharFormats);
+        std::swap(m_charFormatsTable, m_otherCharFormatsTable);
+        if (model.TableId() != m_charFormatsTable) {
+            m_charFormats.clear();
+            m_charFormatsTable = model.TableId();
+        }
+    }
     if (m_charFormats.size() < size_t(model.FormatCount())) {
         for (int i = int(m_charFormats.size()); i < model.FormatCount(); ++i) {
             const OutputFormat &f = model.Format(i);

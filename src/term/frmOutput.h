@@ -145,6 +145,9 @@ private:
     qint64 m_paneFrom = -1;  // the pane holds the snapshot's text from m_paneFrom to m_paneTo
     qint64 m_paneTo = -1;
     std::vector<QTextCharFormat> m_charFormats;  // by the model's format index
+    quint64 m_charFormatsTable = 0;               // the model table they were made from
+    std::vector<QTextCharFormat> m_otherCharFormats;  // the same for a snapshot's older table
+    quint64 m_otherCharFormatsTable = 0;
     qsizetype m_outputLimit = 15000;
     qsizetype m_keptAfterTrim = 8000;
     qsizetype m_limitLines = 0;

@@ -1,3 +1,6 @@
+#include <QTextBlock>
+#include <QTextDocument>
+#include <optional>
 #include "MainFixture.h"
 #include "TestRunner.h"
 
@@ -113,9 +116,26 @@ private slots:
         const QStringList files = logsIn(f.app);
         QCOMPARE(files.size(), 2);
         const QByteArray html = readAll(f.app.path(QStringLiteral("Loop/logs/")) + files[0]);
-        QVERIFY2(html.contains("<span style=\"color: #000000; background-color: #d3d3d3\">black on white</span>"), html.constData());
-        QVERIFY2(html.contains("<span style=\"color: #ff5f00; font-weight: bold; text-decoration: underline\">bold</span>"),
-                 html.constData());
+        // Read back as a browser would: each run's colours and attributes as the view drew them.
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(html));
+        auto formatOf = [&](const QString &text) {
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().text() == text)
+                        return std::optional<QTextCharFormat>(it.fragment().charFormat());
+            return std::optional<QTextCharFormat>();
+        };
+        const auto onWhite = formatOf(QStringLiteral("black on white"));
+        QVERIFY2(onWhite, html.constData());
+        QCOMPARE(onWhite->foreground().color(), QColor(0, 0, 0));
+        QCOMPARE(onWhite->background().color(), QColor(0xd3, 0xd3, 0xd3));
+        const auto bold = formatOf(QStringLiteral("bold"));
+        QVERIFY2(bold, html.constData());
+        QCOMPARE(bold->foreground().color(), QColor(0xff, 0x5f, 0x00));
+        QCOMPARE(bold->fontWeight(), int(QFont::Bold));
+        QVERIFY(bold->fontUnderline());
+        QVERIFY(!bold->background().color().isValid() || bold->background().style() == Qt::NoBrush);
         QVERIFY(readAll(f.app.path(QStringLiteral("Loop/logs/")) + files[1]).contains("black on white bold\r\n"));
     }
 

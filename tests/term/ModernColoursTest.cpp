@@ -169,6 +169,63 @@ private slots:
         QCOMPARE(m.Format(last).Colour, quint32(7));
     }
 
+    // True colour at every letter, far past the table's old bound of 65,536 formats: as the scroll-back
+    // is trimmed the formats no text uses go, so every letter the view draws keeps its own colour, and
+    // the table stays the size of what is shown.
+    void trueColourAtEveryLetterStaysRight()
+    {
+        MainFixture f;
+        f.load();
+        frmOutput &out = frmOutput::Instance();
+        App().ModernServer = true;
+        App().ColourTable = Colours::Defaults;
+        out.Model().Clear();
+        // Light colours, which are drawn as they come on the view's black.
+        auto colourOf = [](quint32 n) { return ((n * 2654435761u) & 0x7F7F7F) | 0x808080; };
+        quint32 n = 0;
+        for (int line = 0; line < 5000; ++line) {
+            QByteArray block;
+            for (int j = 0; j < 16; ++j, ++n) {
+                const quint32 c = colourOf(n);
+                block += "\x1b[38;2;" + QByteArray::number(c & 0xFF) + ';' + QByteArray::number((c >> 8) & 0xFF) + ';'
+                    + QByteArray::number((c >> 16) & 0xFF) + 'm' + char('a' + j);
+            }
+            Incoming::Receive(block + "\r\n", 0);
+            Incoming::DispatchIncoming();
+        }
+        out.FlushView();
+        QVERIFY(n > 65536 + 10000);
+        const OutputModel &m = out.Model();
+        QVERIFY2(m.FormatCount() < 32768, qPrintable(QString::number(m.FormatCount())));
+        // The last lines, letter by letter, in the model and as drawn.
+        QTextDocument *doc = out.rtfOutPut->document();
+        int checked = 0;
+        quint32 k = n;
+        for (QTextBlock b = doc->lastBlock(); b.isValid() && checked < 16 * 100; b = b.previous()) {
+            QList<QColor> letters;
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    letters << it.fragment().charFormat().foreground().color();
+            if (letters.size() != 16)
+                continue;
+            for (int j = 15; j >= 0; --j) {
+                const quint32 want = colourOf(--k);
+                QCOMPARE(letters[j], Colours::ToQColor(want));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 16 * 100);
+        k = n;
+        QStringList runs = describe(m);
+        runs.removeAll(QStringLiteral("\n:#000000"));
+        for (qsizetype i = runs.size() - 1; i >= runs.size() - 16 * 100; --i) {
+            const QString &run = runs[i];
+            if (run.startsWith(u'\n'))
+                continue;
+            QVERIFY2(run.endsWith(colourName(colourOf(--k))), qPrintable(run));
+        }
+    }
+
     // A hyperlink is a link as an address in the text is: underlined, opened by a click, and only when
     // it is http or https.
     void hyperlinks_data()

@@ -99,6 +99,30 @@ private slots:
         QCOMPARE(out.Model().LineCount(), 160);
     }
 
+    // Switched to lines while the view holds text: the lines already there count.
+    void linesCountedFromTheSwitch()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        frmOutput &out = frmOutput::Instance();
+        for (int i = 0; i < 50; ++i)
+            Output::DisplayText(numbered(i));
+        m.mnuScrollBack->trigger();
+        frmScrollBack &d = *frmScrollBack::Existing();
+        d.cboUnit->setCurrentIndex(d.cboUnit->findText(QStringLiteral("lines")));
+        QTest::keyClicks(d.txtLength, QStringLiteral("60"));
+        QTest::keyClick(d.txtLength, Qt::Key_Return);
+        QTRY_VERIFY(!frmScrollBack::Existing());
+        QCOMPARE(out.OutputLimitLines(), 60);
+        QCOMPARE(out.Model().LineCount(), 50);
+        for (int i = 50; i < 61; ++i)
+            Output::DisplayText(numbered(i));
+        Output::DisplayText(QStringLiteral("> "));
+        // 61 lines are past 60: the last 32 (the share 8000 is of 15000) stay.
+        QCOMPARE(out.Model().LineCount(), 32);
+        QVERIFY(out.Model().Text().startsWith(QStringLiteral("line 00029\n")));
+    }
+
     // Set in characters, as before.
     void charactersTrimTheView()
     {

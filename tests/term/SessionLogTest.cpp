@@ -129,12 +129,23 @@ class SessionLogTest : public QObject {
 private slots:
     // A coloured burst as the window shows it: the text file holds its characters with CR LF line
     // ends and no colours, within a second and without being asked; the html file its colours.
+    void coloredBurst_data()
+    {
+        QTest::addColumn<bool>("withTable");
+        QTest::newRow("colours written out") << false;
+        // The table's colours are named once in the head; the others still written out.
+        QTest::newRow("colour table") << true;
+    }
     void coloredBurst()
     {
+        QFETCH(bool, withTable);
         QTemporaryDir dir;
         QStringList reports;
         SessionLog log([&](const QString &m) { reports << m; });
-        QVERIFY(log.Start(dir.path(), QStringLiteral("Tarnwyck"), kStarted));
+        Colours::Table table = Colours::Defaults;
+        table[LRed] = RGB(255, 0, 0);
+        table[BGreen] = RGB(0, 255, 0);
+        QVERIFY(log.Start(dir.path(), QStringLiteral("Tarnwyck"), kStarted, withTable ? &table : nullptr));
         QCOMPARE(log.TextPath(), dir.filePath(QStringLiteral("logs/Tarnwyck 2026-03-07 21-05-09.txt")));
         QCOMPARE(log.HtmlPath(), dir.filePath(QStringLiteral("logs/Tarnwyck 2026-03-07 21-05-09.html")));
 
