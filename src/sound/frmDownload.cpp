@@ -48,6 +48,8 @@ void frmDownload::Transfer(const QString &url, const QString &destination)
 void frmDownload::FileDownloader1_Finished()
 {
     m_running = false;
+    // The slot is for a running transfer: a window left open after an error holds none.
+    FreeSlot();
     emit TransferEnded();
     // Closed during the transfer: nothing of the window is in use any more.
     if (m_closed)
@@ -79,16 +81,22 @@ void frmDownload::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void frmDownload::Form_Unload()
+void frmDownload::FreeSlot()
 {
-    m_closed = true;
     ApplicationState &a = App();
     bool ok = false;
     const int slot = Label1->text().toInt(&ok);
-    if (ok && slot >= 0 && slot < a.DownloadSlotUsed.size()) {
+    // Another window may have the slot by now.
+    if (ok && slot >= 0 && slot < a.DownloadSlotUsed.size() && a.DownloadWindows.value(slot) == this) {
         a.DownloadSlotUsed[slot] = 0;
         a.DownloadWindows[slot] = nullptr;
     }
+}
+
+void frmDownload::Form_Unload()
+{
+    m_closed = true;
+    FreeSlot();
     // Closing the window gives the transfer up; its partial file goes.
     if (m_running)
         FileDownloader1->Cancel();

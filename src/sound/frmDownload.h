@@ -37,6 +37,7 @@ protected:
 
 private:
     void Form_Unload();
+    void FreeSlot();
 
     bool m_running = false;
     bool m_closed = false;
