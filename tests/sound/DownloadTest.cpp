@@ -10,6 +10,7 @@
 #include "sound/FileDownloader.h"
 #include "sound/frmDownload.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
@@ -74,8 +75,10 @@ private slots:
     void cleanup()
     {
         Inet::SetIdleTimeoutMs(30000);
-        for (const QPointer<QWidget> &w : App().DownloadWindows)
-            delete w.data();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmDownload *>(w))
+                delete w;
+        }
         app.reset();
     }
 
