@@ -26,8 +26,8 @@ public:
     void Start(const QString &strURL, const QString &strDestination, const QString &UserName, const QString &Password);
     bool Running() const { return m_step != Step::Idle; }
     // Start, then lets events run until the end. True when the bytes written matched the announced
-    // size; without one, when the server ended the body (a complete chunked body, or the connection
-    // closed by the server) and no error broke it off.
+    // size; without one, when a chunked body reached its last piece and nothing broke it off (a
+    // body that ends only with the connection is refused at its headers).
     bool DownloadFile(const QString &strURL, const QString &strDestination, const QString &UserName,
                       const QString &Password);
 
@@ -65,7 +65,7 @@ private:
     QString m_destination;
     QFile m_file;
     double m_fileSize = 0;
-    bool m_sized = true;  // false: no Content-Length, the body is read to its end
+    bool m_sized = true;  // false: no Content-Length, a chunked body read to its last piece
     double m_byteCount = 0;
     bool m_broken = false;  // the body did not come whole: past its length or the limit, or cut
 };

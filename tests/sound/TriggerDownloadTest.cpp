@@ -6,6 +6,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/Incoming.h"
+#include "net/Inet.h"
 #include "shell/frmStartUp.h"
 #include "sound/DownLoad.h"
 #include "sound/MediaPlayer.h"
@@ -132,6 +133,7 @@ private slots:
     {
         downloadsEnd();
         closeDownloadWindows();
+        Inet::SetIdleTimeoutMs(30000);
         MediaPlayer::CloseAudio();
         server.reset();
     }
@@ -221,6 +223,7 @@ private slots:
     void slowHostHoldsNoLocalEffect()
     {
         QFETCH(bool, trickle);
+        Inet::SetIdleTimeoutMs(600000);  // a busy machine does not make the silent host time out first
         MainFixture f;
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
@@ -239,8 +242,10 @@ private slots:
         if (trickle)
             QTRY_VERIFY(host.sent() > 0);
 
-        mud.send("!!SOUND(far.wav)\r\n");
-        QTRY_VERIFY(MainFixture::viewText().contains(QStringLiteral("Welcome.")));
+        mud.send("!!SOUND(far.wav)\r\nThe bell fades.\r\n");
+        // Shown once the trigger before it has been taken: the file is still on its way then.
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().contains(QStringLiteral("The bell fades.")), 20000);
+        QCOMPARE(DownLoad::RunningDownloads(), 1);
         host.finish();
         QVERIFY(SoundFiles::Heard(ended, 3, out));
         QCOMPARE(DownLoad::RunningDownloads(), 0);
