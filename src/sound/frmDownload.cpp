@@ -52,8 +52,14 @@ void frmDownload::FileDownloader1_Finished()
     FreeSlot();
     emit TransferEnded();
     // Closed during the transfer: nothing of the window is in use any more.
-    if (m_closed)
+    if (m_closed) {
         deleteLater();
+        return;
+    }
+    // Left open after an error: the downloader is done with, and each holds a network thread, which
+    // a server answering many sounds with errors would otherwise pile up.
+    FileDownloader1->deleteLater();
+    FileDownloader1 = nullptr;
 }
 
 void frmDownload::FileDownloader1_DownloadErrors(const QString &strError)
@@ -98,7 +104,7 @@ void frmDownload::Form_Unload()
     m_closed = true;
     FreeSlot();
     // Closing the window gives the transfer up; its partial file goes.
-    if (m_running)
+    if (m_running && FileDownloader1)
         FileDownloader1->Cancel();
     else
         deleteLater();

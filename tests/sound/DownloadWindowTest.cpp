@@ -178,6 +178,14 @@ private slots:
         }
         QCOMPARE(server->requests.size(), 100);
         QCOMPARE(downloadWindows().size(), 100);
+        // What is left of them holds no downloader, and with it no network thread.
+        for (frmDownload *w : downloadWindows())
+            QVERIFY(!w->FileDownloader1);
+        if (const QDir tasks(QStringLiteral("/proc/self/task")); tasks.exists()) {
+            QTest::qWait(0);  // the downloaders' deferred deletions
+            QTRY_VERIFY2(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() < 40,
+                         qPrintable(QString::number(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size())));
+        }
         QVERIFY(!App().DownloadSlotUsed.contains(1));
 
         server->status = 200;
