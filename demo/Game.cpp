@@ -38,12 +38,22 @@ struct Game::Player {
     bool utf8 = false;                   // text both ways in UTF-8 instead of Latin-1
     bool hyperlinks = false;             // asked for hyperlinks (UTF-8 brings them anyway)
     bool eor = false;                    // a prompt ends with IAC EOR
+    QString address;                     // where the connection comes from
 };
 
 namespace {
 constexpr int kHoldMs = 1500;
 constexpr int kFloodLine = 64;   // bytes of one flood line, line end and colour code included
 constexpr qint64 kFloodWindow = 64 * 1024;
+
+// The address a connection comes from, an IPv4 address mapped into IPv6 written as IPv4.
+QString addressOf(const QTcpSocket &socket)
+{
+    const QHostAddress a = socket.peerAddress();
+    bool v4 = false;
+    const quint32 ip = a.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : a.toString();
+}
 
 QByteArray latin1(const QString &s)
 {
@@ -110,7 +120,7 @@ Game::~Game()
 
 bool Game::Listen(const QHostAddress &address, quint16 port)
 {
-    m_server.setMaxPendingConnections(kMaxPlayers);
+    m_server.setMaxPendingConnections(m_options.maxPlayers);
     return m_server.listen(address, port);
 }
 
@@ -120,7 +130,7 @@ bool Game::ListenTls(const QHostAddress &address, quint16 port)
     if (!m_tls->Ready())
         return false;
     connect(m_tls.get(), &QTcpServer::newConnection, this, [this] { accept(*m_tls); });
-    m_tls->setMaxPendingConnections(kMaxPlayers);
+    m_tls->setMaxPendingConnections(m_options.maxPlayers);
     return m_tls->listen(address, port);
 }
 
@@ -132,9 +142,28 @@ quint16 Game::TlsPort() const
 void Game::accept(QTcpServer &server)
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
+        const QString address = addressOf(*socket);
         const auto active = std::count_if(m_players.begin(), m_players.end(), [](auto &p) { return !p->gone; });
-        if (active >= kMaxPlayers) {
-            socket->write("Tarnwyck is full; please come back later.\r\n");
+        const auto fromThere =
+            std::count_if(m_players.begin(), m_players.end(), [&](auto &p) { return !p->gone && p->address == address; });
+        // Connections that say a word and then nothing would hold their places until the idle limit:
+        // one address may hold only a few of them, so the others still get in.
+        QByteArray refusal;
+        const char *why = nullptr;
+        if (active >= m_options.maxPlayers) {
+            refusal = "Tarnwyck is full; please come back later.\r\n";
+            why = "full";
+        } else if (fromThere >= m_options.maxPerAddress) {
+            refusal = "There are already " + QByteArray::number(fromThere) +
+                      " connections from your address, the most one address may have; close one and come back.\r\n";
+            why = "too many from there";
+        }
+        if (why) {
+            if (m_options.log) {
+                std::fprintf(stdout, "turned away %s: %s\n", qPrintable(address), why);
+                std::fflush(stdout);
+            }
+            socket->write(refusal);
             socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             continue;
@@ -145,6 +174,7 @@ void Game::accept(QTcpServer &server)
         Player &p = *owned;
         m_players.push_back(std::move(owned));
         p.socket = socket;
+        p.address = address;
         while (byName(QStringLiteral("Guest%1").arg(m_nextGuest)))
             ++m_nextGuest;
         p.name = QStringLiteral("Guest%1").arg(m_nextGuest++);

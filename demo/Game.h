@@ -23,6 +23,8 @@ public:
         bool log = false;         // what players do, one line each on standard output
         int firstLineSeconds = 60;   // a connection that has sent no line by then is closed
         int idleSeconds = 30 * 60;   // and one that has sent none for this long
+        int maxPlayers = kMaxPlayers;        // connections at once, in all
+        int maxPerAddress = kMaxPerAddress;  // and from one address
     };
     explicit Game(Options options, QObject *parent = nullptr);
     ~Game() override;
@@ -34,6 +36,8 @@ public:
     quint16 TlsPort() const;
 
     static constexpr int kMaxPlayers = 50;
+    // Enough for several players on this machine; one address cannot hold the game by itself.
+    static constexpr int kMaxPerAddress = 10;
     static constexpr qint64 kMaxQueued = 1 << 20;  // unread output past which a player is dropped
     static constexpr int kMaxCarried = 10;
     static constexpr int kMaxFloodKB = 10240;

@@ -30,8 +30,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption idle(QStringLiteral("idle-limit"),
                                   QStringLiteral("Seconds a player may send nothing before the connection is closed."),
                                   QStringLiteral("s"), QStringLiteral("1800"));
+    const QCommandLineOption maxPlayers(QStringLiteral("max-players"), QStringLiteral("Connections the game takes at once (default %1).").arg(Game::kMaxPlayers),
+                                        QStringLiteral("n"), QString::number(Game::kMaxPlayers));
+    const QCommandLineOption maxPerAddress(QStringLiteral("max-per-address"),
+                                           QStringLiteral("Connections one address may hold at once (default %1).").arg(Game::kMaxPerAddress),
+                                           QStringLiteral("n"),
+                                           QString::number(Game::kMaxPerAddress));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print what players do."));
-    options.addOptions({gamePort, tlsPort, webPort, hunger, firstLine, idle, log});
+    options.addOptions({gamePort, tlsPort, webPort, hunger, firstLine, idle, maxPlayers, maxPerAddress, log});
     options.process(app);
 
     auto number = [&](const QCommandLineOption &o, int low, int high) {
@@ -57,6 +63,8 @@ int main(int argc, char *argv[])
     o.hungerMs = number(hunger, 100, 3600000);
     o.firstLineSeconds = number(firstLine, 1, 86400);
     o.idleSeconds = number(idle, 1, 86400);
+    o.maxPlayers = number(maxPlayers, 1, 1000);
+    o.maxPerAddress = number(maxPerAddress, 1, 1000);
     o.webPort = web.Port();
     o.log = options.isSet(log);
     Game game(o);

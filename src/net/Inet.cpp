@@ -83,6 +83,7 @@ void Inet::Execute(const QString &operation, const QString &extraHeaders)
     m_headerDone = false;
     m_ended = false;
     m_timedOut = false;
+    m_broken = false;
     m_idle.start();
     m_idleTimer->start(idleTimeout());
 
@@ -161,6 +162,7 @@ void Inet::send()
                 reply->deleteLater();
                 send();
             } else {
+                m_broken = reply->error() != QNetworkReply::NoError;
                 finishReply();
             }
         }
@@ -237,6 +239,7 @@ void Inet::Cancel()
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     m_ended = true;
+    m_broken = true;
     reply->disconnect(this);
     if (!reply->isFinished())
         reply->abort();

@@ -49,6 +49,10 @@ public:
     void Cancel();
     // The request ended because the server sent nothing for the idle time-out.
     bool TimedOut() const { return m_timedOut; }
+    // The request ended without the server finishing its answer: a network error, a cut chunked
+    // body, the idle time-out or a cancel. A body without a length that the server ends by closing
+    // the connection is a finished answer.
+    bool Broken() const { return m_broken; }
 
     // Time without any data after which a request is given up (30 s; tests shorten it).
     static int IdleTimeoutMs();
@@ -76,4 +80,5 @@ private:
     bool m_headerDone = false;
     bool m_ended = true;
     bool m_timedOut = false;
+    bool m_broken = false;
 };

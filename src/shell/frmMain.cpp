@@ -26,6 +26,7 @@
 #include "extras/frmAbout.h"
 #include "extras/WebBrowser.h"
 #include "net/Connection.h"
+#include "sound/DownLoad.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
 #include "term/Announcer.h"
@@ -745,6 +746,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 void frmMain::Form_Unload()
 {
     m_unloaded = true;
+    DownLoad::CloseDownloadWindows();  // a transfer under way is given up, its partial file removed
     HelpViewer::CloseHelp();
     WebBrowser::Close();
     App().ShuttingDown = true;

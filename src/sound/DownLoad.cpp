@@ -2,14 +2,37 @@
 
 #include "app/ApplicationState.h"
 #include "config/FileHandler.h"
+#include "config/MRegistry.h"
+#include "sound/FileDownloader.h"
 #include "sound/frmDownload.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <algorithm>
 
 namespace DownLoad {
+
+qint64 SoundFileLimit()
+{
+    QString text = MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"),
+                                         QStringLiteral("SoundFileLimit"), QStringLiteral("16"))
+                       .trimmed();
+    qint64 unit = 1024 * 1024;
+    if (text.endsWith(QLatin1String("KB"), Qt::CaseInsensitive)) {
+        unit = 1024;
+        text.chop(2);
+    } else if (text.endsWith(QLatin1String("MB"), Qt::CaseInsensitive)) {
+        text.chop(2);
+    }
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    // Up to a terabyte; nothing that overflows on the way to bytes.
+    if (!ok || n <= 0 || n > (qint64(1) << 40) / unit)
+        return kDefaultSoundFileLimit;
+    return n * unit;
+}
 
 QString FileNameFromUrl(const QString &url)
 {
@@ -95,6 +118,12 @@ QList<Running *> &running()
     static QList<Running *> list;
     return list;
 }
+// Every download window still open, its transfer running or over.
+QList<QPointer<frmDownload>> &windows()
+{
+    static QList<QPointer<frmDownload>> list;
+    return list;
+}
 }
 
 int RunningDownloads()
@@ -102,11 +131,8 @@ int RunningDownloads()
     return int(running().size());
 }
 
-bool StartSoundDownload(const QString &url, std::function<void()> ended)
+bool JoinSoundDownload(const QString &name, std::function<void()> ended)
 {
-    const QString name = FileNameFromUrl(url);
-    if (name.isEmpty() || name.contains(u'\\') || name.contains(u'/') || name.contains(u':') || name == u"..")
-        return false;
     const QString destination = SoundDestination(name);
     if (destination.isEmpty())
         return false;
@@ -117,12 +143,37 @@ bool StartSoundDownload(const QString &url, std::function<void()> ended)
             return true;
         }
     }
+    return false;
+}
+
+void CloseDownloadWindows()
+{
+    const QList<QPointer<frmDownload>> open = std::exchange(windows(), {});
+    for (const QPointer<frmDownload> &w : open) {
+        if (w)
+            w->close();
+    }
+}
+
+bool StartSoundDownload(const QString &url, std::function<void()> ended)
+{
+    const QString name = FileNameFromUrl(url);
+    if (name.isEmpty() || name.contains(u'\\') || name.contains(u'/') || name.contains(u':') || name == u"..")
+        return false;
+    const QString destination = SoundDestination(name);
+    if (destination.isEmpty())
+        return false;
+    if (JoinSoundDownload(name, ended))
+        return true;
 
     ApplicationState &a = App();
     const int slot = TakeDownloadSlot();
     if (slot < 0)
         return false;
     auto *window = new frmDownload;
+    windows().removeIf([](const QPointer<frmDownload> &w) { return w.isNull(); });
+    windows().append(window);
+    window->FileDownloader1->SizeLimit = SoundFileLimit();
     a.DownloadWindows[slot] = window;
     window->Label1->setText(QString::number(slot));
     a.DownloadSlotUsed[slot] = 1;

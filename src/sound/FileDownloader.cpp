@@ -74,6 +74,15 @@ double FileDownloader::GetFreeSpace(const QString &path)
     return storage.isValid() ? double(storage.bytesAvailable()) : 0;
 }
 
+QString FileDownloader::TooLargeMessage(qint64 limit)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    const QString size = limit % kMB == 0      ? QStringLiteral("%1 MB").arg(limit / kMB)
+                         : limit % 1024 == 0 ? QStringLiteral("%1 KB").arg(limit / 1024)
+                                             : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("The file is larger than the limit of %1.").arg(size);
+}
+
 void FileDownloader::schedule()
 {
     if (m_scheduled)
@@ -113,7 +122,8 @@ void FileDownloader::Start(const QString &strURL, const QString &strDestination,
     m_destination = strDestination;
     m_fileSize = 0;
     m_byteCount = 0;
-    m_overrun = false;
+    m_sized = true;
+    m_broken = false;
     Inet->URL = strURL;
     Inet->UserName = UserName;
     Inet->Password = Password;
@@ -177,16 +187,25 @@ void FileDownloader::headers()
         return fail(QStringLiteral("The server returned the following response:\r\r") + statusLine);
     }
 
+    const QString lengthText = Inet->GetHeader(QStringLiteral("Content-Length")).trimmed();
+    m_sized = !lengthText.isEmpty();
+    // Without a length only a chunked body shows where it ends (its last, empty piece). A body that
+    // ends with the connection cannot be told from one broken off: the HTTP stack reports a reset
+    // there as a close. Such a file is not taken.
+    if (!m_sized && !Inet->GetHeader(QStringLiteral("Transfer-Encoding")).contains(QLatin1String("chunked"), Qt::CaseInsensitive))
+        return fail(QStringLiteral("The server did not give the file's length, so a cut transfer cannot be told from a whole one."));
     bool sizeOk = false;
-    m_fileSize = Inet->GetHeader(QStringLiteral("Content-Length")).trimmed().toDouble(&sizeOk);
+    m_fileSize = m_sized ? lengthText.toDouble(&sizeOk) : 0;
     if (!sizeOk || !std::isfinite(m_fileSize) || m_fileSize < 0)
         m_fileSize = 0;
-    if (m_fileSize == 0)
+    if (m_sized && m_fileSize == 0)
         return finish();
+    if (SizeLimit > 0 && m_fileSize > double(SizeLimit))
+        return fail(TooLargeMessage(SizeLimit));
 
     // The announced length against the space left on the file system that will hold the file:
     // the body is written as it comes, so the disk, not the memory, is what it fills.
-    if (GetFreeSpace(m_destination) < m_fileSize) {
+    if (m_sized && GetFreeSpace(m_destination) < m_fileSize) {
         emit DownloadErrors(QStringLiteral("There is not enough free space on disk for this file."));
         return finish();
     }
@@ -221,9 +240,15 @@ void FileDownloader::body()
             return;
         QByteArray chunk = Inet->GetChunk(1024);
         // Never more than announced: what goes past it is a broken transfer, not part of the file.
-        if (m_byteCount + chunk.size() > m_fileSize) {
+        if (m_sized && m_byteCount + chunk.size() > m_fileSize) {
             chunk.truncate(qsizetype(m_fileSize - m_byteCount));
-            m_overrun = true;
+            m_broken = true;
+        }
+        // Nothing past the limit reaches the disk.
+        if (SizeLimit > 0 && m_byteCount + chunk.size() > double(SizeLimit)) {
+            m_broken = true;
+            m_file.close();
+            return fail(TooLargeMessage(SizeLimit));
         }
         if (!chunk.isEmpty() && m_file.write(chunk) != chunk.size()) {
             const bool full = m_file.error() == QFileDevice::ResourceError;
@@ -231,16 +256,24 @@ void FileDownloader::body()
             return fail(full ? writeFailure(61, QStringLiteral("Disk full"))
                              : writeFailure(57, QStringLiteral("Device I/O error")));
         }
-        if (CancelRequested || m_overrun)
+        if (CancelRequested || m_broken)
             break;
         m_byteCount += chunk.size();
-        emit DownloadProgress(QString::number(std::nearbyint(m_byteCount / m_fileSize * 100), 'f', 0));
+        if (m_sized)
+            emit DownloadProgress(QString::number(std::nearbyint(m_byteCount / m_fileSize * 100), 'f', 0));
         if (chunk.size() <= 1)
             break;
         if (slice.elapsed() >= kSliceMs) {
             schedule();
             return;
         }
+    }
+    // A chunked body is the whole file only when the server finished it.
+    if (!m_sized) {
+        if (CancelRequested || Inet->Broken())
+            m_broken = true;
+        else
+            m_fileSize = m_byteCount;
     }
     if (!m_file.flush()) {
         m_file.close();
@@ -264,7 +297,10 @@ void FileDownloader::finish()
     if (m_file.isOpen())
         m_file.close();
     bool result;
-    if (m_byteCount == m_fileSize && !m_overrun) {
+    if (m_byteCount == m_fileSize && !m_broken) {
+        // An empty chunked body leaves no empty file behind to be taken for the sound.
+        if (!m_sized && m_byteCount == 0 && QFileInfo::exists(m_destination))
+            QFile::remove(m_destination);
         if (!CancelRequested)
             emit DowloadComplete();
         result = true;

@@ -16,6 +16,9 @@ public:
 
     bool CancelRequested = false;
     ::Inet *Inet = nullptr;
+    // The most bytes a file may have; 0 for no limit. An announced size past it is refused at once,
+    // and a body that grows past it is cut and its partial file removed.
+    qint64 SizeLimit = 0;
 
     // Sets CancelRequested; a transfer running underneath sees it at its next check and ends.
     void Cancel();
@@ -23,7 +26,8 @@ public:
     void Start(const QString &strURL, const QString &strDestination, const QString &UserName, const QString &Password);
     bool Running() const { return m_step != Step::Idle; }
     // Start, then lets events run until the end. True when the bytes written matched the announced
-    // size (no size counts as a match).
+    // size; without one, when a chunked body reached its last piece and nothing broke it off (a
+    // body that ends only with the connection is refused at its headers).
     bool DownloadFile(const QString &strURL, const QString &strDestination, const QString &UserName,
                       const QString &Password);
 
@@ -33,6 +37,8 @@ public:
     static QString GetFilePart(const QString &path, bool nameWanted, bool isUrl);
     // Free bytes of the file system that holds the path (or its nearest existing parent).
     static double GetFreeSpace(const QString &path);
+    // "The file is larger than the limit of 16 MB." for a limit of 16 MB.
+    static QString TooLargeMessage(qint64 limit);
 
 signals:
     void DownloadErrors(const QString &strError);
@@ -59,6 +65,7 @@ private:
     QString m_destination;
     QFile m_file;
     double m_fileSize = 0;
+    bool m_sized = true;  // false: no Content-Length, a chunked body read to its last piece
     double m_byteCount = 0;
-    bool m_overrun = false;
+    bool m_broken = false;  // the body did not come whole: past its length or the limit, or cut
 };

@@ -29,13 +29,12 @@ QString soundFolder(const MudEntry &m)
     return m.Name + QStringLiteral("/sounds");
 }
 
-// A sound asked for whose file is still being fetched, or one that came after such an effect and
-// waits behind it, so that effects play in the order they were asked for.
+// A sound asked for whose file is still being fetched. Each plays when its own file has come: other
+// effects, whose files are at hand, do not wait for it.
 struct Request {
     quint64 id = 0;
     QString path;
     qint32 volume = 0;
-    bool fetching = false;
 };
 struct Waiting {
     QList<Request> effects;         // arrival order
@@ -76,16 +75,6 @@ void startMusic(const QString &path, qint32 volume)
     host->midiPlayer->Play();
 }
 
-// Effects at the front whose files are in go to the player, up to the first still being fetched.
-void passOnEffects()
-{
-    QList<Request> &effects = waiting().effects;
-    while (!effects.isEmpty() && !effects.first().fetching) {
-        const Request r = effects.takeFirst();
-        startEffect(r.path, r.volume);
-    }
-}
-
 // A transfer ended: what waited for it plays when its file came, and is dropped otherwise.
 void fetched(quint64 id)
 {
@@ -93,11 +82,9 @@ void fetched(quint64 id)
     for (qsizetype i = 0; i < w.effects.size(); ++i) {
         if (w.effects[i].id != id)
             continue;
-        if (QFileInfo::exists(w.effects[i].path))
-            w.effects[i].fetching = false;
-        else
-            w.effects.removeAt(i);
-        passOnEffects();
+        const Request r = w.effects.takeAt(i);
+        if (QFileInfo::exists(r.path))
+            startEffect(r.path, r.volume);
         return;
     }
     if (w.music && w.music->id == id) {
@@ -125,12 +112,15 @@ Found prepare(bool MudEntry::*allowed, const QString &fileName, const QString &u
     if (priority == 0)
         priority = 50;
     path = FileHandler::AppPath(fileName, soundFolder(*m));
+    id = waiting().nextId++;
+    // A file on its way is not at hand yet (what is there is its first part): the sound waits for it.
+    if (DownLoad::JoinSoundDownload(fileName, [id] { fetched(id); }))
+        return Found::Fetching;
     if (FileHandler::AppFileExists(fileName, soundFolder(*m)))
         return Found::Now;
     if (url.isEmpty() || !m->SndD)
         return Found::Never;
     // The game goes on while the file comes; it plays when it is there.
-    id = waiting().nextId++;
     return DownLoad::StartSoundDownload(url, [id] { fetched(id); }) ? Found::Fetching : Found::Never;
 }
 }
@@ -143,13 +133,10 @@ void PlayEffectFile(const QString &fileName, const QString &url, qint32 &volume,
     case Found::Never:
         return;
     case Found::Fetching:
-        waiting().effects.append(Request{id, path, volume, true});
+        waiting().effects.append(Request{id, path, volume});
         return;
     case Found::Now:
-        if (waiting().effects.isEmpty())
-            startEffect(path, volume);
-        else
-            waiting().effects.append(Request{0, path, volume, false});  // behind one still being fetched
+        startEffect(path, volume);
         return;
     }
 }
@@ -162,7 +149,7 @@ void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, 
     case Found::Never:
         return;
     case Found::Fetching:
-        waiting().music = Request{id, path, volume, true};  // the latest music asked for wins
+        waiting().music = Request{id, path, volume};  // the latest music asked for wins
         return;
     case Found::Now:
         waiting().music.reset();
@@ -174,9 +161,7 @@ void PlayMusicFile(const QString &fileName, const QString &url, qint32 &volume, 
 void StopEffect()
 {
     // Effects still being fetched were asked for before the stop: they do not play when they come.
-    // Those behind them go on as they would have: to the player, to be stopped now, or to the queue.
-    waiting().effects.removeIf([](const Request &r) { return r.fetching; });
-    passOnEffects();
+    waiting().effects.clear();
     if (frmSound *host = frmSound::Existing())
         host->wavPlayer->Stop();
 }

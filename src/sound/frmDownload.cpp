@@ -48,10 +48,18 @@ void frmDownload::Transfer(const QString &url, const QString &destination)
 void frmDownload::FileDownloader1_Finished()
 {
     m_running = false;
+    // The slot is for a running transfer: a window left open after an error holds none.
+    FreeSlot();
     emit TransferEnded();
     // Closed during the transfer: nothing of the window is in use any more.
-    if (m_closed)
+    if (m_closed) {
         deleteLater();
+        return;
+    }
+    // Left open after an error: the downloader is done with, and each holds a network thread, which
+    // a server answering many sounds with errors would otherwise pile up.
+    FileDownloader1->deleteLater();
+    FileDownloader1 = nullptr;
 }
 
 void frmDownload::FileDownloader1_DownloadErrors(const QString &strError)
@@ -79,18 +87,24 @@ void frmDownload::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void frmDownload::Form_Unload()
+void frmDownload::FreeSlot()
 {
-    m_closed = true;
     ApplicationState &a = App();
     bool ok = false;
     const int slot = Label1->text().toInt(&ok);
-    if (ok && slot >= 0 && slot < a.DownloadSlotUsed.size()) {
+    // Another window may have the slot by now.
+    if (ok && slot >= 0 && slot < a.DownloadSlotUsed.size() && a.DownloadWindows.value(slot) == this) {
         a.DownloadSlotUsed[slot] = 0;
         a.DownloadWindows[slot] = nullptr;
     }
+}
+
+void frmDownload::Form_Unload()
+{
+    m_closed = true;
+    FreeSlot();
     // Closing the window gives the transfer up; its partial file goes.
-    if (m_running)
+    if (m_running && FileDownloader1)
         FileDownloader1->Cancel();
     else
         deleteLater();

@@ -15,7 +15,7 @@ public:
     QGroupBox *Frame1 = nullptr;  // "Progress"
     QProgressBar *ProgressBar = nullptr;
     QLabel *Label1 = nullptr;  // the window's slot number, as decimal text
-    FileDownloader *FileDownloader1 = nullptr;
+    FileDownloader *FileDownloader1 = nullptr;  // gone once the transfer has ended
 
     // Starts the transfer and returns at once; TransferEnded follows. The window stays open after an
     // error until the user closes it.
@@ -37,6 +37,7 @@ protected:
 
 private:
     void Form_Unload();
+    void FreeSlot();
 
     bool m_running = false;
     bool m_closed = false;

@@ -4,6 +4,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 HttpServer::HttpServer()
 {
     listen(QHostAddress::LocalHost, 0);
@@ -31,8 +37,21 @@ void HttpServer::answer(QTcpSocket *s)
         return;
     if (!raw.isEmpty()) {
         s->write(raw);
-        if (!holdOpen)
+        if (resetAfter) {
+            // Closed at once with no lingering: the system answers with a reset instead of a close.
+            auto reset = [s] {
+                if (s->bytesToWrite() > 0)
+                    return;
+                struct linger now = {1, 0};
+                setsockopt(s->socketDescriptor(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&now), sizeof now);
+                s->abort();
+            };
+            connect(s, &QTcpSocket::bytesWritten, s, reset);
+            s->flush();
+            reset();
+        } else if (!holdOpen) {
             s->disconnectFromHost();
+        }
         return;
     }
     const QList<QByteArray> requestLine = data.left(data.indexOf("\r\n")).split(' ');

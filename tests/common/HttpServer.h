@@ -22,6 +22,8 @@ public:
     QByteArray raw;
     // The connection stays open after the answer, as a server that stalls in the middle of a body.
     bool holdOpen = false;
+    // The connection is broken off with a reset (TCP RST) once the answer is sent, not closed.
+    bool resetAfter = false;
 
 private:
     void answer(QTcpSocket *socket);

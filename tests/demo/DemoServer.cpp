@@ -53,8 +53,10 @@ bool DemoServer::waitForOutput(const QByteArray &text, int ms)
     return true;
 }
 
-bool Peer::connectTo(quint16 port)
+bool Peer::connectTo(quint16 port, const QHostAddress &from)
 {
+    if (!from.isNull() && !socket.bind(from))
+        return false;
     socket.connectToHost(QHostAddress::LocalHost, port);
     return socket.waitForConnected(5000);
 }

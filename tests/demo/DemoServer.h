@@ -37,7 +37,8 @@ private:
 // A player at the byte level: what the server sent is collected, and the test waits for texts in it.
 class Peer {
 public:
-    bool connectTo(quint16 port);
+    // From the given loopback address when one is given (the whole of 127/8 reaches this machine).
+    bool connectTo(quint16 port, const QHostAddress &from = QHostAddress());
     void send(const QByteArray &bytes);
     // Waits until the text arrived; what came up to its end is then taken off the front into taken.
     bool waitFor(const QByteArray &text, int ms = 10000);

@@ -399,7 +399,7 @@ private slots:
     // defaults of 60 s and 30 minutes.)
     void silentConnectionsAreLetGo()
     {
-        DemoServer server({"--first-line-limit", "8", "--idle-limit", "3"});
+        DemoServer server({"--first-line-limit", "8", "--idle-limit", "3", "--max-per-address", "50"});
         QVERIFY(server.started());
         std::vector<std::unique_ptr<Peer>> silent;
         for (int i = 0; i < 50; ++i) {
@@ -422,6 +422,56 @@ private slots:
         QVERIFY(quiet.waitFor("You have been idle for 3 seconds; the connection is closed.", 30000));
         QVERIFY(quiet.waitForClose());
         QVERIFY(server.waitForOutput(" dropped: idle\n"));
+    }
+
+    // Connections that say one word and then nothing hold places until the idle limit, so one address
+    // may hold only a few: the next from there is told why it is refused, while another address, and
+    // the same one once a place is free, still get in. The total stays bounded too.
+    void connectionsPerAddressAreBounded()
+    {
+        DemoServer server({"--max-per-address", "3", "--max-players", "5"});
+        QVERIFY(server.started());
+        std::vector<std::unique_ptr<Peer>> quiet;
+        for (int i = 0; i < 3; ++i) {
+            quiet.push_back(std::make_unique<Peer>());
+            QVERIFY(quiet.back()->connectTo(server.gamePort) && quiet.back()->login());
+            QVERIFY(quiet.back()->command("look"));
+        }
+        const QByteArray tooMany =
+            "There are already 3 connections from your address, the most one address may have; close one and come back.\r\n";
+        Peer refused;
+        QVERIFY(refused.connectTo(server.gamePort));
+        QVERIFY(refused.waitFor(tooMany));
+        QVERIFY(!refused.received.contains("Village Square") && !refused.taken.contains("T A R N W Y C K"));
+        QVERIFY(refused.waitForClose());
+        QVERIFY(server.waitForOutput("turned away 127.0.0.1: too many from there\n"));
+
+        Peer other;
+        QVERIFY(other.connectTo(server.gamePort, QHostAddress(QStringLiteral("127.0.0.2"))) && other.login());
+        Peer third;
+        QVERIFY(third.connectTo(server.gamePort, QHostAddress(QStringLiteral("127.0.0.3"))) && third.login());
+        Peer full;  // five in all
+        QVERIFY(full.connectTo(server.gamePort, QHostAddress(QStringLiteral("127.0.0.4"))));
+        QVERIFY(full.waitFor("Tarnwyck is full; please come back later.\r\n"));
+
+        quiet.front()->send("quit\r");
+        QVERIFY(quiet.front()->waitForClose());
+        QVERIFY(server.waitForOutput(" left\n"));
+        Peer newcomer;
+        QVERIFY(newcomer.connectTo(server.gamePort) && newcomer.login());
+        QVERIFY(newcomer.command("look"));
+        QVERIFY(newcomer.taken.contains("Village Square"));
+    }
+
+    // The defaults are told in the help, and still let several players on this machine in.
+    void limitsInTheHelp()
+    {
+        QProcess help;
+        help.start(QStringLiteral(TW_BUILD_DIR "/demo/twdemo"), {"--help"});
+        QVERIFY(help.waitForFinished(10000));
+        const QByteArray text = help.readAllStandardOutput().simplified();
+        QVERIFY2(text.contains("--max-players <n>") && text.contains("(default 50)"), text.constData());
+        QVERIFY2(text.contains("--max-per-address <n>") && text.contains("(default 10)"), text.constData());
     }
 
     // A client that asks and never reads is let go before its answers pile up without end.

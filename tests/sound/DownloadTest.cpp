@@ -4,11 +4,13 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
+#include "config/MRegistry.h"
 #include "net/Inet.h"
 #include "sound/DownLoad.h"
 #include "sound/FileDownloader.h"
 #include "sound/frmDownload.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
@@ -73,8 +75,10 @@ private slots:
     void cleanup()
     {
         Inet::SetIdleTimeoutMs(30000);
-        for (const QPointer<QWidget> &w : App().DownloadWindows)
-            delete w.data();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmDownload *>(w))
+                delete w;
+        }
         app.reset();
     }
 
@@ -148,6 +152,7 @@ private slots:
         const QByteArray body = pattern(5000);
         const QStringList fiveChunks{"20", "41", "61", "82", "100", "100"};
         const QString reset = QStringLiteral("The connection with the server was reset.");
+        const QString unsized = QStringLiteral("The server did not give the file's length, so a cut transfer cannot be told from a whole one.");
         QTest::newRow("200") << answer("HTTP/1.1 200 OK", length(5000), body) << false << QStringList()
                              << fiveChunks << true << true << body;
         QTest::newRow("206") << answer("HTTP/1.1 206 Partial Content", length(5000) + "Content-Range: bytes 0-4999/5000\r\n", body)
@@ -167,8 +172,9 @@ private slots:
                                       << QStringList() << false << true << QByteArray();
         QTest::newRow("no connection") << QByteArray() << false << QStringList{"Cannot establish connection."}
                                        << QStringList() << false << true << QByteArray();
-        QTest::newRow("no Content-Length") << answer("HTTP/1.1 200 OK", "", body) << false << QStringList()
-                                           << QStringList() << true << true << QByteArray();
+        // Its end could not be told from a cut: refused (see bodyWithoutLength).
+        QTest::newRow("no Content-Length") << answer("HTTP/1.1 200 OK", "", body) << false << QStringList{unsized}
+                                           << QStringList() << false << true << QByteArray();
         QTest::newRow("body shorter") << answer("HTTP/1.1 200 OK", length(5000), body.left(3000)) << false
                                       << QStringList{reset} << QStringList{"20", "41", "60", "60"} << false << false
                                       << QByteArray();
@@ -232,6 +238,165 @@ private slots:
         if (!raw.isNull())
             QVERIFY(server.requests.value(0).contains("\r\nRange: bytes=0-\r\n"));
         QCOMPARE(got, result);
+    }
+
+    // A body without a length is the file only when its end is marked: a chunked body that reaches its
+    // last, empty piece. One cut off (a reset, a close before the last piece, a stall) is a failed
+    // download and its partial file goes. A plain body ends with the connection, where a reset cannot
+    // be told from a close: refused before anything is written, however it ends.
+    void bodyWithoutLength_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("end");  // 0: closed, 1: reset, 2: held open (stalls)
+        QTest::addColumn<QString>("error");  // empty: complete
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray body = pattern(5000);
+        QByteArray chunked;
+        for (qsizetype at = 0; at < body.size(); at += 1000)
+            chunked += QByteArray::number(1000, 16) + "\r\n" + body.mid(at, 1000) + "\r\n";
+        const QByteArray te = "Transfer-Encoding: chunked\r\n";
+        const QString reset = QStringLiteral("The connection with the server was reset.");
+        const QString unsized = QStringLiteral("The server did not give the file's length, so a cut transfer cannot be told from a whole one.");
+        QTest::newRow("chunked") << answer("HTTP/1.1 200 OK", te, chunked + "0\r\n\r\n") << 0 << QString() << body;
+        QTest::newRow("206 chunked") << answer("HTTP/1.1 206 Partial Content", te, chunked + "0\r\n\r\n") << 0
+                                     << QString() << body;
+        QTest::newRow("chunked, empty: no file") << answer("HTTP/1.1 200 OK", te, "0\r\n\r\n") << 0 << QString()
+                                                 << QByteArray();
+        QTest::newRow("chunked, closed before its last piece") << answer("HTTP/1.1 200 OK", te, chunked) << 0 << reset
+                                                               << QByteArray();
+        QTest::newRow("chunked, closed in a piece") << answer("HTTP/1.1 200 OK", te, chunked.left(2500)) << 0 << reset
+                                                    << QByteArray();
+        QTest::newRow("chunked, reset") << answer("HTTP/1.1 200 OK", te, chunked) << 1 << reset << QByteArray();
+        QTest::newRow("chunked, stalls") << answer("HTTP/1.1 200 OK", te, chunked) << 2 << reset << QByteArray();
+        QTest::newRow("plain, closed") << answer("HTTP/1.1 200 OK", "", body) << 0 << unsized << QByteArray();
+        QTest::newRow("plain, reset") << answer("HTTP/1.1 200 OK", "", body.left(3000)) << 1 << unsized << QByteArray();
+        QTest::newRow("plain, stalls") << answer("HTTP/1.1 200 OK", "", body) << 2 << unsized << QByteArray();
+    }
+    void bodyWithoutLength()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, end);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, file);
+        Inet::SetIdleTimeoutMs(400);
+        HttpServer server;
+        server.raw = raw;
+        server.resetAfter = end == 1;
+        server.holdOpen = end == 2;
+        const QString url = QStringLiteral("http://%1/rain.wav").arg(server.hostAndPort());
+        const QString destination = app->path(QStringLiteral("Quiet Hills/sounds/rain.wav"));
+        FileDownloader d;
+        QStringList errors, progress;
+        int completions = 0;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { errors << e; });
+        connect(&d, &FileDownloader::DownloadProgress, this, [&](const QString &p) { progress << p; });
+        connect(&d, &FileDownloader::DowloadComplete, this, [&] { ++completions; });
+        // Refused at the headers returns true as every early failure does; a cut body returns false.
+        QCOMPARE(d.DownloadFile(url, destination, QString(), QString()), !error.contains(QStringLiteral("reset")));
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(completions, error.isEmpty() ? 1 : 0);
+        QVERIFY(progress.isEmpty());  // no percentage without a size
+        QCOMPARE(QFileInfo::exists(destination), !file.isEmpty());
+        if (!file.isEmpty())
+            QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/rain.wav")), file);
+    }
+
+    // The largest sound file, from the settings store.
+    void soundFileLimitSetting_data()
+    {
+        QTest::addColumn<QString>("stored");  // "<none>": not stored
+        QTest::addColumn<qint64>("bytes");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("not stored: 16 MB") << "<none>" << 16 * mb;
+        QTest::newRow("megabytes") << "40" << 40 * mb;
+        QTest::newRow("megabytes named") << " 2 MB " << 2 * mb;
+        QTest::newRow("kilobytes") << "512 KB" << 512 * 1024LL;
+        QTest::newRow("kilobytes, lower case") << "64kb" << 64 * 1024LL;
+        QTest::newRow("zero") << "0" << 16 * mb;
+        QTest::newRow("negative") << "-3" << 16 * mb;
+        QTest::newRow("not a number") << "lots" << 16 * mb;
+        QTest::newRow("a fraction") << "1.5" << 16 * mb;
+        QTest::newRow("past a terabyte") << "99999999999999" << 16 * mb;
+    }
+    void soundFileLimitSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(qint64, bytes);
+        if (stored != u"<none>")
+            MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("SoundFileLimit"), stored);
+        QCOMPARE(DownLoad::SoundFileLimit(), bytes);
+    }
+
+    // A file past the limit is not fetched: an announced size over it is refused before any of the
+    // body is read, and a body without a length that grows past it is cut there and its part removed
+    // (the server holds the connection open, so only the limit can end it).
+    void sizeLimit_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<bool>("holdOpen");
+        QTest::addColumn<QString>("error");  // empty: complete
+        QTest::addColumn<QStringList>("progress");
+        const qint64 limit = 64 * 1024;
+        const QByteArray body = pattern(int(limit));
+        auto chunkedOf = [](const QByteArray &b, bool last) {
+            QByteArray out;
+            for (qsizetype at = 0; at < b.size(); at += 4096)
+                out += QByteArray::number(qMin<qsizetype>(4096, b.size() - at), 16) + "\r\n" + b.mid(at, 4096) + "\r\n";
+            return last ? out + "0\r\n\r\n" : out;
+        };
+        const QByteArray te = "Transfer-Encoding: chunked\r\n";
+        const QString tooLarge = QStringLiteral("The file is larger than the limit of 64 KB.");
+        QTest::newRow("announced at the limit") << answer("HTTP/1.1 200 OK", length(limit), body) << false << QString()
+                                                << QStringList{"2", "3", "5"};
+        QTest::newRow("announced one byte over") << answer("HTTP/1.1 200 OK", length(limit + 1), body + "x") << false
+                                                 << tooLarge << QStringList();
+        QTest::newRow("announced far over, never sent")
+            << answer("HTTP/1.1 200 OK", length(Q_INT64_C(10000000000)), "") << true << tooLarge << QStringList();
+        QTest::newRow("chunked at the limit") << answer("HTTP/1.1 200 OK", te, chunkedOf(body, true)) << false
+                                              << QString() << QStringList();
+        QTest::newRow("chunked, grows past it")
+            << answer("HTTP/1.1 200 OK", te, chunkedOf(body + pattern(20000), false)) << true << tooLarge << QStringList();
+    }
+    void sizeLimit()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(bool, holdOpen);
+        QFETCH(QString, error);
+        QFETCH(QStringList, progress);
+        HttpServer server;
+        server.raw = raw;
+        server.holdOpen = holdOpen;
+        const QString destination = app->path(QStringLiteral("Quiet Hills/sounds/rain.wav"));
+        FileDownloader d;
+        d.SizeLimit = 64 * 1024;
+        QStringList errors, gotProgress;
+        connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { errors << e; });
+        connect(&d, &FileDownloader::DownloadProgress, this, [&](const QString &p) { gotProgress << p; });
+        d.DownloadFile(QStringLiteral("http://%1/rain.wav").arg(server.hostAndPort()), destination, QString(), QString());
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(gotProgress.mid(0, progress.size()), progress);
+        QCOMPARE(QFileInfo::exists(destination), error.isEmpty());
+        if (error.isEmpty())
+            QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/rain.wav")).size(), 64 * 1024);
+    }
+
+    // The download starter applies the stored limit: the player is told, and nothing is left.
+    void storedLimitStopsADownload()
+    {
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("SoundFileLimit"),
+                               QStringLiteral("8 KB"));
+        HttpServer server;
+        server.body = pattern(9000);
+        QDir().mkpath(app->path(QStringLiteral("Quiet Hills/sounds")));
+        QVERIFY(DownLoad::StartSoundDownload(QStringLiteral("http://%1/big.wav").arg(server.hostAndPort())));
+        QVERIFY(QTest::qWaitFor([] { return DownLoad::RunningDownloads() == 0; }, 20000));
+        QCOMPARE(app->messages, QStringList{QStringLiteral("The file is larger than the limit of 8 KB.")});
+        QVERIFY(!QFileInfo::exists(app->path(QStringLiteral("Quiet Hills/sounds/big.wav"))));
+        server.body = pattern(8192);
+        QVERIFY(DownLoad::StartSoundDownload(QStringLiteral("http://%1/fits.wav").arg(server.hostAndPort())));
+        QVERIFY(QTest::qWaitFor([] { return DownLoad::RunningDownloads() == 0; }, 20000));
+        QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/fits.wav")), server.body);
+        DownLoad::CloseDownloadWindows();
     }
 
     // A server that announces 1 GB and sends at full speed: the download holds little in memory,

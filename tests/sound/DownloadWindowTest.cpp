@@ -14,6 +14,7 @@
 #include "sound/frmDownload.h"
 #include "sound/frmSound.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -44,6 +45,17 @@ QStringList allFiles(const QString &folder)
 bool downloadsEnd()
 {
     return QTest::qWaitFor([] { return DownLoad::RunningDownloads() == 0; }, 20000);
+}
+
+// Every download window still open, with its slot or after its transfer has ended.
+QList<frmDownload *> downloadWindows()
+{
+    QList<frmDownload *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<frmDownload *>(w))
+            out << d;
+    }
+    return out;
 }
 
 frmDownload *windowInSlot(int slot)
@@ -88,8 +100,7 @@ private slots:
     void cleanup()
     {
         Inet::SetIdleTimeoutMs(30000);
-        for (const QPointer<QWidget> &w : App().DownloadWindows)
-            delete w.data();
+        qDeleteAll(downloadWindows());
         MediaPlayer::CloseAudio();
         server.reset();
         app.reset();
@@ -120,23 +131,71 @@ private slots:
         QTRY_VERIFY(!seen);  // and went
     }
 
+    // A failed transfer's window stays open until the user closes it, but its slot is free at once:
+    // the next download takes it, and closing the old window later leaves the new one's slot alone.
     void errorStaysOpenUntilClosed()
     {
         server->status = 404;
         server->body = "gone";
         const QString u = url(QStringLiteral("/sounds/boom.wav"));
         QVERIFY(DownLoad::StartSoundDownload(u));
+        QPointer<frmDownload> failed = windowInSlot(0);
+        QVERIFY(failed);
         QVERIFY(downloadsEnd());
         QCOMPARE(app->messages, QStringList{QStringLiteral("The file, \"%1\" was not found!").arg(u)});
-        frmDownload *w = windowInSlot(0);
-        QVERIFY(w);
-        QVERIFY(w->isVisible());
-        QCOMPARE(w->ProgressBar->value(), 0);
+        QVERIFY(failed);
+        QVERIFY(failed->isVisible());
+        QCOMPARE(failed->ProgressBar->value(), 0);
         QVERIFY(!QFileInfo::exists(sounds(QStringLiteral("boom.wav"))));
-        QPointer<frmDownload> gone = w;
-        w->close();
         QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
-        QTRY_VERIFY(!gone);
+        QVERIFY(!windowInSlot(0));
+
+        server->silent = true;
+        QVERIFY(DownLoad::StartSoundDownload(url(QStringLiteral("/sounds/next.wav"))));
+        QPointer<frmDownload> next = windowInSlot(0);
+        QVERIFY(next && next != failed);
+        failed->close();
+        QTRY_VERIFY(!failed);
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(1));
+        QCOMPARE(windowInSlot(0), next.data());
+        next->close();
+        QVERIFY(downloadsEnd());
+        QCOMPARE(App().DownloadSlotUsed.value(0), qint16(0));
+    }
+
+    // A hundred failed downloads, each window left open as it is after an error: the slots are free
+    // again each time, so the next sound is still fetched, and it plays.
+    void failedDownloadsKeepNoSlot()
+    {
+        server->status = 404;
+        server->body = "gone";
+        int asked = 0;
+        while (asked < 100) {
+            // As many at once as there are slots, then the next round once they have failed.
+            for (int i = 0; i < DownLoad::kDownloadSlots && asked < 100; ++i, ++asked)
+                QVERIFY2(DownLoad::StartSoundDownload(url(QStringLiteral("/s%1.wav").arg(asked))), qPrintable(QString::number(asked)));
+            QVERIFY(downloadsEnd());
+        }
+        QCOMPARE(server->requests.size(), 100);
+        QCOMPARE(downloadWindows().size(), 100);
+        // What is left of them holds no downloader, and with it no network thread.
+        for (frmDownload *w : downloadWindows())
+            QVERIFY(!w->FileDownloader1);
+        if (const QDir tasks(QStringLiteral("/proc/self/task")); tasks.exists()) {
+            QTest::qWait(0);  // the downloaders' deferred deletions
+            QTRY_VERIFY2(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() < 40,
+                         qPrintable(QString::number(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size())));
+        }
+        QVERIFY(!App().DownloadSlotUsed.contains(1));
+
+        server->status = 200;
+        server->body = wavFile();
+        QSignalSpy played(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
+        QVERIFY(dispatchTrigger(QStringLiteral("!!SOUND(good.wav U=%1)\r\n").arg(url(QStringLiteral("/good.wav")))));
+        QVERIFY(downloadsEnd());
+        QCOMPARE(server->requests.size(), 101);
+        QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/good.wav")), wavFile());
+        QVERIFY(QTest::qWaitFor([&] { return frmSound::Instance().wavPlayer->PlayState() == 3 || played.count() > 0; }, 10000));
     }
 
     // Closing a window gives its transfer up: the partial file goes, nothing is reported.

@@ -7,7 +7,6 @@
 #include "sound/PlaySound.h"
 #include "sound/frmSound.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,24 +37,9 @@ class PlaybackTest : public QObject {
         qint16 priority = 0;
         PlaySound::PlayMusicFile(name, QString(), volume, priority);
     }
-    // Waits until the spy has seen count signals. No clock decides: it waits as long as the mixer
-    // goes on writing (a loaded machine mixes slowly, not never) until it has written audioSeconds
-    // of sound, and gives up early only when the mixer has written nothing for a minute.
     static bool heard(QSignalSpy &spy, int count, const DiskAudio &out, int audioSeconds = 600)
     {
-        QElapsedTimer still;
-        still.start();
-        qint64 written = -1;
-        while (spy.count() < count) {
-            spy.wait(200);
-            if (const qint64 now = out.BytesWritten(); now != written) {
-                written = now;
-                still.restart();
-            }
-            if (still.elapsed() > 60000 || written > qint64(audioSeconds) * 44100 * 4)
-                return spy.count() >= count;
-        }
-        return true;
+        return Heard(spy, count, out, audioSeconds);
     }
     // The minute-long effect at 3000 was cut short, and the one at 9000 came after it (in real time
     // the two may touch: told apart by their levels, not by a silence between them).

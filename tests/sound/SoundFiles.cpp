@@ -2,8 +2,10 @@
 
 #include "sound/MediaPlayer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +72,23 @@ QByteArray MidiTune()
     midi += "MTrk";
     be32(midi, quint32(track.size()));
     return midi + track;
+}
+
+bool Heard(QSignalSpy &spy, int count, const DiskAudio &out, int audioSeconds)
+{
+    QElapsedTimer still;
+    still.start();
+    qint64 written = -1;
+    while (spy.count() < count) {
+        spy.wait(200);
+        if (const qint64 now = out.BytesWritten(); now != written) {
+            written = now;
+            still.restart();
+        }
+        if (still.elapsed() > 60000 || written > qint64(audioSeconds) * 44100 * 4)
+            return spy.count() >= count;
+    }
+    return true;
 }
 
 DiskAudio::DiskAudio(const QString &file, bool realTime) : m_file(file)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QSignalSpy;
+
 // Sound files made by the tests, and the reading of what the disk audio driver wrote.
 namespace SoundFiles {
 
@@ -29,6 +31,11 @@ public:
 private:
     QString m_file;
 };
+
+// Waits until the spy has seen count signals. No clock decides: it waits as long as the mixer goes
+// on writing (a loaded machine mixes slowly, not never) until it has written audioSeconds of sound,
+// and gives up early only when the mixer has written nothing for a minute.
+bool Heard(QSignalSpy &spy, int count, const DiskAudio &out, int audioSeconds = 600);
 
 // A run of sound between silences: its start, length and peak (in samples of the interleaved stream).
 struct Segment {
