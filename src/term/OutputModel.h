@@ -53,6 +53,8 @@ public:
     // Formats a model holds at most: past them, text takes the format of the text before it (a server
     // that changes true colour at every letter cannot grow the table without end).
     static constexpr int kMaxFormats = 65536;
+    // Every stretch held takes this font size (the game text zoomed).
+    void SetFontSize(double fontSize);
     // Drops everything but the last `keep` characters.
     void KeepLast(qsizetype keep);
     void Clear();

@@ -29,7 +29,9 @@ private slots:
         QCOMPARE(a->lblName->text(), QStringLiteral("Tarnwyck Mud Client"));
         QCOMPARE(a->lblVer->text(), QStringLiteral("Version 2.1.0"));
         QVERIFY(!a->lblNotice->text().isEmpty());
-        QVERIFY(a->windowTitle().isEmpty());
+        // No title text; an empty title the desktop would fill with the program's name.
+        QVERIFY(a->windowTitle().trimmed().isEmpty());
+        QVERIFY(!a->windowTitle().isEmpty());
         QCOMPARE(a->picLogo->pixmap().size(), QSize(48, 48));
         QVERIFY(!m.picTool->isEnabled());
         QVERIFY(!m.mnuHelp->menuAction()->isEnabled());
@@ -69,6 +71,15 @@ private slots:
         splash.timerLoad->stop();
         UpdateCheck::CheckForUpdate(splash);
         QCOMPARE(splash.lblYourVersion->text(), QStringLiteral("Your Version 2.1"));
+        // The notice and both versions show whole on the splash.
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        for (QLabel *l : {splash.lblUpdateText, splash.lblCurVersion, splash.lblYourVersion}) {
+            const QRect room = l->contentsRect();
+            const QRect needed = l->fontMetrics().boundingRect(room, l->wordWrap() ? int(Qt::TextWordWrap) : 0, l->text());
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height() && l->geometry().bottom() < splash.height(),
+                     qPrintable(l->text()));
+        }
         QCOMPARE(frmAbout::VersionLine(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION),
                  QStringLiteral("Version 2.1.0"));
     }
