@@ -25,7 +25,7 @@ int titleRoom(const QWidget *window)
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFontMetrics m(bold);
-    return m.horizontalAdvance(window->windowTitle()) + 6 * m.height() + 24;
+    return m.horizontalAdvance(window->windowTitle()) + 8 * m.height();
 }
 }
 

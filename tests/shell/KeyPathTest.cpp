@@ -693,11 +693,12 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle().trimmed(), caption);
         QVERIFY(!w->windowTitle().isEmpty());
-        // Room for the caption in a bold title font beside the icon and three title-bar buttons.
+        // Room for the caption in a bold title font beside the icon and three title-bar buttons, each
+        // with its gap about one and a half lines of that font: a desktop cuts a caption with less.
         QFont bold = QApplication::font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
-        QVERIFY2(w->width() >= metrics.horizontalAdvance(caption) + 4 * metrics.height(),
+        QVERIFY2(w->width() >= metrics.horizontalAdvance(caption) + 7 * metrics.height(),
                  qPrintable(QStringLiteral("%1 wide").arg(w->width())));
     }
 
