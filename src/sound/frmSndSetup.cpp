@@ -19,11 +19,13 @@ MudEntry *currentMud()
 }
 
 // The width a window needs for its caption not to be cut in its title bar: the caption in a bold
-// title font, with room for the window's icon and its three title-bar buttons.
+// title font, which desktops often make larger than the program's, with room for the window's icon
+// and its three title-bar buttons.
 int titleRoom(const QWidget *window)
 {
     QFont bold = QApplication::font();
     bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
     const QFontMetrics m(bold);
     return m.horizontalAdvance(window->windowTitle()) + 8 * m.height();
 }
