@@ -88,7 +88,7 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::newRow("Fonts and Colours") << "&Fonts and Colours";
-        QTest::newRow("About") << "About";
+        QTest::newRow("About") << "&About";
         QTest::newRow("General Help") << "&General Help";
         QTest::newRow("Tarnwyck Website") << "&Tarnwyck Website";
     }
@@ -114,7 +114,7 @@ private slots:
         QWidget *opened = nullptr;
         if (item == "&Fonts and Colours")
             opened = frmSetup::Existing();
-        else if (item == "About")
+        else if (item == "&About")
             opened = frmAbout::Existing();
         else if (item == "&General Help")
             opened = HelpViewer::Viewer();
