@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -326,6 +327,22 @@ private slots:
             reached = inSelector();
         }
         QVERIFY(reached);
+        // On through the toolbar's usable buttons as they are laid out, and back to the input line.
+        QStringList walked;
+        for (int i = 0; i < 10 && !inputHasFocus(); ++i) {
+            press(QKeyCombination(Qt::Key_Tab));
+            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()))
+                walked << b->text().remove(u'&');
+        }
+        QVERIFY(inputHasFocus());
+        QCOMPARE(walked, (QStringList{"Connect", "New Mud", "Delete Mud"}));
+        press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m.cmdDel));
+        press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m.cmdNew));
+        press(QKeyCombination(Qt::Key_Tab));
+        press(QKeyCombination(Qt::Key_Tab));
+        QVERIFY(inputHasFocus());
 
         App().MacroSets[0].AltKey['U'] = QStringLiteral("meditate");
         frmInput::Instance().FocusInput();
