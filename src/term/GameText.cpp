@@ -143,7 +143,7 @@ void Show(const QString &text)
 void LineBreakAfterSend()
 {
     const frmOutput *out = frmOutput::Existing();
-    if (App().ModernServer && out && !Output::HasDestination() && out->AtLineStart())
+    if (App().ModernServer && out && out->AtLineStart())
         return;
     Show(QStringLiteral("\r\n"));
 }
