@@ -63,6 +63,15 @@ bool HasAltMacro(int keyCode)
     return !s.MacroSets[s.CurrentMacroSet].AltKey[keyCode].isEmpty();
 }
 
+bool HasMacro(int keyCode, bool ctrl, bool alt)
+{
+    const ApplicationState &s = App();
+    if (keyCode < 0 || keyCode >= MacroSet::KeyCount || s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+        return false;
+    const MacroSet &set = s.MacroSets[s.CurrentMacroSet];
+    return !(ctrl ? set.CTRLkey : alt ? set.AltKey : set.NormKey)[keyCode].isEmpty();
+}
+
 bool HandleMacroKey(int keyCode)
 {
     ApplicationState &s = App();

@@ -98,6 +98,7 @@ frmMacros::frmMacros() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     cmdNMacro = new QPushButton(QStringLiteral("New Macro Set"), this);
     place(cmdNMacro, 3960, 4500, 1815, 375);
     cmdDone = new QPushButton(QStringLiteral("Done"), this);
+    cmdDone->setDefault(true);  // Return from any box stores the boxes and closes, as Done does
     place(cmdDone, 7200, 4500, 1455, 375);
 
     connect(tsbMacros, &QTabBar::currentChanged, this, [this](int) { tsbMacros_Click(); });

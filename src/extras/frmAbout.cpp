@@ -36,6 +36,8 @@ QString frmAbout::Comments()
 frmAbout::frmAbout() : QWidget(DialogFrame::Owner(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // No caption: an empty one the desktop would fill with the program's name.
+    setWindowTitle(QStringLiteral(" "));
     setFixedSize(Twips::ToPixels(5400), Twips::ToPixels(3180));
 
     picLogo = new QLabel(this);

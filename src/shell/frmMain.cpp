@@ -33,6 +33,7 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 #include "term/SessionLog.h"
+#include "term/VirtualKey.h"
 #include "term/Speech.h"
 #include "term/frmScrollBack.h"
 
@@ -127,7 +128,9 @@ frmMain::frmMain()
     connect(reading, &QShortcut::activated, this, &frmMain::switchReadingFocus);
     auto *panels = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
     connect(panels, &QShortcut::activated, this, &frmMain::readPanels);
-    cboMud->installEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(cboMud), static_cast<QWidget *>(cmdConn), static_cast<QWidget *>(cmdNew),
+                       static_cast<QWidget *>(cmdDel), static_cast<QWidget *>(cmdDisco)})
+        w->installEventFilter(this);
     resize(Twips::ToPixels(13500), Twips::ToPixels(9600));
 }
 
@@ -190,6 +193,7 @@ void frmMain::updateControls()
     cmdNew->setEnabled(idle);
     cmdDel->setEnabled(idle);
     cboMud->setEnabled(idle);
+    m_mudKey->setEnabled(toolbar && input && !m_stripOff && idle);
     mnuConnect->setEnabled(idle);
     mnuDisconnect->setEnabled(!idle);
     mnuADCmud->setEnabled(idle);
@@ -218,9 +222,9 @@ void frmMain::buildMenus()
 
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuExit = item(mnuFile, QStringLiteral("&Exit"), &frmMain::mnuExit_Click);
-    mnuAutoLog = item(mnuFile, QStringLiteral("Autolog Each Session"), &frmMain::mnuAutoLog_Click);
+    mnuAutoLog = item(mnuFile, QStringLiteral("&Autolog Each Session"), &frmMain::mnuAutoLog_Click);
     mnuAutoLog->setCheckable(true);
-    mnuLogFolder = item(mnuFile, QStringLiteral("Open Log Folder"), &frmMain::mnuLogFolder_Click);
+    mnuLogFolder = item(mnuFile, QStringLiteral("Open &Log Folder"), &frmMain::mnuLogFolder_Click);
 
     Windows = bar->addMenu(QStringLiteral("&Windows"));
     GameW = item(Windows, QStringLiteral("&Game Window"), &frmMain::GameW_Click);
@@ -243,7 +247,7 @@ void frmMain::buildMenus()
     mnuModern->setCheckable(true);
     mnuSecure = item(Conf, QStringLiteral("Sec&ure Connection (TLS)"), &frmMain::mnuSecure_Click);
     mnuSecure->setCheckable(true);
-    mnuScrollBack = item(Conf, QStringLiteral("Scroll-back Length..."), nullptr);
+    mnuScrollBack = item(Conf, QStringLiteral("Scroll-&back Length..."), nullptr);
     connect(mnuScrollBack, &QAction::triggered, this, [] { frmScrollBack::Instance().Open(); });
     Conf->addSeparator();
     mnuAnnounce = item(Conf, QStringLiteral("Announce &Incoming Text"), &frmMain::mnuAnnounce_Click);
@@ -262,7 +266,7 @@ void frmMain::buildMenus()
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
     mnuGHlp = item(mnuHelp, QStringLiteral("&General Help"), &frmMain::mnuGHlp_Click);
-    mnuAbout = item(mnuHelp, QStringLiteral("About"), &frmMain::mnuAbout_Click);
+    mnuAbout = item(mnuHelp, QStringLiteral("&About"), &frmMain::mnuAbout_Click);
 
     mnuMud = bar->addMenu(QStringLiteral("&Mud"));
     mnuConnect = item(mnuMud, QStringLiteral("&Connect"), &frmMain::mnuConnect_Click);
@@ -297,6 +301,16 @@ void frmMain::buildToolbar()
     cmdDisco = new QPushButton(QStringLiteral("Di&sconnect"), picTool);
     Twips::Place(cmdDisco, 7080, 600, 1095, 375);
     tbrStrip->addWidget(picTool);
+    // The selector has no caption to carry an access key. Alt+M would be the hidden Mud menu's too,
+    // whose mnemonic the menu bar keeps; U is free at the top of the frame.
+    m_mudKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_U), this);
+    cboMud->setToolTip(QStringLiteral("Mud (Alt+U)"));
+    cboMud->setAccessibleDescription(QStringLiteral("Alt+U"));
+    connect(m_mudKey, &QShortcut::activated, this, [this] {
+        cboMud->setFocus(Qt::ShortcutFocusReason);
+        if (QLineEdit *e = cboMud->lineEdit())
+            e->selectAll();
+    });
 
     connect(cboMud, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0 && !MudListModel::Instance().Changing())
@@ -454,6 +468,7 @@ void frmMain::ArrangeWindows()
         frmInput &in = frmInput::Instance();
         connect(&in, &frmInput::PageOutput, this, &frmMain::pageOutput, Qt::UniqueConnection);
         connect(&in, &frmInput::CopyOutput, this, &frmMain::copyOutput, Qt::UniqueConnection);
+        in.cboInput->installEventFilter(this);
         const auto state = Convert::ToNumber(MRegistry::GetSetting(kApp, QStringLiteral("Windows"), QStringLiteral("gWinState"), QStringLiteral("0")));
         if (state)
             out.SetWindowState(int(*state));
@@ -486,8 +501,38 @@ void frmMain::ArrangeWindows()
     s.LayoutReady = false;
 }
 
+QList<QWidget *> frmMain::tabRing() const
+{
+    QList<QWidget *> ring;
+    if (frmInput *in = frmInput::Existing())
+        ring << in->cboInput;
+    if (tbrStrip->isVisible() && picTool->isEnabled())
+        for (QWidget *w : {static_cast<QWidget *>(cboMud), static_cast<QWidget *>(cmdConn), static_cast<QWidget *>(cmdNew),
+                           static_cast<QWidget *>(cmdDel), static_cast<QWidget *>(cmdDisco)})
+            if (w->isVisible() && w->isEnabled())
+                ring << w;
+    return ring;
+}
+
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The input line lives in a window of its own inside the frame, where Tab would go round it
+    // alone: Tab and Shift+Tab go from it through the toolbar's controls as they are laid out, and
+    // back. A macro on Tab runs instead.
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !VirtualKey::RunsMacro(k)) {
+            const QList<QWidget *> ring = tabRing();
+            const qsizetype at = ring.indexOf(qobject_cast<QWidget *>(watched));
+            if (at >= 0 && ring.size() > 1) {
+                const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+                const qsizetype n = ring.size();
+                ring[(at + (back ? n - 1 : 1)) % n]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
     // The selector's edit field would take Ctrl+C for its own selection, which is rarely there: the
     // output's selection is copied then, as from everywhere else in the window.
     if (watched == cboMud && event->type() == QEvent::ShortcutOverride &&
@@ -625,7 +670,9 @@ void frmMain::mnuLogFolder_Click()
     const QString name = s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
     const QString folder = SessionLogging::Folder(name);
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        Globals::ShowMessage(QStringLiteral("The desktop has no program that opens folders. The logs are in %1")
+                                 .arg(QDir::toNativeSeparators(folder)));
 }
 
 void frmMain::GameW_Click()

@@ -8,6 +8,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QTimer;
 class QToolBar;
 
@@ -142,12 +143,15 @@ private:
     // Works out every state-dependent control from the frame's mode and the current MUD.
     void updateControls();
     void fillMudSelector();
+    // Where Tab goes from the input line: the line, then the toolbar's usable controls.
+    QList<QWidget *> tabRing() const;
     void updateClock();
     // The input line's keys for the game output.
     void copyOutput();
     void pageOutput(bool up);
 
     QLabel *m_panels[4] = {};
+    QShortcut *m_mudKey = nullptr;  // Alt+U: the keyboard to the MUD selector
     QTimer *m_clock = nullptr;
     bool m_loading = false;
     bool m_frameEnabled = true;  // no dialog holds the frame (the dialog protocol)

@@ -69,6 +69,8 @@ frmStartUp::frmStartUp(QWidget *parent)
     rtbTitle->setFixedHeight(70);
     for (QLabel *l : {lblUpdateText, lblCurVersion, lblYourVersion})
         l->setStyleSheet(QStringLiteral("color: #8C008C;"));
+    // The notice is longer than the column is wide.
+    lblUpdateText->setWordWrap(true);
 
     auto *progress = new QHBoxLayout;
     progress->addWidget(lblLoading);

@@ -3,7 +3,9 @@
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +16,18 @@ MudEntry *currentMud()
     if (a.CurrentMud < 0 || a.CurrentMud >= a.MudList.size())
         return nullptr;
     return &a.CurrentMudEntry();
+}
+
+// The width a window needs for its caption not to be cut in its title bar: the caption in a bold
+// title font, which desktops often make larger than the program's, with room for the window's icon
+// and its three title-bar buttons.
+int titleRoom(const QWidget *window)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
+    const QFontMetrics m(bold);
+    return m.horizontalAdvance(window->windowTitle()) + 8 * m.height();
 }
 }
 
@@ -35,6 +49,7 @@ frmSndSetup::frmSndSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     chkMidi = new QCheckBox(QStringLiteral("Allow Midi Files"), this);
     chkDownloads = new QCheckBox(QStringLiteral("Allow Download"), this);
     cmdCancel = new QPushButton(QStringLiteral("Done"), this);
+    cmdCancel->setDefault(true);  // Return closes the window as Done does
 
     auto *col = new QVBoxLayout(this);
     col->addWidget(chkMSP);
@@ -56,7 +71,7 @@ frmSndSetup::frmSndSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
 void frmSndSetup::Form_Load()
 {
-    resize(Twips::ToPixels(3405), Twips::ToPixels(2520));
+    resize(qMax(Twips::ToPixels(3405), titleRoom(this)), Twips::ToPixels(2520));
     m_filling = true;
     const MudEntry *m = currentMud();
     const bool msp = m && m->Msp;

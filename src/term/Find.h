@@ -5,8 +5,8 @@
 class OutputModel;
 
 // Finding text in the scroll-back: plain text (case-insensitive unless asked) or a regular
-// expression, the next match upwards (older text) or downwards (newer text) from a position. No
-// wrapping round: past the last match there is none.
+// expression, the next match upwards (older text) or downwards (newer text) from a position. Past
+// the last match there is none here; the find bar goes round.
 namespace Find {
 
 struct Options {

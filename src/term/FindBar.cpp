@@ -92,12 +92,22 @@ bool FindBar::FindNext(bool upwards)
         m_started = true;
     }
     const Find::Options options{chkCase->isChecked(), chkRegex->isChecked()};
-    const Find::Match m = Find::InModel(text, txtFind->text(), m_from, upwards, options);
+    Find::Match m = Find::InModel(text, txtFind->text(), m_from, upwards, options);
+    bool wrapped = false;
+    if (!m.Found()) {
+        // Past the last match one way, the search goes round from the other end of the text.
+        m = Find::InModel(text, txtFind->text(), upwards ? text.End() : text.Start() - 1, upwards, options);
+        wrapped = m.Found();
+    }
     if (!m.Found()) {
         lblResult->setText(QStringLiteral("No match"));
         return false;
     }
-    lblResult->clear();
+    if (wrapped)
+        lblResult->setText(upwards ? QStringLiteral("Passed the top, went on from the bottom")
+                                   : QStringLiteral("Passed the bottom, went on from the top"));
+    else
+        lblResult->clear();
     m_from = m.Position;
     emit MatchFound(m.Position, m.Length);
     return true;

@@ -12,7 +12,8 @@ class OutputModel;
 
 // The find bar under the game output: a pattern, "Match case" and "regular expression" toggles, and
 // "No match" when a search finds nothing. Enter and F3 find the next match upwards (older text),
-// Shift+F3 back down, Escape closes the bar. Each find goes on from the last match.
+// Shift+F3 back down, Escape closes the bar. Each find goes on from the last match; past the last one
+// it goes round from the other end of the text and says so.
 class FindBar : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +34,8 @@ public:
     // Shows the bar with the keyboard in its field, the pattern selected.
     void Open();
     void Close();
-    // Finds the next match; false (and "No match") when there is none.
+    // Finds the next match, round from the other end when none is left this way; false (and
+    // "No match") when there is none at all.
     bool FindNext(bool upwards);
 
 signals:

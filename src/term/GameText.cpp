@@ -6,6 +6,7 @@
 #include "term/DisplayText.h"
 #include "term/Speech.h"
 #include "term/frmInput.h"
+#include "term/frmOutput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -137,6 +138,14 @@ void Show(const QString &text)
         selectInputLine(App());
     if (depth == 1 && kept.capacity() > kKeptBufferMax)
         kept = QString();  // a burst's buffer is not held for the rest of the session
+}
+
+void LineBreakAfterSend()
+{
+    const frmOutput *out = frmOutput::Existing();
+    if (App().ModernServer && out && out->AtLineStart())
+        return;
+    Show(QStringLiteral("\r\n"));
 }
 
 void PromptEnd()

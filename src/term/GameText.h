@@ -10,6 +10,10 @@
 // then the input line is set as new output leaves it.
 namespace GameText {
 void Show(const QString &text);
+// The line break the input line writes after each Enter, so that output goes on on a new line. A
+// modern server ends its answers with a line end of its own: there it is written only when the view
+// is not at a line start already, or every answer would be double spaced.
+void LineBreakAfterSend();
 // A prompt ended with no line end: the line so far is complete for the triggers; nothing is shown.
 void PromptEnd();
 

@@ -1,5 +1,6 @@
 #include "term/Links.h"
 
+#include "app/Globals.h"
 #include "extras/WebBrowser.h"
 
 #include <QDesktopServices>
@@ -116,10 +117,10 @@ void Open(const QString &address, bool external)
 {
     if (!MayOpen(address))
         return;
-    if (external)
-        QDesktopServices::openUrl(QUrl(address));
-    else
+    if (!external)
         WebBrowser::OpenAt(address);
+    else if (!QDesktopServices::openUrl(QUrl(address)))
+        Globals::ShowMessage(QStringLiteral("The desktop has no program that opens web addresses. The address is %1").arg(address));
 }
 
 }

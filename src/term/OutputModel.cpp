@@ -42,6 +42,19 @@ int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QSt
     return m_lastFormat = int(m_formats.size() - 1);
 }
 
+void OutputModel::SetFontSize(double fontSize)
+{
+    // Formats that differed only in size become alike; the first of them is the one found from now on.
+    m_formatLookup.clear();
+    for (size_t i = 0; i < m_formats.size(); ++i) {
+        OutputFormat &f = m_formats[i];
+        f.FontSize = fontSize;
+        if (m_formats.size() > kSmallTable)
+            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
+    }
+    m_tableId = newTableId();  // what was made from the old formats no longer matches them
+}
+
 void OutputModel::Append(QStringView text, quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
 {
     if (text.isEmpty())

@@ -57,6 +57,8 @@ public:
     // that changes true colour at every letter cannot grow the table without end). A trim drops the
     // formats no text left uses, so only a scroll-back holding this many colours at once meets it.
     static constexpr int kMaxFormats = 262144;
+    // Every stretch held takes this font size (the game text zoomed).
+    void SetFontSize(double fontSize);
     // Drops everything but the last `keep` characters.
     void KeepLast(qsizetype keep);
     void Clear();

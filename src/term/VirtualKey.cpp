@@ -1,6 +1,7 @@
 #include "term/VirtualKey.h"
 
 #include "app/ApplicationState.h"
+#include "automation/KeyMacros.h"
 
 #include <QKeyEvent>
 
@@ -88,6 +89,13 @@ void TakeModifiers(const QKeyEvent *event)
     s.CtrlDown = m & Qt::ControlModifier;
     s.AltDown = m & Qt::AltModifier;
     s.ShiftDown = m & Qt::ShiftModifier;
+}
+
+bool RunsMacro(const QKeyEvent *event)
+{
+    // Shift plays no part in the choice of the macro.
+    const Qt::KeyboardModifiers m = event->modifiers();
+    return Macros::HasMacro(FromKeyEvent(event), m & Qt::ControlModifier, m & Qt::AltModifier);
 }
 
 bool TakeSwallowedKeyPress()

@@ -14,6 +14,10 @@ void TrackModifier(int keyCode, bool down);
 // (Alt+Tab, a menu, a click elsewhere) leaves none of them held.
 void TakeModifiers(const QKeyEvent *event);
 
+// True when the key runs a key macro of the current set: the macro wins over the frame's shortcuts
+// and the menu access keys of the same key, and an empty slot leaves them be.
+bool RunsMacro(const QKeyEvent *event);
+
 // True once when the key macros asked for the next character to be swallowed (a keypad move).
 bool TakeSwallowedKeyPress();
 }

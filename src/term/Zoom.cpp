@@ -37,6 +37,7 @@ double SetSize(double points)
             f.setPointSizeF(points);
             view->setFont(f);
         }
+        out->SetTextSize(points);
     }
     if (frmInput *in = frmInput::Existing()) {
         QFont f = in->cboInput->font();

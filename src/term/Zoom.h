@@ -4,7 +4,7 @@ class QKeyEvent;
 
 // Ctrl+Plus, Ctrl+Minus and Ctrl+0 make the game text larger, smaller or the default size again. The
 // size is the output font size itself (what Fonts Setup shows and the settings store keeps), so it
-// holds for the text that comes next, the input line and the next start.
+// holds for the text already shown, the text that comes next, the input line and the next start.
 namespace Zoom {
 
 constexpr double kSmallest = 6;

@@ -153,7 +153,7 @@ void frmInput::sendLine()
     const QString line = Text();
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
-    GameText::Show(QStringLiteral("\r\n"));
+    GameText::LineBreakAfterSend();
     if (!line.isEmpty())
         cboInput->addItem(line);
     if (cboInput->count() > HistoryLimit)
@@ -242,10 +242,8 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
     if (watched != cboInput)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
-        // An Alt macro wins over the menu access key of the same letter.
-        auto *k = static_cast<QKeyEvent *>(event);
-        if ((k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
-            Macros::HasAltMacro(VirtualKey::FromKeyEvent(k))) {
+        // A macro wins over the menu access key or the frame's shortcut of the same key.
+        if (VirtualKey::RunsMacro(static_cast<QKeyEvent *>(event))) {
             event->accept();
             return true;
         }

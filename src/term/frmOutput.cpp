@@ -25,6 +25,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -43,6 +44,7 @@
 namespace {
 
 constexpr double kScrollBarTwips = 255;
+constexpr int kDividerPx = 3;  // the line between the scroll-back pane and the live view
 constexpr qint64 kWidgetMin = 2048;  // characters of the model the widget holds at least
 constexpr qint64 kWidgetMax = 32768;  // and at most
 constexpr qint64 kPaneReach = 32768;  // characters the pane holds on either side of its position
@@ -121,6 +123,13 @@ frmOutput::frmOutput()
     rtfScroll->setObjectName(QStringLiteral("rtfScroll"));
     rtfScroll->setAccessibleName(QStringLiteral("Scroll-back"));
     setupTextView(rtfScroll);
+    linDivider = new QWidget(this);
+    linDivider->setObjectName(QStringLiteral("linDivider"));
+    QPalette grey = linDivider->palette();
+    grey.setColor(QPalette::Window, QColor(160, 160, 160));
+    linDivider->setPalette(grey);
+    linDivider->setAutoFillBackground(true);
+    linDivider->hide();
     vslRTF = new QScrollBar(Qt::Vertical, this);
     vslRTF->setObjectName(QStringLiteral("vslRTF"));
     findBar = new FindBar(this);
@@ -287,10 +296,15 @@ void frmOutput::layoutChildren()
     const int bar = Twips::ToPixels(kScrollBarTwips);
     const int viewWidth = qMax(0, w - bar);
     if (rtfScroll->isVisibleTo(this)) {
+        // The pane's last pixels are a divider, so the snapshot does not seem to run on into the view.
         const int paneHeight = h * 3 / 5;
-        rtfScroll->setGeometry(0, 0, viewWidth, paneHeight);
+        const int divider = qMin(paneHeight, kDividerPx);
+        rtfScroll->setGeometry(0, 0, viewWidth, paneHeight - divider);
+        linDivider->setGeometry(0, paneHeight - divider, viewWidth, divider);
+        linDivider->show();
         rtfOutPut->setGeometry(0, paneHeight, viewWidth, h - paneHeight);
     } else {
+        linDivider->hide();
         rtfOutPut->setGeometry(0, 0, viewWidth, h);
     }
     vslRTF->setGeometry(viewWidth, 0, bar, h);
@@ -338,6 +352,29 @@ void frmOutput::SetHighContrast(bool on)
     o.rtfOutPut->document()->clear();
     o.m_viewStart = o.m_viewEnd = 0;
     o.ScheduleView();
+}
+
+void frmOutput::SetTextSize(double points)
+{
+    // All the text takes the size, not only what comes next: the view and the pane are laid out again.
+    const bool reading = rtfOutPut->hasFocus();
+    const qint64 caret = m_viewStart + rtfOutPut->textCursor().position();
+    m_model.SetFontSize(points);
+    m_pane.SetFontSize(points);
+    m_charFormats.clear();
+    m_otherCharFormats.clear();
+    rtfOutPut->document()->clear();
+    m_viewStart = m_viewEnd = 0;
+    FlushView();
+    if (reading) {
+        QTextCursor c(rtfOutPut->document());
+        c.setPosition(int(qBound<qint64>(0, caret - m_viewStart, qint64(rtfOutPut->document()->characterCount() - 1))));
+        rtfOutPut->setTextCursor(c);
+    }
+    if (App().ScrolledBack) {
+        m_paneFrom = m_paneTo = -1;
+        showPanePosition(m_pane.Start() + vslRTF->value());
+    }
 }
 
 bool frmOutput::HighContrast()
@@ -702,15 +739,30 @@ void frmOutput::Form_KeyUp(int keyCode)
     VirtualKey::TrackModifier(keyCode, false);
 }
 
+// Text typed while the view has the keyboard for reading, and Enter after it, are the player's
+// command: they go to the input line, which takes the keyboard back. The keypad still moves from here.
+bool frmOutput::forwardToInputLine(const QKeyEvent *k)
+{
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier))
+        return false;
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    const bool typed = !k->text().isEmpty() && k->text().at(0).isPrint();
+    frmInput *in = frmInput::Existing();
+    if (!(enter || typed) || !in || !in->isEnabled())
+        return false;
+    in->FocusInput();
+    QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(), k->nativeModifiers(),
+                   k->text(), k->isAutoRepeat(), k->count());
+    QCoreApplication::sendEvent(in->cboInput, &copy);
+    return true;
+}
+
 bool frmOutput::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
-        // An Alt macro wins over the menu access key of the same letter.
-        auto *k = static_cast<QKeyEvent *>(event);
-        if ((watched == this || watched == rtfOutPut) &&
-            (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
-            Macros::HasAltMacro(VirtualKey::FromKeyEvent(k))) {
+        // A macro wins over the menu access key or the frame's shortcut of the same key.
+        if ((watched == this || watched == rtfOutPut) && VirtualKey::RunsMacro(static_cast<QKeyEvent *>(event))) {
             event->accept();
             return true;
         }
@@ -720,6 +772,8 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
         if (watched != this && watched != rtfOutPut)
             break;
         auto *k = static_cast<QKeyEvent *>(event);
+        if (watched == rtfOutPut && forwardToInputLine(k))
+            return true;
         VirtualKey::TakeModifiers(k);
         bool consumed = Form_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())

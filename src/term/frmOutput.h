@@ -14,6 +14,7 @@ class QMdiSubWindow;
 class QScrollBar;
 class QShortcut;
 class QTextDocument;
+class QKeyEvent;
 class QTextEdit;
 class QTimer;
 
@@ -55,12 +56,16 @@ public:
     OutputModel &Model() { return m_model; }
     const OutputModel &Model() const { return m_model; }
     qsizetype ViewLength() const { return m_model.Length(); }
+    // The view ends with a line end, or holds nothing.
+    bool AtLineStart() const { return m_model.Length() == 0 || m_model.TextFrom(m_model.End() - 1) == QLatin1String("\n"); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
     // "High Contrast": every colour too faint against the black background is drawn at the nearest
     // readable one; the view is drawn again at once.
     static void SetHighContrast(bool on);
     static bool HighContrast();
+    // The zoom: every stretch of the view and the pane is drawn again at the size.
+    void SetTextSize(double points);
     // Gives the keyboard to the view itself, its caret on the newest line, for reading with the arrow
     // keys; any other way the view gets the focus hands it back to the input line.
     void FocusForReading();
@@ -100,6 +105,7 @@ public:
     QTextEdit *rtfOutPut = nullptr;
     QTextEdit *rtfScroll = nullptr;
     QScrollBar *vslRTF = nullptr;
+    QWidget *linDivider = nullptr;  // between the scroll-back pane and the live view, while the pane shows
 
     // The find bar under the output, opened by Ctrl+F; it searches the scroll-back pane's snapshot
     // while the user has scrolled back, else the view.
@@ -138,6 +144,7 @@ private:
     void showPanePosition(qint64 position);
     bool viewShowsItAll();
     void showMatchHighlight();
+    bool forwardToInputLine(const QKeyEvent *k);
 
     QMdiSubWindow *m_sub = nullptr;
     OutputModel m_model;

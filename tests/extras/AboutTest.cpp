@@ -30,7 +30,9 @@ private slots:
         QCOMPARE(a->lblVer->text(), QStringLiteral("Version 2.1.0"));
         QVERIFY(!a->lblNotice->text().isEmpty());
         QCOMPARE(a->lblFiles->text(), QStringLiteral("Files: beside the program, in ") + QDir::toNativeSeparators(f.app.path()));
-        QVERIFY(a->windowTitle().isEmpty());
+        // No title text; an empty title the desktop would fill with the program's name.
+        QVERIFY(a->windowTitle().trimmed().isEmpty());
+        QVERIFY(!a->windowTitle().isEmpty());
         QCOMPARE(a->picLogo->pixmap().size(), QSize(48, 48));
         QVERIFY(!m.picTool->isEnabled());
         QVERIFY(!m.mnuHelp->menuAction()->isEnabled());
@@ -70,6 +72,15 @@ private slots:
         splash.timerLoad->stop();
         UpdateCheck::CheckForUpdate(splash);
         QCOMPARE(splash.lblYourVersion->text(), QStringLiteral("Your Version 2.1"));
+        // The notice and both versions show whole on the splash.
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        for (QLabel *l : {splash.lblUpdateText, splash.lblCurVersion, splash.lblYourVersion}) {
+            const QRect room = l->contentsRect();
+            const QRect needed = l->fontMetrics().boundingRect(room, l->wordWrap() ? int(Qt::TextWordWrap) : 0, l->text());
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height() && l->geometry().bottom() < splash.height(),
+                     qPrintable(l->text()));
+        }
         QCOMPARE(frmAbout::VersionLine(TW_VERSION_MAJOR, TW_VERSION_MINOR, TW_VERSION_REVISION),
                  QStringLiteral("Version 2.1.0"));
     }
@@ -78,7 +89,7 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::newRow("Fonts and Colours") << "&Fonts and Colours";
-        QTest::newRow("About") << "About";
+        QTest::newRow("About") << "&About";
         QTest::newRow("General Help") << "&General Help";
         QTest::newRow("Tarnwyck Website") << "&Tarnwyck Website";
     }
@@ -104,7 +115,7 @@ private slots:
         QWidget *opened = nullptr;
         if (item == "&Fonts and Colours")
             opened = frmSetup::Existing();
-        else if (item == "About")
+        else if (item == "&About")
             opened = frmAbout::Existing();
         else if (item == "&General Help")
             opened = HelpViewer::Viewer();

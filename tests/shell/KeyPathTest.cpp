@@ -3,7 +3,10 @@
 #include "MainFixture.h"
 #include "TestRunner.h"
 
+#include "config/MRegistry.h"
+#include "config/ServerSettings.h"
 #include "term/DisplayText.h"
+#include "term/FindBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -510,6 +513,193 @@ private slots:
         QTest::qWait(100);
         QVERIFY(App().IsConnected);
         QVERIFY(sub->isVisible());
+    }
+
+    // The frame's own keys give way to a macro of the same key (Shift plays no part in the choice);
+    // with the slot empty each does its own part again.
+    void frameKeysGiveWayToMacros_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("code");  // the macro's key; a Ctrl macro when Ctrl is held, else a plain one
+        QTest::addColumn<QString>("frameDoes");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("F6") << int(Qt::Key_F6) << 0 << 117 << "reading";
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << ctrl << int('F') << "find";
+        QTest::newRow("Ctrl+Shift+P is the Ctrl+P macro") << int(Qt::Key_P) << ctrlShift << int('P') << "";
+        QTest::newRow("Ctrl+Shift+S is the Ctrl+S macro") << int(Qt::Key_S) << ctrlShift << int('S') << "";
+        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << ctrl << 187 << "zoom";
+        QTest::newRow("Ctrl+Minus") << int(Qt::Key_Minus) << ctrl << 189 << "zoom";
+        QTest::newRow("Ctrl+0") << int(Qt::Key_0) << ctrl << 48 << "zoom";
+    }
+    void frameKeysGiveWayToMacros()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, code);
+        QFETCH(QString, frameDoes);
+        MainFixture f;
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("Font"), QStringLiteral("12"));
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        App().EscChar = QStringLiteral(";");
+        MacroSet &set = App().MacroSets[0];
+        MacroSet::KeyGroup &group = (modifiers & Qt::ControlModifier) ? set.CTRLkey : set.NormKey;
+        group[code] = QStringLiteral("say macro;");
+        frmOutput &out = frmOutput::Instance();
+        const QString size = App().OutputFontSize;
+        Received got(mud);
+        QCOMPARE(focus(), inputLine());
+        QTest::keyClick(focus(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(got.waitFor(1));
+        QCOMPARE(got.lines(), QStringList{"say macro"});
+        QCOMPARE(focus(), inputLine());
+        QVERIFY(!out.findBar->isVisible());
+        QCOMPARE(App().OutputFontSize, size);
+        QCOMPARE(frmInput::Instance().Text(), QString());
+
+        group[code].clear();
+        QTest::keyClick(focus(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (frameDoes == "reading")
+            QTRY_COMPARE(focus(), static_cast<QWidget *>(out.rtfOutPut));
+        else if (frameDoes == "find")
+            QVERIFY(out.findBar->isVisible());
+        else if (frameDoes == "zoom")
+            QVERIFY(App().OutputFontSize != size);
+        QTest::qWait(50);
+        QCOMPARE(got.lines(), QStringList{"say macro"});
+    }
+
+    // After F6 the view has the keyboard for reading; what is typed there goes on in the input line
+    // and Enter sends it. The keypad still moves the player from the view, which keeps the keyboard.
+    void typingInTheOutputIsSent()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        frmOutput &out = frmOutput::Instance();
+        QWidget *view = out.rtfOutPut;
+        out.WriteDirect(QStringLiteral("A hall.\r\n"));
+        Received got(mud);
+        QTest::keyClick(focus(), Qt::Key_F6);
+        QTRY_COMPARE(focus(), view);
+        QTest::keyClicks(view, QStringLiteral("look"));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(got.waitFor(1));
+        QCOMPARE(got.lines(), QStringList{"look"});
+        QCOMPARE(focus(), inputLine());
+
+        QTest::keyClick(focus(), Qt::Key_F6);
+        QTRY_COMPARE(focus(), view);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(got.waitFor(2));
+        QCOMPARE(got.lines().last(), QString());
+
+        QTest::keyClick(focus(), Qt::Key_F6);
+        QTRY_COMPARE(focus(), view);
+        QTest::keyClick(view, Qt::Key_8, Qt::KeypadModifier);
+        QVERIFY(got.waitFor(3));
+        QCOMPARE(got.lines().last(), QStringLiteral("north"));
+        QCOMPARE(focus(), view);
+        QCOMPARE(frmInput::Instance().Text(), QString());
+    }
+
+    // The line break written after each Enter: with a modern server only when the view is not at a
+    // line start already (its answers end with their own); for the others always, as it always was.
+    void lineBreakAfterEnter_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("modern, at a line start") << true << QByteArray("Welcome.\r\n") << "Welcome.\nYou see a hall.\n";
+        QTest::newRow("modern, after a prompt") << true << QByteArray("Welcome.\r\n> ") << "Welcome.\n> \nYou see a hall.\n";
+        QTest::newRow("fixed, at a line start") << false << QByteArray("Welcome.\r\n") << "Welcome.\n\nYou see a hall.\n";
+        QTest::newRow("fixed, after a prompt") << false << QByteArray("Welcome.\r\n> ") << "Welcome.\n> \nYou see a hall.\n";
+    }
+    void lineBreakAfterEnter()
+    {
+        QFETCH(bool, modern);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, shown);
+        MainFixture f;
+        ModernServer::SetModern(QStringLiteral("Loop"), modern);
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        QCOMPARE(App().ModernServer, modern);
+        Received got(mud);
+        mud.send(before);
+        const QString arrived = QString::fromLatin1(before).remove(u'\r');
+        QTRY_VERIFY(MainFixture::viewText().endsWith(arrived));
+        typeLine(QStringLiteral("look"));
+        QVERIFY(got.waitFor(1));
+        mud.send("You see a hall.\r\n");
+        QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("hall.\n")));
+        QCOMPARE(MainFixture::viewText().right(shown.size()), shown);
+    }
+
+    // Return presses the window's default button from its controls, as in every other window.
+    void returnPressesTheDefaultButton_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("Sound Configuration") << "Sound Configuration";
+        QTest::newRow("Macros") << "Macros";
+    }
+    void returnPressesTheDefaultButton()
+    {
+        QFETCH(QString, which);
+        MainFixture f;
+        frmMain &m = f.open();
+        openWindow(m, which);
+        QWidget *w = activeOtherThan(&m);
+        QVERIFY(w);
+        QTRY_VERIFY(focus() && focus()->window() == w);
+        if (which == "Macros") {
+            for (int i = 0; i < 10 && !qobject_cast<QLineEdit *>(focus()); ++i)
+                QTest::keyClick(focus(), Qt::Key_Tab);
+            QVERIFY(qobject_cast<QLineEdit *>(focus()));
+            QTest::keyClicks(focus(), QStringLiteral("say hi;"));
+        }
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTRY_VERIFY(!w->isVisible());
+        QTRY_COMPARE(focus(), inputLine());
+        if (which == "Macros") {
+            const MacroSet &set = App().MacroSets[0];
+            const auto holds = [](const MacroSet::KeyGroup &g) { return std::find(g.begin(), g.end(), QStringLiteral("say hi;")) != g.end(); };
+            QVERIFY(holds(set.AltKey) || holds(set.CTRLkey) || holds(set.NormKey));
+        }
+    }
+
+    // Each window shows its whole caption, and About none: an empty caption the desktop would fill
+    // with the program's name.
+    void captions_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Sound Configuration") << "Sound Configuration" << "Sound Configuration";
+        QTest::newRow("Macros") << "Macros" << "Macros";
+        QTest::newRow("Muds") << "Muds" << "Muds";
+        QTest::newRow("Add Mud") << "Add Mud" << "Add Mud";
+        QTest::newRow("About") << "About" << "";
+    }
+    void captions()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, caption);
+        MainFixture f;
+        frmMain &m = f.open();
+        openWindow(m, which);
+        QWidget *w = activeOtherThan(&m);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle().trimmed(), caption);
+        QVERIFY(!w->windowTitle().isEmpty());
+        // Room for the caption in a bold title font beside the icon and three title-bar buttons, each
+        // with its gap about one and a half lines of that font: a desktop cuts a caption with less.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        QVERIFY2(w->width() >= metrics.horizontalAdvance(caption) + 7 * metrics.height(),
+                 qPrintable(QStringLiteral("%1 wide").arg(w->width())));
     }
 
 private:

@@ -1,14 +1,33 @@
 #include "MainFixture.h"
 #include "TestRunner.h"
 
+#include "term/SessionLog.h"
+
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+
+// What the desktop is asked to open, through the toolkit's handler hook; without a program the
+// handler named is none of this object's, so the toolkit reports that nothing opened.
+class Desktop : public QObject {
+    Q_OBJECT
+public:
+    explicit Desktop(bool opens) { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, opens ? "open" : "noProgram"); }
+    ~Desktop() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 // The program played and set up without a mouse: every key goes to the widget that has the focus.
 class KeyboardOnlyTest : public QObject {
@@ -65,6 +84,8 @@ private slots:
         QTest::newRow("Scroll-back Length")
             << (QList{alt(Qt::Key_C)} + down(10) + QList{plain(Qt::Key_Return)}) << "Scroll-back Length" << 2;
         QTest::newRow("General Help") << QList{alt(Qt::Key_H), plain(Qt::Key_Return)} << "Help" << 1;
+        QTest::newRow("About by its access key") << QList{alt(Qt::Key_H), plain(Qt::Key_A)} << "About" << 1;
+        QTest::newRow("Scroll-back Length by its access key") << QList{alt(Qt::Key_C), plain(Qt::Key_B)} << "Scroll-back Length" << 2;
     }
     // Opened by keys, gone through with Tab without the focus leaving it, closed by Escape: the
     // keyboard is back in the input line.
@@ -273,6 +294,96 @@ private slots:
         QTRY_COMPARE(focusName(), QStringLiteral("Dark Blue"));
         press(QKeyCombination(Qt::Key_Escape));
         QTRY_VERIFY_WITH_TIMEOUT(!w || !w->isVisible(), 5000);
+    }
+
+    // The toolbar's MUD selector: Alt+U from the input line, and a stop of the Tab order; the arrows
+    // choose the MUD there. An Alt+U macro wins.
+    void mudSelectorByKeys()
+    {
+        MainFixture f;
+        f.addMud(QStringLiteral("Second"), 4000);
+        frmMain &m = f.open();
+        if (m.cboMud->count() < 2)
+            m.cboMud->addItem(QStringLiteral("Second"));
+        m.SelectMud(0);
+        const auto inSelector = [&m] {
+            QWidget *at = QApplication::focusWidget();
+            return at && (at == m.cboMud || at == m.cboMud->lineEdit());
+        };
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_U));
+        QVERIFY(inSelector());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        press(QKeyCombination(Qt::Key_Down));
+        QCOMPARE(App().CurrentMud, 1);
+        QCOMPARE(m.lblPort->text(), QStringLiteral("4000"));
+
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        bool reached = false;
+        for (int i = 0; i < 20 && !reached; ++i) {
+            press(QKeyCombination(Qt::Key_Tab));
+            reached = inSelector();
+        }
+        QVERIFY(reached);
+        // On through the toolbar's usable buttons as they are laid out, and back to the input line.
+        QStringList walked;
+        for (int i = 0; i < 10 && !inputHasFocus(); ++i) {
+            press(QKeyCombination(Qt::Key_Tab));
+            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()))
+                walked << b->text().remove(u'&');
+        }
+        QVERIFY(inputHasFocus());
+        QCOMPARE(walked, (QStringList{"Connect", "New Mud", "Delete Mud"}));
+        press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m.cmdDel));
+        press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m.cmdNew));
+        press(QKeyCombination(Qt::Key_Tab));
+        press(QKeyCombination(Qt::Key_Tab));
+        QVERIFY(inputHasFocus());
+
+        App().MacroSets[0].AltKey['U'] = QStringLiteral("meditate");
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_U));
+        QVERIFY(inputHasFocus());
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("meditate"));
+    }
+
+    // "Autolog Each Session" and "Open Log Folder" by their access keys; a desktop with no program
+    // for folders is told of.
+    void logItemsByAccessKeys_data()
+    {
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("a program for folders") << true;
+        QTest::newRow("no program for folders") << false;
+    }
+    void logItemsByAccessKeys()
+    {
+        QFETCH(bool, desktopOpens);
+        MainFixture f;
+        f.open();
+        Desktop desktop(desktopOpens);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY(inputHasFocus());
+        const bool before = SessionLogging::Enabled();
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_F));
+        press(QKeyCombination(Qt::Key_A));
+        QCOMPARE(SessionLogging::Enabled(), !before);
+        QTRY_VERIFY(inputHasFocus());
+        press(QKeyCombination(Qt::AltModifier, Qt::Key_F));
+        press(QKeyCombination(Qt::Key_L));
+        const QString folder = SessionLogging::Folder(App().MudList[App().CurrentMud].Name);
+        QVERIFY(QFileInfo(folder).isDir());
+        if (desktopOpens) {
+            QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+            QVERIFY(f.app.messages.isEmpty());
+        } else {
+            QCOMPARE(f.app.messages, QStringList{QStringLiteral("The desktop has no program that opens folders. The logs are in ") +
+                                                 QDir::toNativeSeparators(folder)});
+        }
     }
 
     // An Alt macro of the same letter beats the toolbar's access key.

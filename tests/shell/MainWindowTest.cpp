@@ -120,13 +120,13 @@ private slots:
                 out << a->text();
             return out;
         };
-        QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "Autolog Each Session", "Open Log Folder"}));
+        QCOMPARE(captions(m.mnuFile), (QStringList{"&Exit", "&Autolog Each Session", "Open &Log Folder"}));
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
-                                                "Sec&ure Connection (TLS)", "Scroll-back Length...", "",
+                                                "Sec&ure Connection (TLS)", "Scroll-&back Length...", "",
                                                 "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast"}));
-        QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
+        QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "&About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
                 m.mnuModern->isCheckable() && m.mnuSecure->isCheckable());

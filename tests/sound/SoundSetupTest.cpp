@@ -66,7 +66,8 @@ private slots:
         frmSndSetup &w = open(msp, wav, midi, download);
         QVERIFY(w.isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Sound Configuration"));
-        QCOMPARE(w.width(), Twips::ToPixels(3405));
+        // At least its size in the window definition, wider when its caption needs the room.
+        QVERIFY(w.width() >= Twips::ToPixels(3405));
         QCOMPARE(w.height(), Twips::ToPixels(2520));
         QCOMPARE(w.cmdCancel->text(), QStringLiteral("Done"));
         QCOMPARE(boxes(w), shown);

@@ -8,10 +8,12 @@
 class DesktopBrowser : public QObject {
     Q_OBJECT
 public:
-    DesktopBrowser()
+    // With answers false the desktop has no program for the addresses: the handler named is none of
+    // this object's, so the toolkit reports that nothing opened them.
+    explicit DesktopBrowser(bool answers = true)
     {
         for (const char *scheme : {"http", "https", "file", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, answers ? "open" : "noProgram");
     }
     ~DesktopBrowser() override
     {

@@ -53,7 +53,8 @@ qint64 fill()
 class FindBarTest : public QObject {
     Q_OBJECT
 private slots:
-    // Ctrl+F from the input line, Enter and F3 upwards, Shift+F3 back down, "No match", Escape.
+    // Ctrl+F from the input line, Enter and F3 upwards, Shift+F3 back down, round past either end,
+    // "No match", Escape.
     void findsThroughTheKeys()
     {
         MainFixture f;
@@ -90,24 +91,38 @@ private slots:
         const QRect caret = out.rtfScroll->cursorRect();
         QVERIFY(out.rtfScroll->viewport()->rect().contains(caret));
 
+        // Past the oldest match the search goes round from the newest text, and says so.
+        const QString wrappedUp = QStringLiteral("Passed the top, went on from the bottom");
+        const QString wrappedDown = QStringLiteral("Passed the bottom, went on from the top");
         press(Qt::Key_F3);
-        QCOMPARE(out.findBar->lblResult->text(), QStringLiteral("No match"));
-        QCOMPARE(highlighted(out.rtfScroll), QStringLiteral("goblin"));
+        QCOMPARE(out.findBar->lblResult->text(), wrappedUp);
+        QCOMPARE(highlighted(out.rtfScroll), QStringLiteral("Goblin"));
+        QCOMPARE(out.rtfScroll->textCursor().block().text(), QStringLiteral("a Goblin smiles"));
 
+        // Downwards the same: "gobbler" is no goblin, so round to the oldest one.
+        press(Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(out.findBar->lblResult->text(), wrappedDown);
+        QCOMPARE(highlighted(out.rtfScroll), QStringLiteral("goblin"));
         press(Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(highlighted(out.rtfScroll), QStringLiteral("Goblin"));
         QVERIFY(out.findBar->lblResult->text().isEmpty());
-        press(Qt::Key_F3, Qt::ShiftModifier);
-        QCOMPARE(out.findBar->lblResult->text(), QStringLiteral("No match"));  // "gobbler" is no goblin
 
         // A new search starts where the user reads: as an expression, nothing above the Goblin
-        // matches, the gobbler below it does.
+        // matches, so it goes round to the gobbler below it.
         out.findBar->chkRegex->click();
         QTest::keyClick(out.findBar->txtFind, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(out.findBar->txtFind, QStringLiteral("gob\\w+ s"));
         press(Qt::Key_Return);
+        QCOMPARE(out.findBar->lblResult->text(), wrappedUp);
+        QCOMPARE(highlighted(out.rtfScroll), QStringLiteral("gobbler s"));
+
+        // What is nowhere is "No match", either way, and the last match stays marked.
+        QTest::keyClick(out.findBar->txtFind, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(out.findBar->txtFind, QStringLiteral("dragon"));
+        press(Qt::Key_Return);
         QCOMPARE(out.findBar->lblResult->text(), QStringLiteral("No match"));
         press(Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(out.findBar->lblResult->text(), QStringLiteral("No match"));
         QCOMPARE(highlighted(out.rtfScroll), QStringLiteral("gobbler s"));
 
         press(Qt::Key_Escape);

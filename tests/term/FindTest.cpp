@@ -51,6 +51,15 @@ private slots:
         QTest::newRow("regex invalid down") << kText << "[" << qint64(-1) << false << false << true << qint64(-1) << qint64(0);
         QTest::newRow("regex matching only empty text") << kText << "x*" << end << true << false << true << qint64(-1) << qint64(0);
         QTest::newRow("regex skips empty matches") << kText << "y*" << qint64(-1) << false << false << true << qint64(12) << qint64(1);
+        // A match at the very start: reached upwards from the next position, and downwards from any
+        // position before the text.
+        const QString atStart = QStringLiteral("orc at the gate\n");
+        QTest::newRow("up from 1 to the start") << atStart << "orc" << qint64(1) << true << false << false << qint64(0) << qint64(3);
+        QTest::newRow("regex up from 1 to the start") << atStart << "o\\w+" << qint64(1) << true << false << true << qint64(0) << qint64(3);
+        QTest::newRow("down from -1 to the start") << atStart << "orc" << qint64(-1) << false << false << false << qint64(0) << qint64(3);
+        QTest::newRow("down from far before the start") << atStart << "ORC" << qint64(-50) << false << false << false << qint64(0) << qint64(3);
+        QTest::newRow("regex down from far before the start") << atStart << "^o\\w+" << qint64(-50) << false << false << true << qint64(0) << qint64(3);
+        QTest::newRow("up from a negative start") << atStart << "orc" << qint64(-50) << true << false << false << qint64(-1) << qint64(0);
         // The only match far above the start: the search goes back window by window.
         const QString tall = QStringLiteral("needle\n") + QString(300000, u'x') + u'\n';
         QTest::newRow("regex far up") << tall << "ne+dle" << qint64(tall.size()) << true << false << true << qint64(0) << qint64(6);

@@ -66,6 +66,21 @@ private slots:
         QVERIFY(!WebBrowser::Existing());
     }
 
+    // With no program of the desktop for web addresses, Ctrl+click says so and names the address.
+    void ctrlClickWithoutADesktopBrowserSaysSo()
+    {
+        MainFixture f;
+        f.open();
+        DesktopBrowser desktop(false);
+        frmOutput &out = frmOutput::Instance();
+        Output::DisplayText(QStringLiteral("See https://example.org/map here.\r\n"));
+        out.FlushView();
+        QTest::mouseClick(out.rtfOutPut->viewport(), Qt::LeftButton, Qt::ControlModifier, pointAt(out.rtfOutPut, QStringLiteral("org/map")));
+        QCOMPARE(f.app.messages,
+                 QStringList{"The desktop has no program that opens web addresses. The address is https://example.org/map"});
+        QVERIFY(!WebBrowser::Existing());
+    }
+
     // A plain click opens the built-in browser window at the address.
     void clickOpensTheBrowserWindow()
     {

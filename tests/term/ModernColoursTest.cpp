@@ -68,6 +68,8 @@ private slots:
             QTest::newRow(name) << modern << QString::fromLatin1(received) << expected;
         };
         row("256 colours", true, "<ESC>[38;5;202mA<ESC>[38;5;244mB<ESC>[38;5;25mC", {"A:#ff5f00", "B:#808080", "C:#005faf"});
+        row("256 colours at the top of the range", true, "<ESC>[38;5;255mA<ESC>[38;5;250mB<ESC>[38;5;16;48;5;255mC",
+            {"A:#eeeeee", "B:#bcbcbc", "C:Black on #eeeeee"});
         row("256 colours below 16 are the table's", true, "<ESC>[38;5;2mA<ESC>[1;38;5;2mB<ESC>[38;5;9mC",
             {"A:LGreen", "B:BGreen bold", "C:BRed bold"});
         row("true colour", true, "<ESC>[38;2;200;100;50mA", {"A:#c86432"});

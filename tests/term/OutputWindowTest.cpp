@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
@@ -186,7 +187,13 @@ private slots:
         QVERIFY(App().ScrolledBack);
         QVERIFY(!out.rtfScroll->isHidden());
         QCOMPARE(out.rtfScroll->toPlainText(), before);
-        QCOMPARE(out.rtfScroll->geometry(), QRect(0, 0, out.rtfOutPut->width(), out.height() * 3 / 5));
+        // The pane's share ends in a divider, drawn in a colour of its own against the black views.
+        QVERIFY(out.linDivider->isVisible());
+        QCOMPARE(out.rtfScroll->geometry() | out.linDivider->geometry(), QRect(0, 0, out.rtfOutPut->width(), out.height() * 3 / 5));
+        QCOMPARE(out.linDivider->y(), out.rtfScroll->geometry().bottom() + 1);
+        QVERIFY(out.linDivider->height() >= 2);
+        const QImage drawn = out.grab().toImage();
+        QVERIFY(QColor(drawn.pixel(out.linDivider->geometry().center())).lightness() >= 96);
         QCOMPARE(out.rtfOutPut->y(), out.height() * 3 / 5);
         QCOMPARE(out.rtfOutPut->height(), out.height() - out.height() * 3 / 5);
         QCOMPARE(out.vslRTF->geometry(), QRect(out.rtfOutPut->width(), 0, Twips::ToPixels(255), out.height()));
@@ -210,6 +217,7 @@ private slots:
         QVERIFY(!App().ScrolledBack);
         QVERIFY(out.rtfScroll->isHidden());
         QCOMPARE(out.rtfOutPut->geometry(), QRect(0, 0, out.width() - Twips::ToPixels(255), out.height()));
+        QVERIFY(!out.linDivider->isVisible());
         // Following the end again, the next text moves the scroll bar.
         GameText::Show(QStringLiteral("more"));
         out.FlushView();

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -183,6 +184,84 @@ private slots:
         QCOMPARE(got.colours, want.colours);
         QVERIFY(readAll(html).endsWith("</html>"));
         QVERIFY(reports.isEmpty());
+    }
+
+    // What is appended is on its way to the files within a second, with nobody asking.
+    void writtenWithinASecond()
+    {
+        QTemporaryDir dir;
+        SessionLog log({});
+        QVERIFY(log.Start(dir.path(), QStringLiteral("Tarnwyck"), kStarted));
+        log.Append(u"You see a hall.\n", RGB(255, 255, 255));
+        const QList<QTimer *> timers = log.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers[0]->isActive());
+        QVERIFY(timers[0]->remainingTime() <= 1000);
+        QTRY_COMPARE(readAll(log.TextPath()), QByteArray("You see a hall.\r\n"));
+    }
+
+    // Every span of the html file is closed, and none lies inside another, whatever the colours and
+    // styles did and wherever the log ended.
+    void everySpanClosed_data()
+    {
+        QTest::addColumn<QList<int>>("changes");  // per run: 0 the same as before, 1 another colour, 2 another style
+        QTest::newRow("one colour") << QList<int>{0, 0, 0};
+        QTest::newRow("colours") << QList<int>{1, 1, 0, 1};
+        QTest::newRow("styles") << QList<int>{2, 2, 0, 1, 2};
+        QTest::newRow("ends on a new colour") << QList<int>{0, 1};
+    }
+    void everySpanClosed()
+    {
+        QFETCH(QList<int>, changes);
+        QTemporaryDir dir;
+        SessionLog log({});
+        QVERIFY(log.Start(dir.path(), QStringLiteral("Tarnwyck"), kStarted));
+        quint32 colour = RGB(255, 255, 255);
+        OutputStyle style;
+        for (int change : changes) {
+            if (change == 1)
+                colour ^= RGB(255, 0, 0);
+            if (change == 2)
+                style.Attributes ^= OutputStyle::Bold;
+            log.Append(u"some <text>\n", colour, style);
+        }
+        const QString html = log.HtmlPath();
+        log.Close();
+        const QByteArray written = readAll(html);
+        int depth = 0;
+        int opened = 0;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            if (written.mid(i, 6) == "<span ") {
+                ++depth;
+                ++opened;
+                QVERIFY2(depth == 1, "a span inside another");
+            } else if (written.mid(i, 7) == "</span>") {
+                --depth;
+                QVERIFY2(depth == 0, "a span closed twice");
+            }
+        }
+        QVERIFY(opened >= 1);
+        QCOMPARE(depth, 0);
+        QVERIFY(written.endsWith("</span></pre></body></html>"));
+    }
+
+    // A flood is written as it comes, not held in memory until it ends.
+    void floodWrittenAsItComes()
+    {
+        QTemporaryDir dir;
+        SessionLog log({});
+        QVERIFY(log.Start(dir.path(), QStringLiteral("Tarnwyck"), kStarted));
+        const QString line = QStringLiteral("The rain falls on the cobbles of the market square.\n");
+        qint64 total = 0;
+        for (int i = 0; i < 80000; ++i) {
+            log.Append(line, i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0));
+            total += line.size() + 1;  // CR LF in the file
+        }
+        // No event has run since the flood began: what is on disk was written during it.
+        const qint64 onDisk = QFileInfo(log.TextPath()).size();
+        QVERIFY2(onDisk >= total - 512 * 1024, qPrintable(QStringLiteral("%1 of %2").arg(onDisk).arg(total)));
+        log.Close();
+        QCOMPARE(QFileInfo(log.TextPath()).size(), total);
     }
 
     void escapeHtml_data()

@@ -2,10 +2,13 @@
 #include "TestRunner.h"
 
 #include "config/MRegistry.h"
+#include "term/DisplayText.h"
 #include "term/Zoom.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTextBlock>
 
 class ZoomTest : public QObject {
     Q_OBJECT
@@ -77,6 +80,50 @@ private slots:
         QVERIFY(in.SubWindow()->height() >= in.cboInput->sizeHint().height());
         const QRect out = frmOutput::Instance().SubWindow()->geometry();
         QCOMPARE(out.y() + out.height(), in.SubWindow()->y());
+    }
+
+    // A zoom re-lays the whole view, the text already shown and the scroll-back pane too, not only
+    // the text that comes after it.
+    void zoomRelaysWhatIsShown_data()
+    {
+        QTest::addColumn<bool>("scrolledBack");
+        QTest::newRow("view") << false;
+        QTest::newRow("scroll-back pane open") << true;
+    }
+    void zoomRelaysWhatIsShown()
+    {
+        QFETCH(bool, scrolledBack);
+        MainFixture f;
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("Font"), QStringLiteral("10"));
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        for (int i = 0; i < 300; ++i)
+            Output::DisplayText(QStringLiteral("an old line %1\r\n").arg(i));
+        out.FlushView();
+        if (scrolledBack) {
+            out.vslRTF->setValue(out.vslRTF->maximum() / 2);
+            QVERIFY(App().ScrolledBack);
+        }
+        const auto sizes = [](QTextEdit *view) {
+            QSet<double> found;
+            for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    found << it.fragment().charFormat().fontPointSize();
+            return found;
+        };
+        QCOMPARE(sizes(out.rtfOutPut), QSet<double>{10.0});
+        frmInput &in = frmInput::Instance();
+        in.FocusInput();
+        QTest::keyClick(in.cboInput, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(in.cboInput, Qt::Key_Plus, Qt::ControlModifier);
+        out.FlushView();
+        QCOMPARE(sizes(out.rtfOutPut), QSet<double>{12.0});
+        if (scrolledBack)
+            QCOMPARE(sizes(out.rtfScroll), QSet<double>{12.0});
+        // What comes next is of the same size.
+        Output::DisplayText(QStringLiteral("a new line\r\n"));
+        out.FlushView();
+        QCOMPARE(sizes(out.rtfOutPut), QSet<double>{12.0});
     }
 };
 
