@@ -216,7 +216,7 @@ private slots:
         QTemporaryDir dir;
         SessionLog log({});
         QVERIFY(log.Start(dir.path(), QStringLiteral("Tarnwyck"), kStarted));
-        quint32 colour = RGB(255, 255, 255);
+        quint32 colour = RGB(0, 255, 0);  // not the text's own white, which needs no span
         OutputStyle style;
         for (int change : changes) {
             if (change == 1)
