@@ -6,13 +6,16 @@
 #include "config/MudListFile.h"
 
 namespace {
-// The built-in entry, then Data/muds.lst; true when it loaded with no message and no stop.
+// The built-in entry, then Data/muds.lst; true when it loaded with no stop and no message but the
+// one that tells of names that cannot be folder names (those entries load all the same).
 bool load()
 {
     FuzzSupport::Reset();
     App().MudList = {MudListFile::DefaultMud()};
     MudListFile::LoadMudList();
-    return !FuzzSupport::EndedWith() && FuzzSupport::Messages().isEmpty();
+    const QStringList &messages = FuzzSupport::Messages();
+    const bool folderless = messages.size() == 1 && messages[0].startsWith(QStringLiteral("No folder is made for "));
+    return !FuzzSupport::EndedWith() && (messages.isEmpty() || folderless);
 }
 }
 

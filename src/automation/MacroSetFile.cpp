@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/EventPump.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "config/ClientConfig.h"
 #include "config/Convert.h"
 #include "config/FileHandler.h"
@@ -179,7 +180,7 @@ private:
     MacroSet &m_set;
 };
 
-bool validIndex(qint16 index)
+bool validIndex(qsizetype index)
 {
     return index >= 0 && index < App().MacroSets.size();
 }
@@ -212,17 +213,23 @@ qint32 GetTriggerValue(const QString &line)
     return 0;
 }
 
-void WriteMacroSetFile(qint16 index)
+bool NamesAFile(const QString &setName)
 {
-    if (!validIndex(index))
+    return !setName.contains(u'/') && !setName.contains(u'\\') && !setName.contains(u':') &&
+           !OneLineBox::HasControl(setName);
+}
+
+void WriteMacroSetFile(qsizetype index)
+{
+    if (!validIndex(index) || !NamesAFile(App().MacroSets[index].Name))
         return;
     const MacroSet &set = App().MacroSets[index];
     FileHandler::SaveTextFile(FileHandler::AppPath(fileName(set), kMacros), macroSetLines(set));
 }
 
-bool ReadMacroSetFile(qint16 index)
+bool ReadMacroSetFile(qsizetype index)
 {
-    if (!validIndex(index))
+    if (!validIndex(index) || !NamesAFile(App().MacroSets[index].Name))
         return true;
     MacroSet set = App().MacroSets[index];
     if (!FileHandler::AppFileExists(fileName(set), kMacros)) {
@@ -248,17 +255,29 @@ void LoadAllMacroSets()
     if (running)
         return;
     running = true;
-    for (qint16 i = 0; i < App().MacroSets.size(); ++i) {
+    QStringList fileless;
+    for (qsizetype i = 0; i < App().MacroSets.size(); ++i) {
+        if (!NamesAFile(App().MacroSets[i].Name))
+            fileless << App().MacroSets[i].Name;
         if (!ReadMacroSetFile(i))
             break;
     }
     App().CurrentMacroSet = 0;
     running = false;
+    if (!fileless.isEmpty()) {
+        Globals::ShowMessage(QStringLiteral("No file is read or written for the macro %1 %2 in Data/client.cfg: a "
+                                            "file name may not hold \"/\", \"\\\" or \":\". %3 used, but %4 "
+                                            "not kept.")
+                                 .arg(fileless.size() == 1 ? QStringLiteral("set") : QStringLiteral("sets"),
+                                      FileHandler::QuotedNames(fileless),
+                                      fileless.size() == 1 ? QStringLiteral("It is") : QStringLiteral("They are"),
+                                      fileless.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+    }
 }
 
 void SaveAllMacroSets()
 {
-    for (qint16 i = 0; i < App().MacroSets.size(); ++i)
+    for (qsizetype i = 0; i < App().MacroSets.size(); ++i)
         WriteMacroSetFile(i);
 }
 

@@ -12,10 +12,14 @@ void SaveAllMacroSets();
 
 // Reads the set's file into the set, or writes the file from memory when it is missing.
 // False when the file was damaged: the messages were shown, the process end was asked for, and
-// the set in memory is left as it was.
-bool ReadMacroSetFile(qint16 index);
+// the set in memory is left as it was. The index is not 16-bit: client.cfg may list more sets.
+bool ReadMacroSetFile(qsizetype index);
 // Replaces the set's file with the set's contents; a failure is told and leaves the old file.
-void WriteMacroSetFile(qint16 index);
+void WriteMacroSetFile(qsizetype index);
+
+// Whether a set's name can name its file in the Macros folder: no "/", "\\", ":" or control
+// character. A set of another name (a hand-made client.cfg) is used but has no file.
+bool NamesAFile(const QString &setName);
 
 // The key index between prefix and the first "=" of a key line. A text that is not a number from
 // 0 to 255, or a line without "=", shows the three messages and ends the process; the result is

@@ -99,8 +99,10 @@ void CheckTriggers(const QString &line)
     // Taken before sending: sending may let events run that edit the triggers.
     QStringList actions;
     actions.reserve(qsizetype(hits.size()));
-    for (int i : hits)
-        actions << triggers[i].React;
+    for (int i : hits) {
+        if (!triggers[i].Trigger.isEmpty())  // an empty text (a gap a file left) never fires
+            actions << triggers[i].React;
+    }
     for (const QString &action : std::as_const(actions)) {
         Globals::SendCommand(action);
         if (s_sentWatcher)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <limits>
 
 namespace {
 
@@ -109,19 +110,30 @@ frmMacros::frmMacros() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
 bool frmMacros::ValidSetName(const QString &name)
 {
-    if (name.isEmpty() || name == QStringLiteral(" ") || name == QStringLiteral(".") || name == QStringLiteral(".."))
-        return false;
-    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || OneLineBox::HasControl(name))
-        return false;
+    return name != QStringLiteral(" ") && !name.isEmpty() && SetNameRefusal(name).isEmpty();
+}
+
+QString frmMacros::SetNameRefusal(const QString &name)
+{
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return QStringLiteral("A macro set may not be named \".\" or \"..\".");
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':'))
+        return QStringLiteral("A macro set name may not hold \"/\", \"\\\" or \":\": it is the name of the set's file.");
+    if (OneLineBox::HasControl(name))
+        return QStringLiteral("A macro set name may not hold a line break or another control character.");
     // client.cfg lists the names one a line: "=" would cut the name, "[" would end the list.
-    if (name.contains(u'=') || name.startsWith(u'['))
-        return false;
+    if (name.contains(u'='))
+        return QStringLiteral("A macro set name may not hold \"=\".");
+    if (name.startsWith(u'['))
+        return QStringLiteral("A macro set name may not start with \"[\".");
     // Two sets of one name would share one file, and one of them would be lost at the next start.
     for (const MacroSet &set : App().MacroSets) {
         if (set.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return false;
+            return QStringLiteral("There is already a macro set named \"%1\"; names must differ in more than "
+                                  "letter case.")
+                .arg(set.Name);
     }
-    return true;
+    return QString();
 }
 
 void frmMacros::Form_Load()
@@ -193,6 +205,12 @@ void frmMacros::cboMacro_Click()
     const int i = cboMacro->currentIndex();
     if (i < 0 || i >= s.MacroSets.size() || i == s.CurrentMacroSet)
         return;
+    // The current set's index is 16-bit; a set listed past it is kept and saved, not chosen.
+    if (i > std::numeric_limits<qint16>::max()) {
+        const QSignalBlocker block(cboMacro);
+        cboMacro->setCurrentIndex(s.CurrentMacroSet);
+        return;
+    }
     // What was typed for the set being left is kept in it.
     StoreMacroBoxes();
     s.CurrentMacroSet = qint16(i);
@@ -207,8 +225,12 @@ void frmMacros::cmdNMacro_Click()
         return;
     }
     const QString name = OneLineBox::Flatten(Globals::InputBox(QStringLiteral("Macro set name?")), QStringLiteral(" "));
-    if (!ValidSetName(name))
+    if (name.isEmpty() || name == QStringLiteral(" "))
+        return;  // cancelled, or nothing typed
+    if (const QString refusal = SetNameRefusal(name); !refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
         return;
+    }
     StoreMacroBoxes();
     MacroSet set;
     set.Name = name;

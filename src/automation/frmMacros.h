@@ -31,6 +31,8 @@ public:
     // Whether a new set may carry this name: its file is named after it, client.cfg lists it, and
     // no other set has it (in any letter case).
     static bool ValidSetName(const QString &name);
+    // Why a name that is neither empty nor a single space is refused; empty when it is not.
+    static QString SetNameRefusal(const QString &name);
 
     QComboBox *cboMacro = nullptr;
     QPushButton *cmdNMacro = nullptr;

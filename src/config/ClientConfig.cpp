@@ -39,11 +39,13 @@ void stop(const QString &message, const QString &line)
     Globals::EndProcess(1);
 }
 
-// Reads the next line of a section; a file that ends inside a section is an error stop.
+// Reads the next line of a section. A file that ends inside a section lacks its terminator: that is
+// told with the last line, and start-up goes on with the values read so far.
 bool nextSectionLine(FileHandler::TextFileReader &in, const QString &lastLine, QString &line)
 {
     if (in.atEnd()) {
-        stop(kLoadError, lastLine);
+        Globals::ShowMessage(kLoadError);
+        Globals::ShowMessage(lastLine);
         return false;
     }
     line = in.readLine();

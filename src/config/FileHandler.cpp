@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
+#include "app/OneLineBox.h"
 #include "config/FileLayout.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,44 @@ bool AppFileExists(const QString &name, const QString &folder)
 
 void MakeAppFolder(const QString &name)
 {
-    QDir(AppFolder()).mkpath(name);
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(name));
+    if (clean.isEmpty() || QDir::isAbsolutePath(clean) || clean == u".." || clean.startsWith(u"../") ||
+        clean.contains(u':'))
+        return;
+    QDir(AppFolder()).mkpath(clean);
+}
+
+bool ValidMudName(const QString &name)
+{
+    if (name.isEmpty() || name == u" " || name == u"." || name == u"..")
+        return false;
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':') && !OneLineBox::HasControl(name);
+}
+
+QString MudFolder(const QString &mudName)
+{
+    return ValidMudName(mudName) ? mudName : QString();
+}
+
+QString QuotedNames(const QStringList &names)
+{
+    constexpr qsizetype kShown = 10;
+    QStringList quoted;
+    for (qsizetype i = 0; i < names.size() && i < kShown; ++i)
+        quoted << u'"' + names[i] + u'"';
+    QString text = quoted.join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return text;
+}
+
+void MakeMudFolder(const QString &mudName)
+{
+    const QString folder = MudFolder(mudName);
+    if (folder.isEmpty() || AppFileExists(folder, QString()))
+        return;
+    MakeAppFolder(folder);
+    MakeAppFolder(folder + QStringLiteral("/sounds"));
 }
 
 void DeleteAppFile(const QString &name, const QString &folder)
@@ -139,6 +177,22 @@ SaveStage::~SaveStage()
     --saveReports().stages;
 }
 
+bool InSaveStage()
+{
+    return saveReports().stages > 0;
+}
+
+bool TellSaveFailure(const QString &what, const QString &reason)
+{
+    SaveReports &r = saveReports();
+    if (r.stages > 0 && r.told)
+        return false;
+    r.told = true;
+    Globals::ShowMessage(QStringLiteral("Could not save ") + what + QStringLiteral(": ") +
+                         (reason.isEmpty() ? QStringLiteral("Unknown error") : reason));
+    return true;
+}
+
 bool SaveTextFile(const QString &path, const QStringList &lines)
 {
     ApplicationState &s = App();
@@ -151,14 +205,7 @@ bool SaveTextFile(const QString &path, const QStringList &lines)
     QString reason;
     if (WriteTextFile(path, lines, &reason))
         return true;
-    SaveReports &r = saveReports();
-    if (r.stages > 0 && r.told)
-        return false;
-    r.told = true;
-    if (reason.isEmpty())
-        reason = QStringLiteral("Unknown error");
-    const QString shown = QDir::fromNativeSeparators(QDir(AppFolder()).relativeFilePath(path));
-    Globals::ShowMessage(QStringLiteral("Could not save ") + shown + QStringLiteral(": ") + reason);
+    TellSaveFailure(QDir::fromNativeSeparators(QDir(AppFolder()).relativeFilePath(path)), reason);
     return false;
 }
 

@@ -16,8 +16,20 @@ void SetAppFolder(const QString &folder);
 QString AppPath(const QString &name, const QString &folder);
 
 bool AppFileExists(const QString &name, const QString &folder);
-// name may hold separators ("Tarnwyck/sounds"); missing parents are created too.
+// name may hold separators ("Tarnwyck/sounds"); missing parents are created too. A name that would
+// lead out of the application folder makes nothing.
 void MakeAppFolder(const QString &name);
+
+// Add Mud's rule for a MUD name, which is also the name of a folder under the application folder:
+// neither empty nor a single space, not "." or "..", no "/", "\" or ":", no control character.
+bool ValidMudName(const QString &name);
+// The MUD's own folder, relative to the application folder; empty when its name cannot name one
+// (a hand-made muds.lst): such a MUD is played, but keeps no sounds and no logs.
+QString MudFolder(const QString &mudName);
+// Makes the MUD's folder and the sounds folder in it when the first is missing.
+void MakeMudFolder(const QString &mudName);
+// Names for a message, each in quotes, separated by commas; past the first ten, how many more.
+QString QuotedNames(const QStringList &names);
 // Deletes a file, read-only or not; every failure is ignored.
 void DeleteAppFile(const QString &name, const QString &folder);
 
@@ -29,6 +41,12 @@ bool WriteTextFile(const QString &path, const QStringList &lines, QString *reaso
 // WriteTextFile for the player's own files: a failure is told, naming the file and the reason
 // ("Could not save Data/muds.lst: No space left on device").
 bool SaveTextFile(const QString &path, const QStringList &lines);
+
+// Tells a save that failed, as SaveTextFile does: "Could not save " what ": " reason. Within a save
+// stage only the first is told; false when this one was not.
+bool TellSaveFailure(const QString &what, const QString &reason);
+// Whether a save stage is running.
+bool InSaveStage();
 
 // While one lives, only the first failed save is told: one message per save stage, however many
 // files it writes.

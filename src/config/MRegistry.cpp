@@ -1,12 +1,17 @@
 #include "config/MRegistry.h"
 
+#include "app/ApplicationState.h"
+#include "app/Globals.h"
 #include "config/Convert.h"
+#include "config/FileHandler.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
+#include <cerrno>
 #include <memory>
 
 namespace MRegistry {
@@ -66,14 +71,38 @@ quint32 typeOf(const QVariant &v)
     }
 }
 
-void reportOnce(const RegistryError &e)
+// Why the file at path cannot be opened so, in the system's words; empty when it can.
+QString openFailure(const QString &path, QIODevice::OpenMode mode)
 {
-    static bool reported = false;
-    if (reported)
-        return;
-    reported = true;
-    qWarning("TWClient: the settings store failed (0x%08X %s); settings will not be kept.", e.code,
-             qPrintable(e.message));
+    QFile f(path);
+    if (f.open(mode))
+        return QString();
+    return f.errorString();
+}
+
+// The store failed and the player was told; cleared when a value is saved again.
+bool &failing()
+{
+    static bool told = false;
+    return told;
+}
+const bool kResetWithTheApplication = [] {
+    OnResetApplicationState([] { failing() = false; });
+    return true;
+}();
+
+void tell(bool saving, const QString &appName, const RegistryError &e)
+{
+    const QString app = Convert::TrimSpaces(appName);
+    const QString what = QDir::toNativeSeparators(app.isEmpty() ? folder() : iniPath(app));
+    const QString reason = e.reason.isEmpty() ? e.message : e.reason;
+    if (saving && FileHandler::InSaveStage()) {
+        FileHandler::TellSaveFailure(what, reason);
+    } else if (!failing()) {
+        Globals::ShowMessage((saving ? QStringLiteral("Could not save ") : QStringLiteral("Could not read ")) + what +
+                             QStringLiteral(": ") + reason);
+    }
+    failing() = true;
 }
 }
 
@@ -81,15 +110,26 @@ void SaveRegString(const QString &appName, const QString &section, const QString
 {
     QString app, sec;
     check(appName, section, key, app, sec);
-    if (!QDir().mkpath(folder()))
-        throw RegistryError{kErrSystemBase + kAccessDenied, QStringLiteral("Could not open/create registry section")};
+    errno = 0;
+    if (!QDir().mkpath(folder())) {
+        // A file in the folder's place answers "File exists"; what is wrong is that it is no folder.
+        const QFileInfo in(folder());
+        const int err = in.exists() && !in.isDir() ? ENOTDIR : errno;
+        throw RegistryError{kErrSystemBase + kAccessDenied, QStringLiteral("Could not open/create registry section"),
+                            err ? qt_error_string(err) : QString()};
+    }
     auto s = open(app);
     s->beginGroup(sec);
     s->setValue(key, value);
     s->endGroup();
     s->sync();
-    if (s->status() != QSettings::NoError)
-        throw RegistryError{kErrSystemBase + kAccessDenied, QStringLiteral("Could not set key value")};
+    if (s->status() != QSettings::NoError) {
+        // QSettings keeps no system error of its own; opening the file as it would tells why.
+        QString reason = openFailure(iniPath(app), QIODevice::WriteOnly | QIODevice::Append);
+        if (reason.isEmpty() && s->status() == QSettings::FormatError)
+            reason = QStringLiteral("the file is not in the settings format");
+        throw RegistryError{kErrSystemBase + kAccessDenied, QStringLiteral("Could not set key value"), reason};
+    }
 }
 
 QString GetRegString(const QString &appName, const QString &section, const QString &key,
@@ -100,11 +140,15 @@ QString GetRegString(const QString &appName, const QString &section, const QStri
     if (!QFile::exists(iniPath(app)))
         return defaultValue;
     auto s = open(app);
-    if (s->status() != QSettings::NoError)
-        throw RegistryError{kErrSystemBase + kInvalidData, QStringLiteral("Could not open registry section")};
     s->beginGroup(sec);
     const QVariant v = s->value(key);
     s->endGroup();
+    if (s->status() != QSettings::NoError) {
+        QString reason = openFailure(iniPath(app), QIODevice::ReadOnly);
+        if (reason.isEmpty() && s->status() == QSettings::FormatError)
+            reason = QStringLiteral("the file is not in the settings format");
+        throw RegistryError{kErrSystemBase + kInvalidData, QStringLiteral("Could not open registry section"), reason};
+    }
     if (!v.isValid())
         return defaultValue;
     if (v.typeId() != QMetaType::QString)
@@ -116,8 +160,9 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
 {
     try {
         SaveRegString(appName, section, key, value);
+        failing() = false;
     } catch (const RegistryError &e) {
-        reportOnce(e);
+        tell(true, appName, e);
     }
 }
 
@@ -127,7 +172,7 @@ QString GetSetting(const QString &appName, const QString &section, const QString
     try {
         return GetRegString(appName, section, key, defaultValue);
     } catch (const RegistryError &e) {
-        reportOnce(e);
+        tell(false, appName, e);
         return defaultValue;
     }
 }

@@ -9,6 +9,7 @@ namespace MRegistry {
 struct RegistryError {
     quint32 code;
     QString message;
+    QString reason = QString();  // the system's words for it, when known
 };
 
 constexpr quint32 kErrAppNameEmpty = 0x800403E8;
@@ -22,8 +23,10 @@ void SaveRegString(const QString &appName, const QString &section, const QString
 QString GetRegString(const QString &appName, const QString &section, const QString &key,
                      const QString &defaultValue);
 
-// For callers that must never stop because the store failed: a failure is reported once per process
-// (on the diagnostic output) and the read falls back to the default.
+// For callers that must never stop because the store failed: a failure is told as a failed save is
+// ("Could not save <file>: <reason>", "Could not read ..."), once per save stage, and outside the
+// stages once until a value can be saved again (closing one window writes several); a read falls
+// back to the default.
 void SaveSetting(const QString &appName, const QString &section, const QString &key, const QString &value);
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue);

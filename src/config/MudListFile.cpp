@@ -67,6 +67,26 @@ bool readEntry(FileHandler::TextFileReader &in, const QString &header, MudEntry 
     e.SndW = *flags[3];
     return true;
 }
+
+// A hand-made list may hold names that cannot be folder names ("../../x"). Those MUDs load and are
+// played, but get no folder; the player is told once, in one box.
+void tellFolderless(const QList<MudEntry> &list)
+{
+    QStringList names;
+    for (const MudEntry &e : list) {
+        if (!FileHandler::ValidMudName(e.Name))
+            names << e.Name;
+    }
+    if (names.isEmpty())
+        return;
+    const bool one = names.size() == 1;
+    Globals::ShowMessage(QStringLiteral("No folder is made for %1 %2 in Data/muds.lst: a folder name may not be "
+                                        "blank, \".\" or \"..\", nor hold \"/\", \"\\\" or \":\". %3 played, "
+                                        "but %4 no sounds and no session logs.")
+                             .arg(one ? QStringLiteral("the MUD") : QStringLiteral("the MUDs"), FileHandler::QuotedNames(names),
+                                  one ? QStringLiteral("It is") : QStringLiteral("They are"),
+                                  one ? QStringLiteral("keeps") : QStringLiteral("keep")));
+}
 }
 
 MudEntry DefaultMud()
@@ -109,6 +129,7 @@ void LoadMudList()
         ++counter;
         EventPump::Yield();
     }
+    tellFolderless(list);
 }
 
 void SaveMudList()

@@ -24,14 +24,6 @@ bool blank(const QString &t)
 {
     return t.isEmpty() || t == QStringLiteral(" ");
 }
-
-// The name is also a folder name under the application folder.
-bool validFolderName(const QString &name)
-{
-    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
-        return false;
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':');
-}
 }
 
 frmAddMud &frmAddMud::Instance()
@@ -100,8 +92,9 @@ void frmAddMud::Form_Load()
 
 QString frmAddMud::CheckNewMud(const QString &name, const QString &address, const QString &port)
 {
-    // muds.lst holds one value a line; a line break in a name would stop every later start.
-    if (blank(name) || !validFolderName(name) || OneLineBox::HasControl(name))
+    // The name is also a folder name; and muds.lst holds one value a line, so a line break in a name
+    // would stop every later start.
+    if (!FileHandler::ValidMudName(name))
         return QStringLiteral("Mud name invalid");
     if (blank(address) || OneLineBox::HasControl(address))
         return QStringLiteral("Mud Address Invalid");
@@ -136,10 +129,7 @@ void frmAddMud::cmdAdd_Click()
     e.Port = *Convert::ToPort(port);
     MudListModel::Instance().Add(e);
     MudListFile::SaveMudList();
-    if (!FileHandler::AppFileExists(name, QString())) {
-        FileHandler::MakeAppFolder(name);
-        FileHandler::MakeAppFolder(name + QStringLiteral("/sounds"));
-    }
+    FileHandler::MakeMudFolder(name);
     close();
 }
 

@@ -343,10 +343,7 @@ static void connectNow()
     Incoming::Stream().Utf8Carry.clear();
     const bool secure = SecureServer::IsSecure(mud.Name);
     Incoming::BeginConnection(secure, screenReaderOn());
-    if (!FileHandler::AppFileExists(mud.Name, QString())) {
-        FileHandler::MakeAppFolder(mud.Name);
-        FileHandler::MakeAppFolder(mud.Name + QStringLiteral("/sounds"));
-    }
+    FileHandler::MakeMudFolder(mud.Name);
     ConnectionEvents &events = ConnectionEvents::Instance();
     emit events.Opening();
     wireSocket();

@@ -669,6 +669,10 @@ void frmMain::mnuLogFolder_Click()
     const ApplicationState &s = App();
     const QString name = s.CurrentMud >= 0 && s.CurrentMud < s.MudList.size() ? s.MudList[s.CurrentMud].Name : QString();
     const QString folder = SessionLogging::Folder(name);
+    if (folder.isEmpty()) {
+        Globals::ShowMessage(QStringLiteral("This MUD keeps no logs: its name cannot be a folder name."));
+        return;
+    }
     QDir().mkpath(folder);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         Globals::ShowMessage(QStringLiteral("The desktop has no program that opens folders. The logs are in %1")

@@ -67,7 +67,10 @@ QString SoundDestination(const QString &name)
     ApplicationState &a = App();
     if (a.CurrentMud < 0 || a.CurrentMud >= a.MudList.size())
         return QString();
-    const QString folder = QDir::cleanPath(FileHandler::AppPath(QString(), a.CurrentMudEntry().Name + QStringLiteral("/sounds")));
+    const QString mudFolder = FileHandler::MudFolder(a.CurrentMudEntry().Name);
+    if (mudFolder.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(FileHandler::AppPath(QString(), mudFolder + QStringLiteral("/sounds")));
     const QString path = QDir::cleanPath(folder + u'/' + name);
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
         return QString();

@@ -24,9 +24,11 @@ const MudEntry *currentMud()
     return &a.MudList[a.CurrentMud];
 }
 
+// Empty for a MUD whose name cannot name a folder: it has no sounds.
 QString soundFolder(const MudEntry &m)
 {
-    return m.Name + QStringLiteral("/sounds");
+    const QString folder = FileHandler::MudFolder(m.Name);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/sounds");
 }
 
 // A sound asked for whose file is still being fetched. Each plays when its own file has come: other
@@ -105,7 +107,7 @@ Found prepare(bool MudEntry::*allowed, const QString &fileName, const QString &u
     if (!m || !(m->*allowed) || !frmSound::Existing())
         return Found::Never;
     // Sound files are plain names inside the MUD's sounds folder.
-    if (fileName.contains(u'\\') || fileName.contains(u'/') || fileName.contains(u':'))
+    if (fileName.contains(u'\\') || fileName.contains(u'/') || fileName.contains(u':') || soundFolder(*m).isEmpty())
         return Found::Never;
     if (volume == 0)
         volume = 100;

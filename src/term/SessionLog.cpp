@@ -476,14 +476,16 @@ void SetEnabled(bool enabled)
 
 QString Folder(const QString &mudName)
 {
-    return QDir(FileHandler::AppPath(QString(), mudName)).filePath(QStringLiteral("logs"));
+    const QString folder = FileHandler::MudFolder(mudName);
+    return folder.isEmpty() ? QString() : QDir(FileHandler::AppPath(QString(), folder)).filePath(QStringLiteral("logs"));
 }
 
 void Begin(const QString &mudName)
 {
     End();
     frmOutput *out = frmOutput::Existing();
-    if (!Enabled() || !out)
+    // A MUD whose name cannot name a folder keeps no logs; the list's loader said so.
+    if (!Enabled() || !out || FileHandler::MudFolder(mudName).isEmpty())
         return;
     auto *log = new SessionLog([](const QString &message) {
         // Told after the text being shown now, and never into the log that failed.
@@ -493,7 +495,8 @@ void Begin(const QString &mudName)
         }, Qt::QueuedConnection);
     }, out);
     current() = log;
-    if (log->Start(FileHandler::AppPath(QString(), mudName), mudName, QDateTime::currentDateTime(), &App().ColourTable))
+    if (log->Start(FileHandler::AppPath(QString(), FileHandler::MudFolder(mudName)), mudName, QDateTime::currentDateTime(),
+                   &App().ColourTable))
         out->SetLog(log);
 }
 

@@ -110,7 +110,7 @@ namespace SessionLogging {
 // The menu item's choice, "Menu" / "AutoLog" in the settings store.
 bool Enabled();
 void SetEnabled(bool enabled);
-// The MUD's logs folder.
+// The MUD's logs folder; empty when its name cannot name a folder.
 QString Folder(const QString &mudName);
 void Begin(const QString &mudName);
 void End();

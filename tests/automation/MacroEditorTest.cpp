@@ -151,37 +151,43 @@ private slots:
         QCOMPARE(e.received(), QByteArray("look\rkill rat\r"));
     }
 
+    // A refused name is told why, in one box; an empty answer (or Cancel) is refused without a word.
     void newMacroSet_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("added");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("a name") << "Combat" << true << "Combat";
-        QTest::newRow("two spaces") << "  " << true << "  ";
-        QTest::newRow("with a dot") << "my.set" << true << "my.set";
-        QTest::newRow("[ inside") << "a[b]" << true << "a[b]";
-        QTest::newRow("pasted line breaks") << "Big\r\nFight\nNow" << true << "Big Fight Now";
-        QTest::newRow("cancelled or empty") << "" << false << "";
-        QTest::newRow("one space") << " " << false << "";
-        QTest::newRow("slash") << "a/b" << false << "";
-        QTest::newRow("backslash") << "a\\b" << false << "";
-        QTest::newRow("colon") << "c:x" << false << "";
-        QTest::newRow("dot") << "." << false << "";
-        QTest::newRow("dot dot") << ".." << false << "";
+        QTest::addColumn<QString>("told");  // the box's text when refused, empty for none
+        const QString separators = "A macro set name may not hold \"/\", \"\\\" or \":\": it is the name of the set's file.";
+        QTest::newRow("a name") << "Combat" << true << "Combat" << "";
+        QTest::newRow("two spaces") << "  " << true << "  " << "";
+        QTest::newRow("with a dot") << "my.set" << true << "my.set" << "";
+        QTest::newRow("[ inside") << "a[b]" << true << "a[b]" << "";
+        QTest::newRow("pasted line breaks") << "Big\r\nFight\nNow" << true << "Big Fight Now" << "";
+        QTest::newRow("cancelled or empty") << "" << false << "" << "";
+        QTest::newRow("one space") << " " << false << "" << "";
+        QTest::newRow("slash") << "a/b" << false << "" << separators;
+        QTest::newRow("backslash") << "a\\b" << false << "" << separators;
+        QTest::newRow("colon") << "c:x" << false << "" << separators;
+        QTest::newRow("dot") << "." << false << "" << "A macro set may not be named \".\" or \"..\".";
+        QTest::newRow("dot dot") << ".." << false << "" << "A macro set may not be named \".\" or \"..\".";
         // client.cfg could not give these back: "a=b" would load as "b", "[" ends the list.
-        QTest::newRow("=") << "a=b" << false << "";
-        QTest::newRow("[ first") << "[x" << false << "";
-        QTest::newRow("a section name") << "[Colours]" << false << "";
-        QTest::newRow("a tab") << "a\tb" << false << "";
+        QTest::newRow("=") << "a=b" << false << "" << "A macro set name may not hold \"=\".";
+        QTest::newRow("[ first") << "[x" << false << "" << "A macro set name may not start with \"[\".";
+        QTest::newRow("a section name") << "[Colours]" << false << "" << "A macro set name may not start with \"[\".";
+        QTest::newRow("a tab") << "a\tb" << false << ""
+                               << "A macro set name may not hold a line break or another control character.";
         // Two sets of one name would share one file.
-        QTest::newRow("an existing name") << "Default" << false << "";
-        QTest::newRow("an existing name in another case") << "DEFAULT" << false << "";
+        const QString taken = "There is already a macro set named \"Default\"; names must differ in more than letter case.";
+        QTest::newRow("an existing name") << "Default" << false << "" << taken;
+        QTest::newRow("an existing name in another case") << "DEFAULT" << false << "" << taken;
     }
     void newMacroSet()
     {
         QFETCH(QString, answer);
         QFETCH(bool, added);
         QFETCH(QString, stored);
+        QFETCH(QString, told);
         EditorFixture e;
         App().MacroSets = {named(QStringLiteral("Default"))};
         App().MacroSets[0].AltKey[65] = QStringLiteral("x");
@@ -190,7 +196,7 @@ private slots:
         e.answers << answer;
         d.cmdNMacro->click();
         QCOMPARE(e.prompts, QStringList{"Macro set name?"});
-        QVERIFY(e.f.app.messages.isEmpty());
+        QCOMPARE(e.f.app.messages, told.isEmpty() ? QStringList() : QStringList{told});
         if (!added) {
             QCOMPARE(App().MacroSets.size(), 1);
             QCOMPARE(App().CurrentMacroSet, qint16(0));
@@ -209,6 +215,28 @@ private slots:
         QCOMPARE(items(d.cboMacro), (QStringList{"Default", stored}));
         QCOMPARE(d.cboMacro->currentIndex(), 1);
         QVERIFY(d.TxtAlt[0]->text().isEmpty());
+    }
+
+    // A hand-made client.cfg may list more sets than a 16-bit index reaches: they are all offered,
+    // but one past that index is not made current (the index would turn negative).
+    void setPastSixteenBitsIsNotChosen()
+    {
+        EditorFixture e;
+        App().MacroSets = QList<MacroSet>(32770);
+        App().MacroSets[0].Name = QStringLiteral("Default");
+        App().MacroSets[1].Name = QStringLiteral("Second");
+        App().MacroSets[32769].Name = QStringLiteral("Last");
+        App().MacroSets[0].NormKey[112] = QStringLiteral("look;");
+        e.open().mnuMacros_Click();
+        frmMacros &d = frmMacros::Instance();
+        QCOMPARE(d.cboMacro->count(), 32770);
+        d.cboMacro->setCurrentIndex(32769);
+        QCOMPARE(App().CurrentMacroSet, qint16(0));
+        QCOMPARE(d.cboMacro->currentIndex(), 0);
+        QCOMPARE(d.txtF[0]->text(), QStringLiteral("look;"));
+        d.cboMacro->setCurrentIndex(1);
+        QCOMPARE(App().CurrentMacroSet, qint16(1));
+        QVERIFY(d.txtF[0]->text().isEmpty());
     }
 
     void twentySetsAtMost_data()

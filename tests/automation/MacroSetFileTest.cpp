@@ -3,8 +3,10 @@
 
 #include "app/ApplicationState.h"
 #include "automation/MacroSetFile.h"
+#include "config/ClientConfig.h"
 #include "config/FileHandler.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <memory>
@@ -130,10 +132,11 @@ private slots:
     // A set that cannot be written is told, naming its file; the program goes on.
     void writeFailureIsTold()
     {
-        set0().Name = QStringLiteral("no/such/folder");
+        set0().Name = QStringLiteral("Busy");
+        QDir().mkpath(app->path(QStringLiteral("Macros/Busy.mco")));  // a folder in the file's place
         Macros::WriteMacroSetFile(0);
         QCOMPARE(app->messages.size(), 1);
-        QVERIFY2(app->messages[0].startsWith(QStringLiteral("Could not save Macros/no/such/folder.mco: ")),
+        QVERIFY2(app->messages[0].startsWith(QStringLiteral("Could not save Macros/Busy.mco: ")),
                  qPrintable(app->messages[0]));
         QVERIFY(!app->endedWith);
     }
@@ -311,6 +314,46 @@ private slots:
         QCOMPARE(app->messages.size(), 3);
         // No set after the damaged one was touched, so no file was written for it.
         QVERIFY(!QFile::exists(app->path(QStringLiteral("Macros/New.mco"))));
+    }
+
+    // A set named in a hand-made client.cfg so that its file would lie outside the Macros folder is
+    // used, but no file is read or written for it; the player is told once, in one box.
+    void setNameThatLeadsOutOfTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spot");  // where its file would be, under the temporary folder
+        QTest::newRow("out of the program's folder") << "../../../evil" << "a/evil.mco";
+        QTest::newRow("beside the Macros folder") << "../Data/x" << "a/b/app/Data/x.mco";
+    }
+    void setNameThatLeadsOutOfTheFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spot);
+        const QString appFolder = app->path(QStringLiteral("a/b/app"));
+        QDir().mkpath(appFolder + QStringLiteral("/Macros"));
+        QDir().mkpath(appFolder + QStringLiteral("/Data"));
+        FileHandler::SetAppFolder(appFolder);
+        const QByteArray outside = crlf({"NormKey112=not mine", "[End]"});
+        app->write(spot, outside);
+        QFile cfg(appFolder + QStringLiteral("/Data/client.cfg"));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write(crlf({"[Macros]", "Default", name, "[END]"}));
+        cfg.close();
+        App().MacroSets = {MacroSet{}};
+        ClientConfig::InitClientConfig();
+        Macros::LoadAllMacroSets();
+        QCOMPARE(App().MacroSets.size(), 2);
+        QCOMPARE(App().MacroSets[1].Name, name);
+        QVERIFY(App().MacroSets[1].NormKey[112].isEmpty());
+        QCOMPARE(app->messages.size(), 1);
+        QVERIFY2(app->messages[0].contains(u'"' + name + u'"'), qPrintable(app->messages[0]));
+        QVERIFY(!app->endedWith);
+
+        App().MacroSets[1].NormKey[112] = QStringLiteral("flee");
+        Macros::SaveAllMacroSets();
+        QCOMPARE(app->read(spot), outside);
+        QVERIFY(QFile::exists(appFolder + QStringLiteral("/Macros/Default.mco")));
+        QCOMPARE(app->messages.size(), 1);
     }
 
     void savesEverySetAndTheLaterOfTwoNamesakes()

@@ -75,8 +75,10 @@ private slots:
                                                  << QByteArray("1\r2\r3\r");
         QTest::newRow("no triggers") << QStringList{} << "anything\n" << QByteArray();
         QTest::newRow("empty entry 0 means none") << QStringList{"=", "=", "=", "x=y"} << "x\n" << QByteArray();
-        QTest::newRow("later empty trigger fires on any line") << QStringList{"zzz=a", "=b"} << "q\n"
-                                                               << QByteArray("b\r");
+        // An empty text is a gap, not a trigger: it would answer every line with an empty command.
+        QTest::newRow("a later empty trigger never fires") << QStringList{"zzz=a", "=b"} << "q\n" << QByteArray();
+        QTest::newRow("empty triggers among matching ones") << QStringList{"x=a", "=b", "", "x=c"} << "x\n"
+                                                            << QByteArray("a\rc\r");
         QTest::newRow("empty line") << QStringList{"zzz=a", "=b"} << "" << QByteArray();
         QTest::newRow("characters beyond Latin-1") << QStringList{"\u20ac5=pay", "caf\u00e9=sip"}
                                                    << "a caf\u00e9 for \u20ac5\n" << QByteArray("pay\rsip\r");
@@ -142,6 +144,11 @@ private slots:
         QTest::newRow("two-line action") << QStringList{"[Trigger]", "Value=0", "Trigger=hungry", "React=eat",
                                                         "drink", "~", "[End]"}
                                          << QByteArray("eat\r\ndrink\r");
+        // Value=3 beside Value=0 leaves entries 1 and 2 empty.
+        QTest::newRow("Value=0 and Value=3: the gap sends nothing")
+            << QStringList{"[Trigger]", "Value=0", "Trigger=hungry", "React=eat bread", "~", "[Trigger]", "Value=3",
+                           "Trigger=thirsty", "React=drink", "~", "[End]"}
+            << QByteArray("eat bread\r");
     }
     void firesFromAReadFile()
     {

@@ -162,9 +162,6 @@ private slots:
         QTest::newRow("empty line in config") << fileWith({}, {"Esc=;", ""}, {"Default"}) << QStringList{config, ""};
         QTest::newRow("colour that is no number") << fileWith({"TWGrey=&Hxyz"}, {}, {"Default"})
                                                   << QStringList{load, "TWGrey=&Hxyz"};
-        QTest::newRow("file ends inside colours") << crlf({"[Colours]", "TWGrey=&H1"})
-                                                  << QStringList{load, "TWGrey=&H1"};
-        QTest::newRow("file ends inside macros") << crlf({"[Macros]", "Default"}) << QStringList{load, "Default"};
     }
     void errorStops()
     {
@@ -200,6 +197,44 @@ private slots:
         QVERIFY(!app.endedWith);
         if (reported != "hello")
             QCOMPARE(App().EscChar, QString("x"));
+    }
+
+    // A file that ends inside a section lacks its terminator: told with the last line, and loading
+    // keeps every value read, that section's included.
+    void endsInsideASection_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QStringList>("sets");
+        QTest::newRow("inside colours") << crlf({"[Config]", "Esc=x", "[Macros]", "Default", "Combat", "[Colours]",
+                                                 "TWLRed=&H2", "TWGrey=&H1"})
+                                        << "TWGrey=&H1" << QStringList{"Default", "Combat"};
+        QTest::newRow("inside config") << crlf({"[Colours]", "TWLRed=&H2", "TWGrey=&H1", "[Macros]", "Default",
+                                                "Combat", "[Config]", "Esc=x"})
+                                       << "Esc=x" << QStringList{"Default", "Combat"};
+        QTest::newRow("inside macros") << crlf({"[Colours]", "TWLRed=&H2", "TWGrey=&H1", "[Config]", "Esc=x",
+                                                "[Macros]", "Default", "Combat"})
+                                       << "Combat" << QStringList{"Default", "Combat"};
+    }
+    void endsInsideASection()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reported);
+        QFETCH(QStringList, sets);
+        TempApp app;
+        app.write("Data/client.cfg", file);
+        PrepareApplication();
+        InitClientConfig();
+        QCOMPARE(app.messages, (QStringList{"An Error has occured loading the configuration file", reported}));
+        QVERIFY(!app.endedWith);
+        QCOMPARE(App().ColourTable[Grey], 1u);
+        QCOMPARE(App().ColourTable[LRed], 2u);
+        QCOMPARE(App().EscChar, QString("x"));
+        QStringList names;
+        for (const MacroSet &set : App().MacroSets)
+            names << set.Name;
+        QCOMPARE(names, sets);
+        QCOMPARE(app.read("Data/client.cfg"), file);
     }
 
     void textHelpers_data()

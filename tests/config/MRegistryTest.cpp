@@ -104,6 +104,19 @@ private slots:
         QCOMPARE(GetSetting("TWClient", "Windows", "list", "d"), QString("d"));
     }
 
+    // A store that cannot be read gives the defaults and is told once, naming its file.
+    void failedReadIsToldOnce()
+    {
+        TempApp app;
+        QDir().mkpath(app.path("settings/TWClient.ini"));  // a folder in the file's place
+        QCOMPARE(GetSetting("TWClient", "Settings", "Name", "Courier"), QString("Courier"));
+        QCOMPARE(GetSetting("TWClient", "Settings", "Font", "10"), QString("10"));
+        QCOMPARE(app.messages.size(), 1);
+        const QString prefix = "Could not read " + QDir::toNativeSeparators(app.path("settings/TWClient.ini")) + ": ";
+        QVERIFY2(app.messages[0].startsWith(prefix) && app.messages[0].size() > prefix.size() + 3,
+                 qPrintable(app.messages[0]));
+    }
+
     void applicationsAreSeparateAndDeletable()
     {
         TempApp app;

@@ -140,6 +140,50 @@ private slots:
         QCOMPARE(app.messages.size(), 2);
     }
 
+    // A settings store that cannot be written is told as a failed save is: its file and the reason,
+    // once while it keeps failing (one closing window writes several values), again once it has
+    // worked in between, and once per saving stage together with the files.
+    void failedSettingsStoreIsTold()
+    {
+        MainFixture f;
+        TempApp &app = f.app;
+        frmMain &m = f.load();
+        QVERIFY(app.messages.isEmpty());
+        // A file where the store's folder must be: nothing can be made there, for root too.
+        app.write("blocked", "not a folder");
+        MRegistry::SetStoreFolder(app.path("blocked"));
+        const QString prefix = QStringLiteral("Could not save ") +
+                               QDir::toNativeSeparators(app.path("blocked/TWClient.ini")) + QStringLiteral(": ");
+        m.mnuInput->trigger();
+        m.mnuInput->trigger();
+        QCOMPARE(app.messages.size(), 1);
+        QVERIFY2(app.messages[0].startsWith(prefix) && app.messages[0].size() > prefix.size() + 3,
+                 qPrintable(app.messages[0]));
+
+        // Working again, then failing again: told again.
+        MRegistry::SetStoreFolder(app.path("settings"));
+        m.mnuInput->trigger();
+        QCOMPARE(app.messages.size(), 1);
+        QCOMPARE(MRegistry::GetSetting("TWClient", "Menu", "Input", "?"), QStringLiteral("True"));
+        MRegistry::SetStoreFolder(app.path("blocked"));
+        m.mnuInput->trigger();
+        QCOMPARE(app.messages.size(), 2);
+        QVERIFY(app.messages[1].startsWith(prefix));
+
+        // In a saving stage, one message for the stage, whatever failed first.
+        app.messages.clear();
+        QDir().mkpath(app.path("Data/muds.lst"));  // a folder in the file's place
+        {
+            const FileHandler::SaveStage stage;
+            MRegistry::SaveSetting("TWClient", "Menu", "Input", "False");
+            MudListFile::SaveMudList();
+            MRegistry::SaveSetting("TWClient", "Menu", "Input", "True");
+        }
+        QCOMPARE(app.messages.size(), 1);
+        QVERIFY(app.messages[0].startsWith(prefix));
+        MRegistry::SetStoreFolder(app.path("settings"));
+    }
+
     // Trigger and alias indices are 32-bit numbers; only one past the bound is refused.
     void entryIndices_data()
     {

@@ -665,7 +665,12 @@ private slots:
         QTRY_COMPARE(focus(), inputLine());
         if (which == "Macros") {
             const MacroSet &set = App().MacroSets[0];
-            const auto holds = [](const MacroSet::KeyGroup &g) { return std::find(g.begin(), g.end(), QStringLiteral("say hi;")) != g.end(); };
+            const auto holds = [](const MacroSet::KeyGroup &g) {
+                for (int k = 0; k < MacroSet::KeyCount; ++k)
+                    if (g[k] == QStringLiteral("say hi;"))
+                        return true;
+                return false;
+            };
             QVERIFY(holds(set.AltKey) || holds(set.CTRLkey) || holds(set.NormKey));
         }
     }

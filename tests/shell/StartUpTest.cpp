@@ -1,10 +1,13 @@
 #include "Fixtures.h"
+#include "MainFixture.h"
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
 #include "shell/Main.h"
 #include "shell/frmStartUp.h"
+#include "automation/MacroSetFile.h"
 #include "config/MRegistry.h"
+#include "shell/frmMain.h"
 
 #include <QFile>
 #include <QLabel>
@@ -128,6 +131,94 @@ private slots:
         s->DotCount = 7;
         s->timerFinished_Timer();
         QCOMPARE(s->DotCount, qint16(7));
+    }
+
+    // A client.cfg that ends inside a section is told (its text, then the last line) and start-up
+    // goes on to the main window with every value read; the exit save writes the file whole again.
+    void configEndingInsideASection_data()
+    {
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("inside colours") << QStringList{"[Config]", "Esc=x", "[Macros]", "Default", "Combat",
+                                                       "[Colours]", "TWGrey=&H1"};
+        QTest::newRow("inside config") << QStringList{"[Colours]", "TWGrey=&H1", "[Macros]", "Default", "Combat",
+                                                      "[Config]", "Esc=x"};
+        QTest::newRow("inside macros") << QStringList{"[Colours]", "TWGrey=&H1", "[Config]", "Esc=x", "[Macros]",
+                                                      "Default", "Combat"};
+    }
+    void configEndingInsideASection()
+    {
+        QFETCH(QStringList, file);
+        MainFixture f;
+        noWebServer();
+        f.app.write("Data/client.cfg", crlf(file));
+        f.app.write("Macros/Combat.mco", crlf({"NormKey112=flee", "[End]"}));
+        std::unique_ptr<frmStartUp> s(newSplash());
+        for (int i = 0; i < frmStartUp::kFinalLoadStage; ++i)
+            s->timerLoad_Timer();
+        QVERIFY(!f.app.endedWith);
+        QCOMPARE(f.app.messages, (QStringList{"An Error has occured loading the configuration file", file.last()}));
+        QVERIFY(s->timerFinished->isActive());
+        s->timerFinished->stop();
+        for (int i = 0; i < 8 && !frmMain::Existing(); ++i)
+            s->timerFinished_Timer();
+        QVERIFY(frmMain::Existing() && frmMain::Existing()->isVisible());
+        QCOMPARE(App().ColourTable[Grey], 1u);
+        QCOMPARE(App().EscChar, QStringLiteral("x"));
+        QCOMPARE(App().MacroSets.size(), 2);
+        QCOMPARE(App().MacroSets[1].Name, QStringLiteral("Combat"));
+        QCOMPARE(App().MacroSets[1].NormKey[112], QStringLiteral("flee"));
+
+        App().ShuttingDown = true;
+        std::unique_ptr<frmStartUp> saving(newSplash());
+        for (int i = 0; i < 4; ++i)
+            saving->timerLoad_Timer();
+        QCOMPARE(f.app.endedWith, std::optional<int>(0));
+        const QByteArray saved = f.app.read("Data/client.cfg");
+        QVERIFY2(saved.contains("TWGrey=&H1\r\n") && saved.contains("Esc=x\r\n") &&
+                     saved.endsWith("[Macros]\r\nDefault\r\nCombat\r\n[END]\r\n"),
+                 saved.constData());
+    }
+
+    // client.cfg may list more sets than a 16-bit count reaches: start-up reads every one, the set
+    // past the last 16-bit index included, and the exit save writes them all and ends.
+    void moreMacroSetsThanSixteenBits()
+    {
+        constexpr int kSets = 32770;
+        TempApp app;
+        noWebServer();
+        QStringList file{"[Macros]"};
+        for (int i = 0; i < kSets - 1; ++i)
+            file << QStringLiteral("Same");  // names may repeat; they share one file
+        file << QStringLiteral("Last") << QStringLiteral("[END]");
+        app.write("Data/client.cfg", crlf(file));
+        app.write("Macros/Same.mco", crlf({"NormKey113=same", "[End]"}));
+        app.write("Macros/Last.mco", crlf({"NormKey112=last", "[End]"}));
+        PrepareApplication();
+        std::unique_ptr<frmStartUp> s(newSplash());
+        for (int i = 0; i < 3; ++i)
+            s->timerLoad_Timer();
+        QCOMPARE(s->lblStatus->text(), QStringLiteral("Macro Sets"));
+        QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join(u'|')));
+        QCOMPARE(App().MacroSets.size(), kSets);
+        QCOMPARE(App().CurrentMacroSet, qint16(0));
+        QCOMPARE(App().MacroSets[kSets - 2].NormKey[113], QStringLiteral("same"));
+        QCOMPARE(App().MacroSets[kSets - 1].Name, QStringLiteral("Last"));
+        QCOMPARE(App().MacroSets[kSets - 1].NormKey[112], QStringLiteral("last"));
+
+        // Each save of the shared file fails at once (a folder in its place) and is told once; the
+        // last set's file is still written.
+        QFile::remove(app.path("Macros/Same.mco"));
+        QDir().mkpath(app.path("Macros/Same.mco"));
+        App().MacroSets[kSets - 1].NormKey[112] = QStringLiteral("changed");
+        App().ShuttingDown = true;
+        std::unique_ptr<frmStartUp> saving(newSplash());
+        for (int i = 0; i < 4; ++i)
+            saving->timerLoad_Timer();
+        QCOMPARE(app.endedWith, std::optional<int>(0));
+        QCOMPARE(app.messages.size(), 1);
+        QVERIFY2(app.messages[0].startsWith(QStringLiteral("Could not save Macros/Same.mco: ")), qPrintable(app.messages[0]));
+        QCOMPARE(app.read("Macros/Last.mco"), crlf({"NormKey112=changed", "[End]"}));
+        QCOMPARE(app.read("Data/client.cfg").count("Same\r\n"), kSets - 1);
     }
 
     void title()
