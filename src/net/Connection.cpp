@@ -284,17 +284,6 @@ void finishClose()
 
 void wskTCP_Error(int number, const QString &description)
 {
-    // What the server sent before a reset is shown before the reason, as before a close.
-    static bool taking = false;
-    if (!taking && !socketWiring().isEmpty() && MudSocket().BytesReceived() > 0) {
-        taking = true;
-        const bool read = Incoming::HandleDataArrival(MudSocket());
-        if (!read)
-            streamFailed();  // ends the connection with the stream's own reason
-        taking = false;
-        if (!read)
-            return;
-    }
     const QString reason = QStringLiteral("Error: ") + QString::number(number) + u' ' + description;
     const bool wasConnected = App().IsConnected;
     setPanel(1, reason);
