@@ -223,10 +223,16 @@ void wskTCP::onStateChanged(int qtState)
         if (m_state == 7) {  // the peer went away without an error report
             m_state = 8;
             emit Closed();
-        } else if (m_state >= 4 && m_state <= 6) {  // nor may a connection that was never made
-            m_state = 9;
-            emit Error(errorNumber(QAbstractSocket::RemoteHostClosedError),
-                       QStringLiteral("The connection ended before it was made"));
+        } else if (m_state >= 4 && m_state <= 6) {
+            // Nor may a connection that was never made; the socket tells most failures just after.
+            const quint32 number = m_connection;
+            QTimer::singleShot(0, this, [this, number] {
+                if (number != m_connection || m_state < 4 || m_state > 6 || m_socket->state() != QAbstractSocket::UnconnectedState)
+                    return;
+                m_state = 9;
+                emit Error(errorNumber(QAbstractSocket::RemoteHostClosedError),
+                           QStringLiteral("The connection ended before it was made"));
+            });
         }
         break;
     default: break;

@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
-                                                "Sec&ure Connection (TLS)", "Scroll-back Length...", "",
+                                                "Sec&ure Connection (TLS)", "For&get Trusted Certificate",
+                                                "Scroll-back Length...", "",
                                                 "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));

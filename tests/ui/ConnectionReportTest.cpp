@@ -75,7 +75,8 @@ private slots:
         frmMain &m = f.open();
         m.SelectMud(index);
         QStringList shown;
-        connect(&Connection::tmrConnect(), &QTimer::timeout, this, [&] {
+        QObject watching;
+        connect(&Connection::tmrConnect(), &QTimer::timeout, &watching, [&] {
             if (shown.isEmpty() || shown.last() != m.PanelText(1))
                 shown << m.PanelText(1);
         });
