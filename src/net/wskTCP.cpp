@@ -227,7 +227,8 @@ void wskTCP::onStateChanged(int qtState)
             // Nor may a connection that was never made; the socket tells most failures just after.
             const quint32 number = m_connection;
             QTimer::singleShot(0, this, [this, number] {
-                if (number != m_connection || m_state < 4 || m_state > 6 || m_socket->state() != QAbstractSocket::UnconnectedState)
+                if (number != m_connection || m_state < 4 || m_state > 6
+                    || m_socket->state() != QAbstractSocket::UnconnectedState)
                     return;
                 m_state = 9;
                 emit Error(errorNumber(QAbstractSocket::RemoteHostClosedError),
@@ -255,11 +256,17 @@ void wskTCP::onError(int qtError)
         }
         if (m_state == 0 || m_state == 8 || m_state == 9)
             return;  // already told
-        const bool handshake = m_state != 7;
+        QString why;
+        if (m_state == 7)
+            why = QStringLiteral("The server reset the connection");
+        else if (!m_secure)
+            why = QStringLiteral("The connection ended before it was made");
+        else if (reset)
+            why = QStringLiteral("The server reset the connection during the secure handshake");
+        else
+            why = QStringLiteral("The server closed the connection during the secure handshake");
         m_state = 9;
-        emit Error(errorNumber(e), handshake ? (reset ? QStringLiteral("The server reset the connection during the secure handshake")
-                                                      : QStringLiteral("The server closed the connection during the secure handshake"))
-                                             : QStringLiteral("The server reset the connection"));
+        emit Error(errorNumber(e), why);
         return;
     }
     releasePeer();
