@@ -3,10 +3,14 @@
 #include "app/WindowOwner.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -45,6 +49,83 @@ QPointer<QMessageBox> &asideBox()
     static QPointer<QMessageBox> box;
     return box;
 }
+
+int &deliberateGuard()
+{
+    static int ms = 500;
+    return ms;
+}
+
+// What a server, a file or a certificate says may be long: a box stays the size of a box.
+QString boxText(const QString &text)
+{
+    constexpr qsizetype kMaxChars = 4000;
+    constexpr int kMaxLines = 40;
+    QString t = text.size() > kMaxChars ? text.left(kMaxChars) + QChar(0x2026) : text;
+    qsizetype at = -1;
+    for (int lines = 1; (at = t.indexOf(u'\n', at + 1)) >= 0; ++lines) {
+        if (lines == kMaxLines) {
+            t.truncate(at);
+            t += QStringLiteral("\n") + QChar(0x2026);
+            break;
+        }
+    }
+    return t;
+}
+
+// Every box shows its text as written: markup that came from outside is neither drawn nor a link.
+// Orca reads a message box's text from its label, so the text is given there once and nowhere else.
+void fill(QMessageBox &box, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    box.setIcon(icon);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(boxText(text));
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(label->textInteractionFlags()
+                                       & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+    }
+}
+
+// The keys of a deliberate question: every key is ignored for a moment after it opens, and letters
+// never answer it; what was typed is kept for the game.
+class DeliberateKeys : public QObject {
+public:
+    explicit DeliberateKeys(QMessageBox *box) : m_box(box) { qApp->installEventFilter(this); }
+    ~DeliberateKeys() override { qApp->removeEventFilter(this); }
+    QString typed;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show && watched == m_box)
+            m_opened.start();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !m_box || (widget != m_box && !m_box->isAncestorOf(widget)))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool early = !m_opened.isValid() || m_opened.elapsed() < deliberateGuard();
+        const QString text = key->text();
+        const bool printable = !text.isEmpty() && text.at(0).isPrint()
+                               && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        // A space on a focused button presses it, once the moment has passed (a keyboard user's answer).
+        const bool swallowed = early || (printable && text != u" ");
+        if (!swallowed)
+            return false;
+        if (type == QEvent::KeyPress)
+            typed += printable ? text : QString();
+        event->accept();  // a shortcut override accepted: no shortcut of the frame takes the key either
+        return true;
+    }
+
+private:
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_opened;
+};
 }
 
 namespace Globals {
@@ -56,9 +137,9 @@ void showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
         messageSink()(text);
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, messageOwner());
-    // A screen reader speaks the box's name and description when it opens; the name is only the title.
-    box.setAccessibleDescription(text);
+    QMessageBox box(messageOwner());
+    fill(box, icon, title, text);
+    box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
 }
@@ -82,23 +163,51 @@ void ShowErrorAside(const QString &text, const QString &title)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     // A window of its own: it must outlive whatever window was active when it came.
-    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    auto *box = new QMessageBox;
+    fill(*box, QMessageBox::Critical, title, text);
+    box->setStandardButtons(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->setAccessibleDescription(text);
     asideBox() = box;
     box->show();
 }
 
 bool AskYesNo(const QString &text)
 {
+    return Ask({text});
+}
+
+bool Ask(const Question &question)
+{
     if (inputSink())
-        return inputSink()(text) == QLatin1String("Yes");
-    // Built by hand so that a screen reader gets the question, not only the title.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("TWClient"), text, QMessageBox::Yes | QMessageBox::No,
-                    messageOwner());
-    box.setAccessibleDescription(text);
-    return box.exec() == QMessageBox::Yes;
+        return inputSink()(question.text) == QLatin1String("Yes");
+    QMessageBox box(messageOwner());
+    fill(box, question.warning ? QMessageBox::Warning : QMessageBox::Question, QStringLiteral("TWClient"),
+         question.text);
+    if (!question.deliberate) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        if (question.defaultNo) {
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+        }
+        return box.exec() == QMessageBox::Yes;
+    }
+    // Captions without access keys: no letter presses a button.
+    QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    DeliberateKeys keys(&box);
+    box.exec();
+    const bool answer = box.clickedButton() == yes;
+    if (!keys.typed.isEmpty())
+        emit WindowOwner::Instance().TextForInputLine(keys.typed);
+    return answer;
+}
+
+void SetDeliberateGuard(int milliseconds)
+{
+    deliberateGuard() = milliseconds;
 }
 
 QString InputBox(const QString &prompt, const QString &defaultText)

@@ -23,6 +23,21 @@ void AtEndProcess(std::function<void()> work);
 // ("Yes" for Yes).
 bool AskYesNo(const QString &text);
 
+// How a question is put. Its text is shown as plain text whatever it holds.
+struct Question {
+    QString text;
+    bool warning = false;    // the warning icon instead of the question mark
+    bool defaultNo = false;  // Return and Escape answer No
+    // For a question a stray key must never answer (what a server presents is to be trusted): No is
+    // the default, the buttons have no access keys and letters press nothing, keys typed in the first
+    // moments after it opens do nothing at all, and the text typed into it goes to the input line
+    // when it closes (TextForInputLine), as it was meant for the game.
+    bool deliberate = false;
+};
+bool Ask(const Question &question);
+// How long a deliberate question ignores every key after it opens (500 ms); tests may lengthen it.
+void SetDeliberateGuard(int milliseconds);
+
 // The one-line input box: title "TWClient", the prompt and a default text. Cancelling gives an empty text.
 QString InputBox(const QString &prompt, const QString &defaultText = QString());
 

@@ -30,6 +30,9 @@ signals:
     // A window closed (or a connection started or ended): the input line takes the focus back.
     // `closing` is the window going, which may still be the active one.
     void InputFocusWanted(QWidget *closing);
+    // Text the player typed while a question had the keyboard, meant for the game: it goes into the
+    // input line where the cursor stands.
+    void TextForInputLine(const QString &text);
 
 private:
     WindowOwner() = default;

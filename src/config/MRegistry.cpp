@@ -184,6 +184,25 @@ void DeleteSetting(const QString &appName)
         QFile::remove(iniPath(app));
 }
 
+void RemoveSetting(const QString &appName, const QString &section, const QString &key)
+{
+    try {
+        QString app, sec;
+        check(appName, section, key, app, sec);
+        if (!QFile::exists(iniPath(app)))
+            return;
+        auto s = open(app);
+        s->beginGroup(sec);
+        s->remove(key);
+        s->endGroup();
+        s->sync();
+        if (s->status() != QSettings::NoError)
+            throw RegistryError{kErrSystemBase + kAccessDenied, QStringLiteral("Could not delete key value")};
+    } catch (const RegistryError &e) {
+        tell(true, appName, e);
+    }
+}
+
 void SetStoreFolder(const QString &f)
 {
     storeFolder() = f;

@@ -32,6 +32,8 @@ QString GetSetting(const QString &appName, const QString &section, const QString
                    const QString &defaultValue);
 // Removes every entry of an application.
 void DeleteSetting(const QString &appName);
+// Removes one key; failures are reported as SaveSetting's are.
+void RemoveSetting(const QString &appName, const QString &section, const QString &key);
 
 // Tests keep the store in a temporary folder; empty goes back to the user's configuration folder.
 void SetStoreFolder(const QString &folder);

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace MudListFile {
 
 namespace {
@@ -156,7 +158,16 @@ bool DeleteMud(int selectedIndex)
     }
     if (selectedIndex < 0 || selectedIndex >= s.MudList.size())
         return false;
+    const QString name = s.MudList[selectedIndex].Name;
+    Globals::Question question;
+    question.text = QStringLiteral("Delete the MUD ") + name + QStringLiteral(" from the list?");
+    question.defaultNo = true;
+    if (!Globals::Ask(question))
+        return false;
     s.MudList.removeAt(selectedIndex);
+    // Its settings go with it, unless another entry has the same name.
+    if (std::none_of(s.MudList.cbegin(), s.MudList.cend(), [&name](const MudEntry &e) { return e.Name == name; }))
+        ServerSettings::ForgetMud(name);
     s.CurrentMud = 0;
     SaveMudList();
     return true;

@@ -12,8 +12,9 @@ void LoadMudList();
 // Writes MudList to the file; a failure is told and leaves the old file as it was.
 void SaveMudList();
 
-// Removes the entry at the selected index and rewrites the file. Entry 0 is refused with a message,
-// and an index that names no entry (nothing selected) deletes nothing. True when an entry went.
+// Removes the entry at the selected index, once the player has said yes, with its settings kept per
+// MUD, and rewrites the file. Entry 0 is refused with a message, and an index that names no entry
+// (nothing selected) deletes nothing. True when an entry went.
 bool DeleteMud(int selectedIndex);
 
 }

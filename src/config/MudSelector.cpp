@@ -28,9 +28,11 @@ MudSelector MudSelector::Build(QWidget *parent)
     const QString yellowOnBlack =
         QStringLiteral("QLabel { color: rgb(255, 255, 0); background: black; padding-left: 3px; }");
     m.lblAddress = new QLabel(parent);
+    m.lblAddress->setTextFormat(Qt::PlainText);  // as written in the MUD list, markup included
     m.lblAddress->setStyleSheet(yellowOnBlack);
     Twips::Place(m.lblAddress, 3960, 120, 2895, 375);
     m.lblPort = new QLabel(parent);
+    m.lblPort->setTextFormat(Qt::PlainText);
     m.lblPort->setStyleSheet(yellowOnBlack);
     Twips::Place(m.lblPort, 3960, 600, 2895, 375);
     return m;

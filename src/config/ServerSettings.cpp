@@ -32,6 +32,14 @@ QString HomePage()
     return server("HomePage", QStringLiteral("http://%1:1235/").arg(DefaultMudHost()));
 }
 
+void ForgetMud(const QString &mudName)
+{
+    if (mudName.trimmed().isEmpty())
+        return;
+    for (const char *section : {"Modern", "TLS", "Certificates"})
+        MRegistry::RemoveSetting(QStringLiteral("TWClient"), QLatin1String(section), mudName);
+}
+
 }
 
 namespace ModernServer {
@@ -84,6 +92,13 @@ void SetTrustedFingerprint(const QString &mudName, const QString &fingerprint)
     if (mudName.trimmed().isEmpty())
         return;
     MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Certificates"), mudName, fingerprint);
+}
+
+void ForgetTrustedFingerprint(const QString &mudName)
+{
+    if (mudName.trimmed().isEmpty())
+        return;
+    MRegistry::RemoveSetting(QStringLiteral("TWClient"), QStringLiteral("Certificates"), mudName);
 }
 
 }

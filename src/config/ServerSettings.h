@@ -36,4 +36,12 @@ bool IsSecure(const QString &mudName);
 void SetSecure(const QString &mudName, bool on);
 QString TrustedFingerprint(const QString &mudName);
 void SetTrustedFingerprint(const QString &mudName, const QString &fingerprint);
+// The next secure connection to the MUD asks again about its certificate.
+void ForgetTrustedFingerprint(const QString &mudName);
+}
+
+// Everything kept per MUD in the settings store ([Modern], [TLS], [Certificates]) goes with the MUD, so
+// that a new MUD of the same name starts afresh.
+namespace ServerSettings {
+void ForgetMud(const QString &mudName);
 }

@@ -169,6 +169,7 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     Twips::Place(fontNameCaption, kRight, 240);
     lblFontName = new QLabel(this);
     lblFontName->setObjectName(QStringLiteral("lblFontName"));
+    lblFontName->setTextFormat(Qt::PlainText);  // a name read from the settings file
     lblFontName->setFrameShape(QFrame::StyledPanel);
     Twips::Place(lblFontName, kRight, 480, kRightWidth, 375);
     auto *fontSizeCaption = new QLabel(QStringLiteral("Font Size"), this);

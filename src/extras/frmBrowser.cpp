@@ -1,10 +1,12 @@
 #include "extras/frmBrowser.h"
 
+#include "app/Globals.h"
 #include "app/Twips.h"
 #include "config/ServerSettings.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,6 +52,32 @@ void allowEngineAsRoot()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
 }
+
+// A page's link to an address the engine cannot show itself (mailto:, tel:, a program's own scheme)
+// would go straight to another program of the desktop; the player is asked first.
+class Page : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        static const QStringList shownHere{u"http"_qs, u"https"_qs, u"about"_qs, u"data"_qs,
+                                           u"blob"_qs, u"file"_qs,  u"qrc"_qs};
+        if (shownHere.contains(url.scheme().toLower()))
+            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        // Not from inside the engine's own call: the question waits for the player.
+        QTimer::singleShot(0, this, [url] {
+            Globals::Question question;
+            question.text = QStringLiteral("This page wants another program to open this address:\n\n")
+                            + url.toDisplayString() + QStringLiteral("\n\nOpen it?");
+            question.defaultNo = true;
+            if (Globals::Ask(question))
+                QDesktopServices::openUrl(url);
+        });
+        return false;
+    }
+};
 
 struct ButtonDef {
     const char *key;
@@ -114,6 +142,7 @@ frmBrowser::frmBrowser() : QMainWindow(DialogFrame::Owner(), Qt::Window)
     provideShareContext();
     wbrScreen = new QWebEngineView(client);
     wbrScreen->setObjectName(QStringLiteral("wbrScreen"));
+    wbrScreen->setPage(new Page(wbrScreen));
     connect(wbrScreen, &QWebEngineView::loadStarted, this, [this] { m_busy = true; });
     connect(wbrScreen, &QWebEngineView::loadFinished, this, [this](bool) {
         m_busy = false;
@@ -122,6 +151,7 @@ frmBrowser::frmBrowser() : QMainWindow(DialogFrame::Owner(), Qt::Window)
 
     lblWork = new QLabel(client);
     lblWork->setObjectName(QStringLiteral("lblWork"));
+    lblWork->setTextFormat(Qt::PlainText);  // the page's title, as the page wrote it
 
     timNav = new QTimer(this);
     timNav->setInterval(500);

@@ -96,7 +96,7 @@ Decision Decide(const QList<QSslError> &errors, const QSslCertificate &certifica
         return d;
     }
     if (!stored.isEmpty()) {
-        d.verdict = Verdict::Refuse;
+        d.verdict = Verdict::Changed;
         d.reason = QStringLiteral("The server's certificate has changed: the one trusted for this MUD has the "
                                   "SHA-256 fingerprint %1, the server now presents %2, and %3.")
                        .arg(stored, d.fingerprint, found);

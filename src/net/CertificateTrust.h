@@ -13,7 +13,9 @@ enum class Verdict {
     Accept,        // the check passed
     Ask,           // failed for reasons a player can judge: ask whether to trust this certificate
     AcceptStored,  // failed for such reasons, but it is the very certificate the player trusted
-    Refuse,        // failed otherwise, or another certificate than the trusted one was presented
+    Changed,       // failed for such reasons, and another certificate than the trusted one was presented:
+                   // ask whether to trust it in place of the old one
+    Refuse,        // failed otherwise
 };
 
 struct Decision {

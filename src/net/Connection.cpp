@@ -65,21 +65,33 @@ void wireSocket()
 
 void afterDispatch(std::function<void()> step);
 
-// The player is asked whether to trust a certificate that could not be checked; "Yes" stores its
-// fingerprint for the MUD and connects again. Asked after the error lines are written. Wired for the
-// program's life: the question follows the error, after which the socket is unwired.
-void askAboutCertificate(const QString &reason, const QString &fingerprint)
+// The player is asked whether to trust a certificate that could not be checked, or one that is not
+// the certificate trusted before; "Yes" stores its fingerprint for the MUD (in place of the old one)
+// and connects again. Asked after the error lines are written, and so that no stray key answers it.
+// Wired for the program's life: the question follows the error, after which the socket is unwired.
+void askAboutCertificate(const QString &reason, const QString &fingerprint, const QString &trusted)
 {
     const QString mud = currentMudName();
     // Out of the socket's own notification: connecting again inside it would reuse a socket that is
     // still failing.
-    QTimer::singleShot(0, qApp, [mud, reason, fingerprint] {
-        afterDispatch([mud, reason, fingerprint] {
+    QTimer::singleShot(0, qApp, [mud, reason, fingerprint, trusted] {
+        afterDispatch([mud, reason, fingerprint, trusted] {
             if (mud.isEmpty() || mud != currentMudName() || Connection::InUse())
                 return;
-            const QString question = reason + QStringLiteral("\n\nSHA-256 fingerprint:\n") + fingerprint
-                                     + QStringLiteral("\n\nTrust this certificate for ") + mud + QStringLiteral("?");
-            if (!Globals::AskYesNo(question))
+            Globals::Question question;
+            question.deliberate = true;
+            if (trusted.isEmpty()) {
+                question.text = reason + QStringLiteral("\n\nSHA-256 fingerprint:\n") + fingerprint
+                                + QStringLiteral("\n\nTrust this certificate for ") + mud + QStringLiteral("?");
+            } else {
+                question.warning = true;
+                question.text = reason
+                                + QStringLiteral("\n\nThis happens when the server was given a new certificate, or "
+                                                 "when someone between you and the server pretends to be it."
+                                                 "\n\nTrust the new certificate for ")
+                                + mud + QStringLiteral(" in place of the old one?");
+            }
+            if (!Globals::Ask(question))
                 return;
             SecureServer::SetTrustedFingerprint(mud, fingerprint);
             Globals::ConnectToMud();

@@ -4,6 +4,12 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
 // Error numbers in the range MUD players know from other clients' status lines.
 int errorNumber(QAbstractSocket::SocketError e)
@@ -19,20 +25,41 @@ int errorNumber(QAbstractSocket::SocketError e)
     default: return 10000 + int(e) + 1;
     }
 }
+
+// What OpenSSL says when the first bytes back are no TLS record: a plain-text game, a web server.
+bool answeredInPlainText(const QString &error)
+{
+    for (const char *said : {"wrong version number", "packet length too long", "unknown protocol", "http request",
+                             "record layer failure"})
+        if (error.contains(QLatin1String(said), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 }
 
-wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this))
+wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)), m_handshake(new QTimer(this))
 {
+    m_handshake->setSingleShot(true);
+    connect(m_handshake, &QTimer::timeout, this, &wskTCP::onHandshakeTimeout);
     connect(m_socket, &QSslSocket::stateChanged, this,
             [this](QAbstractSocket::SocketState s) { onStateChanged(int(s)); });
-    connect(m_socket, &QSslSocket::hostFound, this, [this] { m_state = 5; });
+    // The socket reports the host found only after it has started connecting: connecting stays.
+    connect(m_socket, &QSslSocket::hostFound, this, [this] {
+        if (m_state == 4)
+            m_state = 5;
+    });
     connect(m_socket, &QSslSocket::connected, this, [this] {
-        if (m_secure)
-            return;  // connected once the handshake is done
+        watchPeer();
+        if (m_secure) {  // connected once the handshake is done
+            m_state = 6;
+            m_handshake->start(m_handshakeTimeout);
+            return;
+        }
         m_state = 7;
         emit Connected();
     });
     connect(m_socket, &QSslSocket::encrypted, this, [this] {
+        m_handshake->stop();
         if (m_trust.fingerprint.isEmpty())  // the check passed: no errors to decide on
             m_trust = CertificateTrust::Decide({}, m_socket->peerCertificate(), m_stored);
         m_state = 7;
@@ -49,13 +76,21 @@ wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)
 wskTCP::~wskTCP()
 {
     m_closing = true;
+    releasePeer();
+}
+
+void wskTCP::abortQuietly()
+{
+    m_handshake->stop();
+    m_closing = true;
+    m_socket->abort();
+    m_closing = false;
+    releasePeer();
 }
 
 void wskTCP::Connect(const QString &host, quint16 port, bool secure)
 {
-    m_closing = true;
-    m_socket->abort();
-    m_closing = false;
+    abortQuietly();
     m_state = 4;
     ++m_connection;
     m_secure = secure;
@@ -99,10 +134,63 @@ void wskTCP::onSslErrors(const QList<QSslError> &errors)
 
 void wskTCP::Close()
 {
-    m_closing = true;
-    m_socket->abort();
-    m_closing = false;
+    abortQuietly();
     m_state = 0;
+}
+
+void wskTCP::onHandshakeTimeout()
+{
+    if (!m_secure || m_state != 6)
+        return;
+    abortQuietly();
+    m_state = 9;
+    emit Error(errorNumber(QAbstractSocket::SocketTimeoutError),
+               QStringLiteral("The server did not finish the secure handshake in time (%1 s)")
+                   .arg(m_handshakeTimeout / 1000.0));
+}
+
+// A reset and an orderly close both reach the socket as "closed by the remote host"; the connection's
+// own state tells them apart: after a reset nothing more can be sent on it, after a close there can.
+void wskTCP::watchPeer()
+{
+    releasePeer();
+#ifdef Q_OS_UNIX
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor >= 0)
+        m_peer = ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0);
+#ifdef SO_NOSIGPIPE
+    if (m_peer >= 0) {
+        const int on = 1;
+        ::setsockopt(m_peer, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+    }
+#endif
+#endif
+}
+
+bool wskTCP::peerReset() const
+{
+#ifdef Q_OS_UNIX
+    if (m_peer < 0)
+        return false;
+#ifdef MSG_NOSIGNAL
+    const int flags = MSG_NOSIGNAL;
+#else
+    const int flags = 0;
+#endif
+    return ::send(m_peer, "", 0, flags) < 0;  // nothing is sent either way
+#else
+    return false;
+#endif
+}
+
+// Held, the second descriptor would keep the connection open after the socket has closed it.
+void wskTCP::releasePeer()
+{
+#ifdef Q_OS_UNIX
+    if (m_peer >= 0)
+        ::close(m_peer);
+#endif
+    m_peer = -1;
 }
 
 void wskTCP::SendData(const QByteArray &bytes)
@@ -130,9 +218,22 @@ void wskTCP::onStateChanged(int qtState)
     case QAbstractSocket::ConnectingState: m_state = 6; break;
     case QAbstractSocket::ConnectedState: break;  // set with the connect notification
     case QAbstractSocket::UnconnectedState:
+        m_handshake->stop();
+        releasePeer();
         if (m_state == 7) {  // the peer went away without an error report
             m_state = 8;
             emit Closed();
+        } else if (m_state >= 4 && m_state <= 6) {
+            // Nor may a connection that was never made; the socket tells most failures just after.
+            const quint32 number = m_connection;
+            QTimer::singleShot(0, this, [this, number] {
+                if (number != m_connection || m_state < 4 || m_state > 6
+                    || m_socket->state() != QAbstractSocket::UnconnectedState)
+                    return;
+                m_state = 9;
+                emit Error(errorNumber(QAbstractSocket::RemoteHostClosedError),
+                           QStringLiteral("The connection ended before it was made"));
+            });
         }
         break;
     default: break;
@@ -143,21 +244,43 @@ void wskTCP::onError(int qtError)
 {
     if (m_closing)
         return;
+    m_handshake->stop();
     const auto e = QAbstractSocket::SocketError(qtError);
     if (e == QAbstractSocket::RemoteHostClosedError) {
-        if (m_state == 7) {
+        const bool reset = peerReset();
+        releasePeer();
+        if (m_state == 7 && !reset) {
             m_state = 8;
             emit Closed();
+            return;
         }
+        if (m_state == 0 || m_state == 8 || m_state == 9)
+            return;  // already told
+        QString why;
+        if (m_state == 7)
+            why = QStringLiteral("The server reset the connection");
+        else if (!m_secure)
+            why = QStringLiteral("The connection ended before it was made");
+        else if (reset)
+            why = QStringLiteral("The server reset the connection during the secure handshake");
+        else
+            why = QStringLiteral("The server closed the connection during the secure handshake");
+        m_state = 9;
+        emit Error(errorNumber(e), why);
         return;
     }
+    releasePeer();
     m_state = 9;
     const CertificateTrust::Decision trust = m_trust;
     const bool refusedCertificate = m_secure && !trust.reason.isEmpty()
                                     && (trust.verdict == CertificateTrust::Verdict::Ask
+                                        || trust.verdict == CertificateTrust::Verdict::Changed
                                         || trust.verdict == CertificateTrust::Verdict::Refuse);
     if (!refusedCertificate) {
-        emit Error(errorNumber(e), m_socket->errorString());
+        const QString said = m_socket->errorString();
+        emit Error(errorNumber(e), m_secure && e == QAbstractSocket::SslHandshakeFailedError && answeredInPlainText(said)
+                                       ? QStringLiteral("The server did not answer with TLS; is this its secure port?")
+                                       : said);
         return;
     }
     QString description = trust.reason;
@@ -165,8 +288,12 @@ void wskTCP::onError(int qtError)
         description += QStringLiteral(" SHA-256 fingerprint: %1").arg(trust.fingerprint);
     const quint32 number = m_connection;
     emit Error(errorNumber(e), description);
-    if (trust.verdict == CertificateTrust::Verdict::Ask && number == m_connection)
-        emit CertificateQuestion(trust.reason, trust.fingerprint);
+    if (number != m_connection)
+        return;
+    if (trust.verdict == CertificateTrust::Verdict::Ask)
+        emit CertificateQuestion(trust.reason, trust.fingerprint, QString());
+    else if (trust.verdict == CertificateTrust::Verdict::Changed)
+        emit CertificateQuestion(trust.reason, trust.fingerprint, m_stored);
 }
 
 wskTCP &MudSocket()

@@ -8,13 +8,15 @@
 #include <QString>
 
 class QSslSocket;
+class QTimer;
 
 // The MUD connection's socket. States:
 //   0 closed, 1 open, 2 listening, 3 connection pending, 4 resolving the host name, 5 host resolved,
 //   6 connecting, 7 connected, 8 closed by the peer (closing), 9 error.
 // Outcomes arrive as notifications on the UI thread; Close() is allowed in any state and returns to 0.
 // A secure connection is TLS from its first byte; it counts as connected (7) once the handshake is done
-// and the server's certificate was accepted by CertificateTrust.
+// and the server's certificate was accepted by CertificateTrust. Until then it is connecting (6); a
+// handshake the server ends or leaves unanswered for HandshakeTimeout() is an error.
 class wskTCP : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,10 @@ public:
     void SetStoredFingerprint(const QString &fingerprint) { m_stored = fingerprint; }
     // Authorities trusted beside the system's (tests bring their own).
     void SetExtraAuthorities(const QList<QSslCertificate> &authorities) { m_extraAuthorities = authorities; }
+    // How long a secure handshake may take once the server has accepted the connection (30 s).
+    static constexpr int kHandshakeTimeoutMs = 30000;
+    void SetHandshakeTimeout(int milliseconds) { m_handshakeTimeout = milliseconds; }
+    int HandshakeTimeout() const { return m_handshakeTimeout; }
     // True while connected over TLS.
     bool Secure() const;
     // What the certificate check of the last secure connection decided.
@@ -47,13 +53,19 @@ signals:
     void Error(int number, const QString &description);
     void DataArrival(qint64 bytesTotal);
     // The certificate check failed for reasons the player can judge; follows the Error notification.
-    // Trusting it means storing the fingerprint and connecting again.
-    void CertificateQuestion(const QString &reason, const QString &fingerprint);
+    // Trusting it means storing the fingerprint and connecting again. `trusted` is the fingerprint
+    // trusted before when the server now presents another certificate, empty when none was.
+    void CertificateQuestion(const QString &reason, const QString &fingerprint, const QString &trusted);
 
 private:
     void onStateChanged(int qtState);
     void onError(int qtError);
     void onSslErrors(const QList<QSslError> &errors);
+    void onHandshakeTimeout();
+    void abortQuietly();
+    void watchPeer();
+    bool peerReset() const;
+    void releasePeer();
 
     QSslSocket *m_socket;
     int m_state = 0;
@@ -63,6 +75,11 @@ private:
     QString m_stored;
     QList<QSslCertificate> m_extraAuthorities;
     CertificateTrust::Decision m_trust;
+    QTimer *m_handshake;
+    int m_handshakeTimeout = kHandshakeTimeoutMs;
+    // A second descriptor of the connection, kept so that once the socket has closed its own it can
+    // still tell a reset from an orderly close; -1 when none.
+    int m_peer = -1;
 };
 
 // The program's one MUD connection.

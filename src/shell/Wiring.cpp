@@ -2,6 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/ConnectionEvents.h"
+#include "app/WindowOwner.h"
 #include "automation/Triggers.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
@@ -15,6 +16,8 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTextEdit>
 
 #include <utility>
@@ -121,6 +124,11 @@ void Install()
     QObject::connect(events, &ConnectionEvents::Connected, events,
                      [](const QString &mudName) { SessionLogging::Begin(mudName); });
     QObject::connect(events, &ConnectionEvents::Ended, events, [] { SessionLogging::End(); });
+    // What was typed while a question held the keyboard lands where it would have, as if typed now.
+    QObject::connect(&WindowOwner::Instance(), &WindowOwner::TextForInputLine, events, [](const QString &text) {
+        if (frmInput *in = frmInput::Existing(); in && in->cboInput->lineEdit())
+            in->cboInput->lineEdit()->insert(text);
+    });
 }
 
 }

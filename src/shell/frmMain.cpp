@@ -208,6 +208,7 @@ void frmMain::updateControls()
     mnuModern->setChecked(ModernServer::IsModern(name));
     mnuSecure->setEnabled(!name.isEmpty());
     mnuSecure->setChecked(SecureServer::IsSecure(name));
+    mnuForgetCertificate->setEnabled(!SecureServer::TrustedFingerprint(name).isEmpty());
 }
 
 void frmMain::buildMenus()
@@ -247,6 +248,7 @@ void frmMain::buildMenus()
     mnuModern->setCheckable(true);
     mnuSecure = item(Conf, QStringLiteral("Sec&ure Connection (TLS)"), &frmMain::mnuSecure_Click);
     mnuSecure->setCheckable(true);
+    mnuForgetCertificate = item(Conf, QStringLiteral("For&get Trusted Certificate"), &frmMain::mnuForgetCertificate_Click);
     mnuScrollBack = item(Conf, QStringLiteral("Scroll-&back Length..."), nullptr);
     connect(mnuScrollBack, &QAction::triggered, this, [] { frmScrollBack::Instance().Open(); });
     Conf->addSeparator();
@@ -338,6 +340,7 @@ void frmMain::buildStatusBar()
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(bar);
         m_panels[i]->setAccessibleName(QLatin1String(names[i]));
+        m_panels[i]->setTextFormat(Qt::PlainText);  // a server's error text is shown as it is
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -576,6 +579,12 @@ void frmMain::mnuSecure_Click()
     const QString name = currentMudName();
     if (!m_loading && !name.isEmpty())
         SecureServer::SetSecure(name, !SecureServer::IsSecure(name));
+    updateControls();
+}
+
+void frmMain::mnuForgetCertificate_Click()
+{
+    SecureServer::ForgetTrustedFingerprint(currentMudName());
     updateControls();
 }
 

@@ -81,6 +81,7 @@ public:
     QAction *mnutoolbar = nullptr;
     QAction *mnuModern = nullptr;
     QAction *mnuSecure = nullptr;  // the current MUD's connection is TLS
+    QAction *mnuForgetCertificate = nullptr;  // the next connection asks about the certificate again
     QAction *mnuScrollBack = nullptr;
     QAction *mnuAnnounce = nullptr;
     QAction *mnuSpeak = nullptr;
@@ -114,6 +115,7 @@ public:
     void mnutoolbar_Click();
     void mnuModern_Click();
     void mnuSecure_Click();
+    void mnuForgetCertificate_Click();
     void mnuGHlp_Click();
     void mnuConnect_Click();
     void mnuDisconnect_Click();

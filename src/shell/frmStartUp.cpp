@@ -67,8 +67,10 @@ frmStartUp::frmStartUp(QWidget *parent)
     rtbTitle->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rtbTitle->setFocusPolicy(Qt::NoFocus);
     rtbTitle->setFixedHeight(70);
-    for (QLabel *l : {lblUpdateText, lblCurVersion, lblYourVersion})
+    for (QLabel *l : {lblUpdateText, lblCurVersion, lblYourVersion}) {
         l->setStyleSheet(QStringLiteral("color: #8C008C;"));
+        l->setTextFormat(Qt::PlainText);  // the version comes from the web server
+    }
     // The notice is longer than the column is wide.
     lblUpdateText->setWordWrap(true);
 

@@ -1,5 +1,8 @@
 #include "TestCertificates.h"
 
+#include <QHostAddress>
+#include <QSslSocket>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -104,6 +107,27 @@ QString OpenSslFingerprint(const QSslCertificate &certificate)
     for (unsigned int i = 0; i < n; ++i)
         hex << QStringLiteral("%1").arg(md[i], 2, 16, QLatin1Char('0')).toUpper();
     return hex.join(u':');
+}
+
+TlsServer::TlsServer(const Made &made) : m_made(made)
+{
+    listen(QHostAddress::LocalHost, 0);
+}
+
+void TlsServer::incomingConnection(qintptr descriptor)
+{
+    ++connections;
+    auto *s = new QSslSocket(this);
+    s->setSocketDescriptor(descriptor);
+    s->setLocalCertificate(m_made.certificate);
+    s->setPrivateKey(m_made.key);
+    s->setPeerVerifyMode(QSslSocket::VerifyNone);
+    connect(s, &QSslSocket::encrypted, s, [this, s] {
+        ++encrypted;
+        s->write(greeting);
+    });
+    connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
+    s->startServerEncryption();
 }
 
 }

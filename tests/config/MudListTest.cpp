@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "app/ApplicationState.h"
+#include "app/Globals.h"
 #include "shell/Main.h"
 #include "config/MRegistry.h"
 #include "config/MudListFile.h"
@@ -206,35 +207,64 @@ private slots:
     void deleteMud_data()
     {
         QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("answer");  // to the question whether to delete; empty: not asked
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("index 2 of four") << 2 << QStringList{"Tarnwyck", "A", "C"} << QStringList{};
-        QTest::newRow("the default") << 0 << QStringList{"Tarnwyck", "A", "B", "C"}
+        QTest::newRow("index 2 of four") << 2 << "Yes" << QStringList{"Tarnwyck", "A", "C"} << QStringList{};
+        QTest::newRow("index 2, answered No") << 2 << "No" << QStringList{"Tarnwyck", "A", "B", "C"} << QStringList{};
+        QTest::newRow("the default") << 0 << "" << QStringList{"Tarnwyck", "A", "B", "C"}
                                      << QStringList{"You cannot delete this mud"};
-        QTest::newRow("nothing selected") << -1 << QStringList{"Tarnwyck", "A", "B", "C"} << QStringList{};
+        QTest::newRow("nothing selected") << -1 << "" << QStringList{"Tarnwyck", "A", "B", "C"} << QStringList{};
     }
     void deleteMud()
     {
         QFETCH(int, index);
+        QFETCH(QString, answer);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, messages);
         TempApp app;
+        QStringList asked;
+        Globals::SetInputSink([&](const QString &prompt) {
+            asked << prompt;
+            return answer;
+        });
         PrepareApplication();
         App().MudList << mud("A", true, false, true, false) << mud("B", false, true, false, true)
                       << mud("C", true, true, false, false);
         SaveMudList();
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            ModernServer::SetModern(name, true);
+            SecureServer::SetSecure(name, true);
+            SecureServer::SetTrustedFingerprint(name, QStringLiteral("AA:BB"));
+        }
         const QByteArray before = app.read("Data/muds.lst");
         App().CurrentMud = 3;
         const MudEntry c = App().MudList[3];
 
-        QCOMPARE(MudListFile::DeleteMud(index), messages.isEmpty() && index > 0);
+        const bool deleted = MudListFile::DeleteMud(index);
+        Globals::SetInputSink({});
+        QCOMPARE(deleted, answer == u"Yes");
         QCOMPARE(names(), expected);
         QCOMPARE(app.messages, messages);
+        QCOMPARE(asked, answer.isEmpty() ? QStringList{} : QStringList{QStringLiteral("Delete the MUD B from the list?")});
         QCOMPARE(App().MudList.last(), c);
+        // What was kept for a deleted MUD goes with it, so that a new MUD of its name starts afresh;
+        // the others' stays.
+        QCOMPARE(ModernServer::IsModern(u"B"_qs) || SecureServer::IsSecure(u"B"_qs)
+                     || !SecureServer::TrustedFingerprint(u"B"_qs).isEmpty(),
+                 !deleted);
+        QVERIFY(ModernServer::IsModern(u"A"_qs) && SecureServer::IsSecure(u"A"_qs));
+        QCOMPARE(SecureServer::TrustedFingerprint(u"A"_qs), u"AA:BB"_qs);
+        if (deleted) {
+            const QByteArray store = app.read("settings/TWClient.ini");
+            QVERIFY2(!store.contains("B="), store.constData());
+        }
         // The file follows at once: reloading gives the same list.
         const QList<MudEntry> now = App().MudList;
-        if (index > 0)
+        if (deleted)
             QVERIFY(app.read("Data/muds.lst") != before);
+        else
+            QCOMPARE(app.read("Data/muds.lst"), before);
         PrepareApplication();
         LoadMudList();
         QCOMPARE(App().MudList, now);

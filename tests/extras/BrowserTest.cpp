@@ -2,6 +2,7 @@
 #include "HttpServer.h"
 #include "TestRunner.h"
 
+#include "app/Globals.h"
 #include "config/MRegistry.h"
 #include "extras/WebBrowser.h"
 #include "extras/frmBrowser.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QEventLoop>
@@ -119,6 +121,25 @@ public:
     TempApp app;
     HttpServer server;
     std::unique_ptr<QStringList> recorded;
+};
+
+// What the desktop is asked to open in another program.
+class OtherPrograms : public QObject {
+    Q_OBJECT
+public:
+    OtherPrograms()
+    {
+        for (const char *scheme : {"mailto", "tel"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OtherPrograms() override
+    {
+        for (const char *scheme : {"mailto", "tel"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
 };
 
 bool settled(frmBrowser &b, const QString &status)
@@ -292,6 +313,49 @@ private slots:
         frmBrowser &again = site.open();
         QCOMPARE(again.lblWork->text(), QStringLiteral("Home Page"));
         QCOMPARE(again.cboAdd->count(), 0);
+    }
+
+    // A page's link to another program (mailto:, tel:) is asked about first, "No" by default; only
+    // "Yes" hands it to the desktop.
+    void otherProgramsAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("mailto, No") << "mailto:someone@example.com" << "No";
+        QTest::newRow("mailto, Yes") << "mailto:someone@example.com" << "Yes";
+        QTest::newRow("tel, Yes") << "tel:+15550100" << "Yes";
+    }
+    void otherProgramsAreAskedAbout()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, answer);
+        Site site;
+        site.server.pages["/links"] = "<html><head><title>Links</title></head><body style=\"margin:0\"><a href=\""
+                                      + link.toUtf8()
+                                      + "\" style=\"display:block;width:100%;height:400px\">Write to us</a></body></html>";
+        OtherPrograms desktop;
+        QStringList asked;
+        Globals::SetInputSink([&](const QString &prompt) {
+            asked << prompt;
+            return answer;
+        });
+        frmBrowser &b = site.open();
+        b.OpenAddress(site.url("/links"));
+        QVERIFY(settled(b, QStringLiteral("Links")));
+        QWidget *page = b.wbrScreen->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(40, 40));
+        const bool wasAsked = waitUntil([&] { return !asked.isEmpty(); }, kPageMs);
+        if (answer == u"Yes")
+            waitUntil([&] { return !desktop.opened.isEmpty(); }, kPageMs);
+        else
+            waitUntil([] { return false; }, 500);  // a link handed on at once would be there by now
+        Globals::SetInputSink({});
+        QVERIFY(wasAsked);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(link), qPrintable(asked[0]));
+        QCOMPARE(desktop.opened, answer == u"Yes" ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+        QCOMPARE(b.LocationURL(), site.url("/links"));  // the page stays
     }
 
     // An address in the game text opens the browser window at it, from the first opening on; what

@@ -397,19 +397,22 @@ private slots:
         QTRY_VERIFY(sinceConnect().endsWith(QStringLiteral("Welcome, traveller.\n")));
         QCOMPARE(m_questions.size(), 1);
 
-        // Another certificate under the same MUD is refused, and the change named.
+        // Another certificate under the same MUD: the change is named, and asked about with both
+        // fingerprints; "Yes" trusts the new one in place of the old.
         Globals::DisconnectFromMud();
-        TlsMud other(TestCertificates::Make({QStringLiteral("localhost"), here}));
+        const TestCertificates::Made changed = TestCertificates::Make({QStringLiteral("localhost"), here});
+        const QString newFingerprint = TestCertificates::OpenSslFingerprint(changed.certificate);
+        TlsMud other(changed);
         App().MudList.last().Port = other.serverPort();
         Globals::ConnectToMud();
-        QTRY_VERIFY_WITH_TIMEOUT(sinceConnect().endsWith(QStringLiteral("Connection Closed")), 10000);
-        const QString refused = sinceConnect();
-        QVERIFY2(refused.contains(QStringLiteral("The server's certificate has changed")) && refused.contains(fingerprint),
-                 qPrintable(refused));
-        QTest::qWait(200);
-        QCOMPARE(m_questions.size(), 1);
-        QVERIFY(!App().IsConnected);
-        QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), fingerprint);
+        QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 2, 10000);
+        QVERIFY2(m_questions[1].contains(QStringLiteral("The server's certificate has changed"))
+                     && m_questions[1].contains(fingerprint) && m_questions[1].contains(newFingerprint)
+                     && m_questions[1].contains(QStringLiteral("in place of the old one?")),
+                 qPrintable(m_questions[1]));
+        QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), newFingerprint);
+        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QVERIFY(MudSocket().Secure());
     }
 
     // The demo game on its TLS port, as a newcomer plays it: asked once about its own certificate,

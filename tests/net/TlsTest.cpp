@@ -6,7 +6,12 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 using CertificateTrust::Verdict;
 using TestCertificates::Made;
@@ -17,14 +22,17 @@ namespace {
 // A TLS echo server on 127.0.0.1: each connection is upgraded at once with the given certificate.
 class EchoServer : public QTcpServer {
 public:
-    explicit EchoServer(const Made &made) : m_made(made) {}
+    explicit EchoServer(const Made &made, const QList<QSslCertificate> &chain = {}) : m_made(made), m_chain(chain) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
     {
         auto *s = new QSslSocket(this);
         s->setSocketDescriptor(descriptor);
-        s->setLocalCertificate(m_made.certificate);
+        if (m_chain.isEmpty())
+            s->setLocalCertificate(m_made.certificate);
+        else
+            s->setLocalCertificateChain(QList<QSslCertificate>{m_made.certificate} + m_chain);
         s->setPrivateKey(m_made.key);
         s->setPeerVerifyMode(QSslSocket::VerifyNone);
         connect(s, &QSslSocket::readyRead, s, [s] {
@@ -32,9 +40,15 @@ protected:
             if (got == "quit\r\n") {
                 s->write("bye\r\n");
                 s->disconnectFromHost();  // after what was written, with TLS's own goodbye
-            } else if (got == "drop\r\n") {
+            } else if (got == "drop\r\n" || got == "reset\r\n") {
                 s->write("bye\r\n");
                 s->flush();
+#ifdef Q_OS_UNIX
+                if (got == "reset\r\n") {  // not even TCP's goodbye
+                    const linger now{1, 0};
+                    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                }
+#endif
                 s->abort();  // the connection ends beneath TLS, with no goodbye of its own
             } else {
                 s->write(got);
@@ -46,6 +60,45 @@ protected:
 
 private:
     Made m_made;
+    QList<QSslCertificate> m_chain;
+};
+
+// A server that takes the connection and does not speak TLS: it closes it, resets it, answers in
+// plain text as a game does, or says nothing at all.
+class NoTlsServer : public QTcpServer {
+public:
+    explicit NoTlsServer(const QByteArray &how) : m_how(how) {}
+    QList<QTcpSocket *> peers;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *s = new QTcpSocket(this);
+        s->setSocketDescriptor(descriptor);
+        peers << s;
+        if (m_how == "plain text") {
+            s->write("Welcome to the game!\r\nBy what name are you known? ");
+            return;
+        }
+        if (m_how != "closed" && m_how != "reset")
+            return;
+        // Once the client's hello has come (and been read, or the close would be a reset anyway).
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+            s->readAll();
+            if (m_how == "closed") {
+                s->disconnectFromHost();
+                return;
+            }
+#ifdef Q_OS_UNIX
+            const linger now{1, 0};  // close at once, with a reset instead of a goodbye
+            ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+#endif
+            s->abort();
+        });
+    }
+
+private:
+    QByteArray m_how;
 };
 }
 
@@ -89,7 +142,7 @@ private slots:
                                            << "it was issued by an unknown authority";
         QTest::newRow("self-signed, trusted before") << "self-signed" << "same" << Verdict::AcceptStored
                                                      << "it is self-signed";
-        QTest::newRow("self-signed, another trusted before") << "self-signed" << "other" << Verdict::Refuse
+        QTest::newRow("self-signed, another trusted before") << "self-signed" << "other" << Verdict::Changed
                                                              << "certificate has changed";
     }
     void handshake()
@@ -132,14 +185,14 @@ private slots:
             QVERIFY(!s.Secure());
             const QString description = error[0][1].toString();
             QVERIFY2(description.contains(reason), qPrintable(description));
+            QVERIFY2(description.contains(fingerprint), qPrintable(description));
+            QCOMPARE(question.count(), 1);
+            QCOMPARE(question[0][1].toString(), fingerprint);
             if (verdict == Verdict::Ask) {
-                QVERIFY2(description.contains(fingerprint), qPrintable(description));
-                QCOMPARE(question.count(), 1);
-                QCOMPARE(question[0][1].toString(), fingerprint);
-            } else {
-                QVERIFY2(description.contains(fingerprint) && description.contains(otherFingerprint),
-                         qPrintable(description));
-                QCOMPARE(question.count(), 0);
+                QCOMPARE(question[0][2].toString(), QString());
+            } else {  // the change is asked about with both fingerprints
+                QVERIFY2(description.contains(otherFingerprint), qPrintable(description));
+                QCOMPARE(question[0][2].toString(), otherFingerprint);
             }
         }
         QCOMPARE(error.count() + connected.count(), 1);
@@ -147,16 +200,22 @@ private slots:
         QCOMPARE(s.State(), 0);
     }
 
-    // A secure connection that the server ends is closed, not an error, and what came last can be taken.
+    // A secure connection that the server ends is closed, not an error, unless it was reset; what came
+    // last can be taken.
     void serverCloses_data()
     {
         QTest::addColumn<QByteArray>("command");
-        QTest::newRow("with TLS's goodbye") << QByteArray("quit\r\n");
-        QTest::newRow("beneath TLS") << QByteArray("drop\r\n");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("with TLS's goodbye") << QByteArray("quit\r\n") << false;
+        QTest::newRow("beneath TLS") << QByteArray("drop\r\n") << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("reset") << QByteArray("reset\r\n") << true;
+#endif
     }
     void serverCloses()
     {
         QFETCH(QByteArray, command);
+        QFETCH(bool, reset);
         EchoServer server(m_certificates[u"trusted"_qs]);
         QVERIFY(server.listen(QHostAddress::LocalHost));
         wskTCP s;
@@ -167,8 +226,10 @@ private slots:
         QTRY_COMPARE(s.State(), 7);
         s.SendData(command);
         QTRY_COMPARE(closed.count() + error.count(), 1);
-        QCOMPARE(error.count(), 0);
-        QCOMPARE(s.State(), 8);
+        QCOMPARE(error.count(), reset ? 1 : 0);
+        QCOMPARE(s.State(), reset ? 9 : 8);
+        if (reset)
+            QCOMPARE(error[0][1].toString(), QStringLiteral("The server reset the connection"));
         QCOMPARE(s.GetData(), QByteArray("bye\r\n"));
         s.Close();
         QCOMPARE(s.State(), 0);
@@ -191,6 +252,70 @@ private slots:
         delete peer;
     }
 
+    // A root the client does not know, sent along with the chain, is a self-signed certificate in the
+    // chain: asked about as self-signed, like a lone self-signed one.
+    void selfSignedRootInTheChain()
+    {
+        const Made leaf = TestCertificates::Make(
+            {QStringLiteral("localhost"), {QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")}, &m_strangeAuthority});
+        EchoServer server(leaf, {m_strangeAuthority.certificate});
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        wskTCP s;
+        QSignalSpy error(&s, &wskTCP::Error);
+        QSignalSpy question(&s, &wskTCP::CertificateQuestion);
+        s.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+        QTRY_COMPARE(error.count(), 1);
+        QCOMPARE(s.Trust().verdict, Verdict::Ask);
+        QVERIFY2(s.Trust().reason.contains(u"it is self-signed"), qPrintable(s.Trust().reason));
+        QCOMPARE(question.count(), 1);
+        QCOMPARE(question[0][1].toString(), TestCertificates::OpenSslFingerprint(leaf.certificate));
+    }
+
+    // A handshake that does not happen is an error like any other: told, in state 9, the socket
+    // free for the next connection.
+    void handshakeThatEnds_data()
+    {
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("closed") << QByteArray("closed") << 10054
+                                << "The server closed the connection during the secure handshake";
+        QTest::newRow("reset") << QByteArray("reset") << 10054
+                               << "The server reset the connection during the secure handshake";
+        QTest::newRow("plain text") << QByteArray("plain text") << 10014
+                                    << "The server did not answer with TLS; is this its secure port?";
+        QTest::newRow("silent") << QByteArray("silent") << 10060
+                                << "The server did not finish the secure handshake in time (0.4 s)";
+    }
+    void handshakeThatEnds()
+    {
+        QFETCH(QByteArray, how);
+        QFETCH(int, number);
+        QFETCH(QString, description);
+        NoTlsServer server(how);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        wskTCP s;
+        QCOMPARE(s.HandshakeTimeout(), 30000);
+        s.SetHandshakeTimeout(400);
+        QSignalSpy error(&s, &wskTCP::Error);
+        QSignalSpy connected(&s, &wskTCP::Connected);
+        QSignalSpy closed(&s, &wskTCP::Closed);
+        QSignalSpy question(&s, &wskTCP::CertificateQuestion);
+        s.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+        QTRY_VERIFY(!server.peers.isEmpty());
+        if (how == "silent")  // connecting all the while, not "host resolved"
+            QCOMPARE(s.State(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(error.count(), 1, 20000);
+        QCOMPARE(error[0][0].toInt(), number);
+        QCOMPARE(error[0][1].toString(), description);
+        QCOMPARE(s.State(), 9);
+        QTest::qWait(50);  // nothing follows the error
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(connected.count() + closed.count() + question.count(), 0);
+        s.Close();
+        QCOMPARE(s.State(), 0);
+    }
+
     void decide_data()
     {
         QTest::addColumn<QList<int>>("errors");
@@ -206,6 +331,8 @@ private slots:
             << "" << Verdict::Ask
             << QStringList{"could not be checked: it is self-signed, it is made out for another name (name.example), "
                            "it expired on 2001-02-03."};
+        QTest::newRow("self-signed root in the chain") << QList<int>{QSslError::SelfSignedCertificateInChain} << ""
+                                                       << Verdict::Ask << QStringList{": it is self-signed."};
         QTest::newRow("chain without its root")
             << QList<int>{QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToVerifyFirstCertificate}
             << "" << Verdict::Ask << QStringList{"it was issued by an unknown authority."};
@@ -217,7 +344,7 @@ private slots:
         QTest::newRow("stored matches") << QList<int>{QSslError::SelfSignedCertificate, QSslError::HostNameMismatch}
                                         << same << Verdict::AcceptStored << QStringList{"trusted for this MUD"};
         QTest::newRow("stored differs")
-            << QList<int>{QSslError::SelfSignedCertificate} << "other" << Verdict::Refuse
+            << QList<int>{QSslError::SelfSignedCertificate} << "other" << Verdict::Changed
             << QStringList{"has changed", "fingerprint AA:BB, the server now presents", "and it is self-signed."};
     }
     void decide()

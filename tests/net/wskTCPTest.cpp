@@ -5,6 +5,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 // The socket's states and notifications against a real server on 127.0.0.1.
 class wskTCPTest : public QObject {
@@ -26,21 +33,33 @@ private slots:
     void connectsByNameAndByAddress_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::newRow("name") << "localhost";
-        QTest::newRow("dotted") << "127.0.0.1";
+        QTest::addColumn<int>("first");
+        QTest::newRow("name") << "localhost" << 4;
+        QTest::newRow("dotted") << "127.0.0.1" << 6;  // nothing to resolve: connecting at once
     }
     void connectsByNameAndByAddress()
     {
         QFETCH(QString, host);
+        QFETCH(int, first);
         wskTCP s;
         QSignalSpy connected(&s, &wskTCP::Connected);
         QList<int> states;
         connect(&s, &wskTCP::Connected, this, [&] { states << s.State(); });
+        // The states as the status poll sees them never go back: resolving, resolved, connecting.
+        QList<int> seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (seen.isEmpty() || seen.last() != s.State())
+                seen << s.State();
+        });
+        poll.start(1);
         s.Connect(host, server.serverPort());
-        // Resolving, or resolved at once for a dotted address.
-        QVERIFY2(s.State() == 4 || s.State() == 5, qPrintable(QString::number(s.State())));
+        QCOMPARE(s.State(), first);
+        seen << s.State();
         QTRY_COMPARE(connected.count(), 1);
         QCOMPARE(states, QList<int>{7});
+        QTRY_COMPARE(seen.last(), 7);
+        QVERIFY2(std::is_sorted(seen.cbegin(), seen.cend()), qPrintable(QString::number(seen.size())));
         QTRY_VERIFY(server.hasPendingConnections());
         s.Close();
         QCOMPARE(s.State(), 0);
@@ -86,6 +105,37 @@ private slots:
         QCOMPARE(s.State(), 0);
         QCOMPARE(closed.count(), 1);
         delete peer;
+    }
+
+    // A connection the server resets is an error with its reason, not a close; what came before the
+    // reset can still be taken.
+    void resetIsAnError()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the test server resets with SO_LINGER");
+#else
+        wskTCP s;
+        QSignalSpy closed(&s, &wskTCP::Closed);
+        QSignalSpy error(&s, &wskTCP::Error);
+        s.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        QTRY_COMPARE(s.State(), 7);
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->write("bye");
+        peer->flush();
+        const linger now{1, 0};
+        ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        peer->abort();
+        QTRY_COMPARE(closed.count() + error.count(), 1);
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(error[0][0].toInt(), 10054);
+        QCOMPARE(error[0][1].toString(), QStringLiteral("The server reset the connection"));
+        QCOMPARE(s.State(), 9);
+        QCOMPARE(s.GetData(), QByteArray("bye"));
+        s.Close();
+        QCOMPARE(s.State(), 0);
+        delete peer;
+#endif
     }
 
     void refusedIsAnError()

@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(captions(m.Windows), (QStringList{"&Game Window", "&Tarnwyck Website"}));
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
-                                                "Sec&ure Connection (TLS)", "Scroll-&back Length...", "",
+                                                "Sec&ure Connection (TLS)", "For&get Trusted Certificate",
+                                                "Scroll-&back Length...", "",
                                                 "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "&About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
@@ -574,6 +575,11 @@ private slots:
         for (const char *n : {"One", "Two", "Three"})
             App().MudList.append(MudEntry{QString::fromLatin1(n), QStringLiteral("h"), 23, true, false, true, false});
         frmMain &m = f.open();
+        QStringList asked;
+        Globals::SetInputSink([&](const QString &prompt) {
+            asked << prompt;
+            return QStringLiteral("Yes");
+        });
         m.SelectMud(0);
         m.cmdDel->click();
         QCOMPARE(f.app.messages, QStringList{QStringLiteral("You cannot delete this mud")});
@@ -581,6 +587,7 @@ private slots:
 
         m.SelectMud(2);
         m.cmdDel->click();
+        QCOMPARE(asked, QStringList{QStringLiteral("Delete the MUD Two from the list?")});
         QCOMPARE(App().MudList.size(), 3);
         QCOMPARE(App().MudList[2].Name, QStringLiteral("Three"));
         QVERIFY(App().MudList[2].Msp);
@@ -595,8 +602,10 @@ private slots:
         m.SelectMud(1);
         m.cboMud->setEditText(QStringLiteral("Nowhere"));
         m.cmdDel->click();
+        Globals::SetInputSink({});
         QCOMPARE(App().MudList.size(), 3);
         QCOMPARE(f.app.messages.size(), 1);
+        QCOMPARE(asked.size(), 1);
     }
 };
 

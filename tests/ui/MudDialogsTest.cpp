@@ -378,6 +378,11 @@ private slots:
         frmMain &m = f.open();
         m.mnuADCmud->trigger();
         frmConnect &c = frmConnect::Instance();
+        QStringList asked;
+        Globals::SetInputSink([&](const QString &prompt) {
+            asked << prompt;
+            return QStringLiteral("Yes");
+        });
         c.SelectMud(0);
         c.cmdDel->click();
         QCOMPARE(f.app.messages, QStringList{QStringLiteral("You cannot delete this mud")});
@@ -385,6 +390,7 @@ private slots:
 
         c.SelectMud(2);
         c.cmdDel->click();
+        QCOMPARE(asked, QStringList{QStringLiteral("Delete the MUD Two from the list?")});
         QCOMPARE(App().MudList.size(), 3);
         QCOMPARE(c.cboMud->count(), 3);
         QCOMPARE(c.cboMud->itemText(2), QStringLiteral("Three"));
@@ -402,8 +408,10 @@ private slots:
         c.SelectMud(1);
         c.cboMud->setEditText(QStringLiteral("typed"));
         c.cmdDel->click();
+        Globals::SetInputSink({});
         QCOMPARE(App().MudList.size(), 3);
         QCOMPARE(f.app.messages.size(), 1);
+        QCOMPARE(asked.size(), 1);
     }
 };
 
