@@ -8,6 +8,23 @@
 #include <QString>
 #include <QWidget>
 
+// The server asked to echo (telnet WILL ECHO) and has not taken it back: a password is being typed.
+// Those who must follow it at once (the input line hides the line the moment the request arrives,
+// not at the next key) are told of every change, whoever sets it.
+class ServerEchoFlag {
+public:
+    ServerEchoFlag() = default;
+    ServerEchoFlag(const ServerEchoFlag &) = default;
+    ServerEchoFlag &operator=(bool on);
+    ServerEchoFlag &operator=(const ServerEchoFlag &other) { return *this = bool(other); }
+    operator bool() const { return m_on; }
+
+private:
+    bool m_on = false;
+};
+// Registers once a routine run after each change of the flag, with its new value.
+void OnServerEchoChange(void (*changed)(bool on));
+
 // The process-wide variables that several modules read and write. Everything runs on the UI thread,
 // so there are no locks. Values are zero, empty or false at process start; Main and the main window's
 // load handling set the few that start otherwise.
@@ -19,8 +36,7 @@ struct ApplicationState {
     qint16 CurrentMacroSet = 0;
 
     bool IsConnected = false;
-    // The server asked to echo (telnet WILL ECHO) and has not taken it back: a password is being typed.
-    bool ServerEcho = false;
+    ServerEchoFlag ServerEcho;
     bool CtrlDown = false;
     bool AltDown = false;
     bool ShiftDown = false;

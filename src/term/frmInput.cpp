@@ -11,6 +11,9 @@
 #include "term/VirtualKey.h"
 #include "term/Zoom.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +21,169 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+
+namespace {
+
+// The command line as a screen reader sees it. Qt names an editable combo box after its text on this
+// platform, so every focus event would carry the line, a password too: it is named "Command" whatever
+// it holds, and its value is the line only while the line shows what is typed. The rest is as Qt's
+// own: the history list, then the edit field, and the list opened by its action.
+class CommandLineAccessible : public QAccessibleWidget {
+public:
+    explicit CommandLineAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return box()->accessibleName();
+        if (t == QAccessible::Value) {
+            const QLineEdit *e = box()->lineEdit();
+            return e && e->echoMode() == QLineEdit::Normal ? e->text() : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return box()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->lineEdit())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == box()->view())
+            return 0;
+        if (box()->lineEdit() && child->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.editable = box()->isEditable();
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *commandLineFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QComboBox") && object && object->objectName() == QLatin1String("cboInput"))
+        return new CommandLineAccessible(static_cast<QComboBox *>(object));
+    return nullptr;
+}
+
+// The line edit tells every change of its text with the characters themselves, a password's too (Qt
+// 6.4 does not mask them). While the line hides what is typed, its text events go on with the
+// characters it shows instead. Installed only then: passing an event on means handing it to Qt
+// again, and a table's model change (which only Qt's side of the event uses, the bus bridge ignores
+// it) is not passed on, lest the table apply it twice.
+QAccessible::UpdateHandler s_nextHandler = nullptr;
+
+QString masked(const QLineEdit *edit, const QString &text)
+{
+    const QChar dot(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
+    return QString(text.size(), dot);
+}
+
+void passOn(QAccessibleEvent *event)
+{
+    if (s_nextHandler) {
+        s_nextHandler(event);
+        return;
+    }
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void guardPasswordEvents(QAccessibleEvent *event)
+{
+    frmInput *in = frmInput::Existing();
+    QLineEdit *edit = in ? in->cboInput->lineEdit() : nullptr;
+    if (!edit || event->object() != edit || edit->echoMode() == QLineEdit::Normal) {
+        passOn(event);
+        return;
+    }
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        QAccessibleTextInsertEvent shown(edit, e->changePosition(), masked(edit, e->textInserted()));
+        shown.setCursorPosition(e->cursorPosition());
+        passOn(&shown);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        QAccessibleTextRemoveEvent shown(edit, e->changePosition(), masked(edit, e->textRemoved()));
+        shown.setCursorPosition(e->cursorPosition());
+        passOn(&shown);
+        return;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        QAccessibleTextUpdateEvent shown(edit, e->changePosition(), masked(edit, e->textRemoved()),
+                                         masked(edit, e->textInserted()));
+        shown.setCursorPosition(e->cursorPosition());
+        passOn(&shown);
+        return;
+    }
+    default: passOn(event); return;
+    }
+}
+
+void guardEvents(bool on)
+{
+    static bool installed = false;
+    if (on == installed)
+        return;
+    if (on) {
+        s_nextHandler = QAccessible::installUpdateHandler(guardPasswordEvents);
+        installed = true;
+        return;
+    }
+    const QAccessible::UpdateHandler top = QAccessible::installUpdateHandler(s_nextHandler);
+    if (top != guardPasswordEvents) {
+        // Another handler came after this one and passes events here: stay, letting everything through.
+        QAccessible::installUpdateHandler(top);
+        return;
+    }
+    s_nextHandler = nullptr;
+    installed = false;
+}
+
+// The server's echo began or ended. A line typed while it lasted is a password: hidden from the moment
+// the request arrives, and, when the echo ends with nothing sent (the server gave up, the connection
+// ended), emptied before it shows in clear, so that it is not sent later to anyone as a command.
+void serverEchoChanged(bool on)
+{
+    frmInput *in = frmInput::Existing();
+    if (!in)
+        return;
+    if (!on)
+        in->SetText(QString());
+    in->ShowEchoMode();
+}
+
+}
 
 frmInput &frmInput::Instance()
 {
@@ -44,6 +210,12 @@ frmInput *frmInput::Existing()
 frmInput::frmInput()
 {
     WindowSlot<frmInput>() = this;
+    static const bool factory = [] {
+        QAccessible::installFactory(commandLineFactory);
+        OnServerEchoChange(serverEchoChanged);
+        return true;
+    }();
+    (void)factory;
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
     cboInput->setAccessibleName(QStringLiteral("Command"));
@@ -62,6 +234,11 @@ frmInput::frmInput()
             in->cboInput->lineEdit()->setCursorPosition(caret);
         }
     });
+    // An interface made for the box while it was being built (before it had its name) is not ours.
+    if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(cboInput);
+        a && !dynamic_cast<CommandLineAccessible *>(a))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
+    ShowEchoMode();
 }
 
 frmInput::~frmInput()
@@ -176,15 +353,22 @@ void frmInput::sendPassword()
     const QString line = Text();
     SetText(QString());
     Globals::SendSecret(line);
-    Output::DisplayText(QStringLiteral("\r\n"));
+    // The line break completes the server's prompt line as after any command: triggers and the
+    // screen reader see it, and nothing of the password.
+    GameText::Show(QStringLiteral("\r\n"));
     App().JustSent = false;
 }
 
 void frmInput::ShowEchoMode()
 {
-    const QLineEdit::EchoMode mode = App().ServerEcho ? QLineEdit::Password : QLineEdit::Normal;
+    const bool hidden = App().ServerEcho;
+    const QLineEdit::EchoMode mode = hidden ? QLineEdit::Password : QLineEdit::Normal;
+    if (hidden)
+        guardEvents(true);
     if (QLineEdit *e = cboInput->lineEdit(); e && e->echoMode() != mode)
         e->setEchoMode(mode);
+    if (!hidden)
+        guardEvents(false);
 }
 
 bool frmInput::cboInput_KeyPress()
@@ -250,7 +434,6 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         VirtualKey::TakeModifiers(k);
-        ShowEchoMode();
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStyleOptionTitleBar>
 #include <QTextBrowser>
@@ -140,6 +141,10 @@ private slots:
         QTest::newRow("down past newest") << QStringList{"look", "score"} << "^v" << "";
         QTest::newRow("back and down past newest") << QStringList{"look", "score"} << "^^vv" << "";
         QTest::newRow("down, then up") << QStringList{"look", "score"} << "^v^" << "score";
+        // Down past the newest entry empties only a recalled line; a line being typed stays.
+        QTest::newRow("down keeps a typed line") << QStringList{"look", "score"} << "kill orcv" << "kill orc";
+        QTest::newRow("down keeps a typed line, no history") << QStringList{} << "eat piev" << "eat pie";
+        QTest::newRow("down twice after browsing") << QStringList{"look", "score"} << "^vsmilevv" << "smile";
     }
     void noCompletionFromHistory()
     {
@@ -374,6 +379,47 @@ private slots:
         QCOMPARE(got.lines(), sent);
     }
 
+    // Ctrl+Alt is not Alt: an Alt macro does not take Ctrl+Alt with its letter from the frame's own
+    // shortcuts, and with Ctrl held the Ctrl macro is the one that runs.
+    void ctrlAltIsNotAlt_data()
+    {
+        QTest::addColumn<QString>("ctrlMacro");
+        QTest::addColumn<bool>("frameShortcut");  // the frame has a Ctrl+Alt+F shortcut of its own
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("frame shortcut") << "" << true << QStringList{};
+        QTest::newRow("Ctrl macro") << "say ctrl;" << false << QStringList{"say ctrl"};
+        QTest::newRow("no Ctrl macro") << "" << false << QStringList{};
+    }
+    void ctrlAltIsNotAlt()
+    {
+        QFETCH(QString, ctrlMacro);
+        QFETCH(bool, frameShortcut);
+        QFETCH(QStringList, sent);
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        App().EscChar = QStringLiteral(";");
+        App().MacroSets[0].AltKey['F'] = QStringLiteral("say alt;");
+        App().MacroSets[0].CTRLkey['F'] = ctrlMacro;
+        std::unique_ptr<QSignalSpy> activated;
+        if (frameShortcut) {
+            auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), &frmMain::Instance());
+            activated = std::make_unique<QSignalSpy>(shortcut, &QShortcut::activated);
+        }
+        Received got(mud);
+        QCOMPARE(focus(), inputLine());
+        QTest::keyClick(focus(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+        if (activated)
+            QCOMPARE(activated->count(), 1);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        if (!sent.isEmpty())
+            QVERIFY(got.waitFor(int(sent.size())));
+        QTest::qWait(50);
+        QCOMPARE(got.lines(), sent);
+        if (activated || !sent.isEmpty())  // the key was taken: nothing typed besides
+            QCOMPARE(frmInput::Instance().Text(), QString());
+    }
+
     // A key macro on a paging key runs alone: the output stays where it was.
     void pagingMacroRunsAlone()
     {
@@ -458,6 +504,113 @@ private slots:
         QCOMPARE(got.lines().last(), QStringLiteral("look"));
         QVERIFY(history().contains(QStringLiteral("look")));
         QCOMPARE(MainFixture::viewText().contains(QStringLiteral("look")), echoOption);
+    }
+
+    // The line is hidden the moment the server asks to echo, not at the next key: what was typed
+    // before is hidden too, and goes with the rest of the password.
+    void hiddenWhenTheRequestArrives()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Received got(mud);
+        QTest::keyClicks(focus(), QStringLiteral("hun"));
+        QLineEdit *edit = inputLine()->lineEdit();
+        QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+        mud.send("Password: \xff\xfb\x01");
+        QTRY_VERIFY(App().ServerEcho);
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QVERIFY(!edit->displayText().contains(QStringLiteral("hun")));
+        QTest::keyClicks(focus(), QStringLiteral("ter"));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(got.waitFor(1));
+        QCOMPARE(got.lines(), QStringList{QStringLiteral("hunter")});
+        QCOMPARE(inputLine()->count(), 0);
+    }
+
+    // The line break after a password completes the prompt's line as after any command: the prompt
+    // reaches the triggers then, and not glued to the server's next line.
+    void passwordLineBreakReachesTheTriggers()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("Password: "), QStringLiteral("prompted")},
+                                       TriggerEntry{QStringLiteral("Password: Welcome"), QStringLiteral("glued")}};
+        Received got(mud);
+        mud.send("Password: \xff\xfb\x01");
+        QTRY_VERIFY(App().ServerEcho);
+        QTRY_COMPARE(App().LineBuffer, QStringLiteral("Password: "));
+        typeLine(QStringLiteral("hunter"));
+        QVERIFY(got.waitFor(2));
+        QCOMPARE(got.lines(), (QStringList{QStringLiteral("hunter"), QStringLiteral("prompted")}));
+        QCOMPARE(App().LineBuffer, QString());
+        mud.send("\xff\xfc\x01Welcome.\r\n");
+        QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("Password: \nWelcome.\n")));
+        QTest::qWait(50);
+        QCOMPARE(got.lines(), (QStringList{QStringLiteral("hunter"), QStringLiteral("prompted")}));
+    }
+
+    // A password half typed when the server's echo ends without a send (the server takes the request
+    // back, the connection ends) is emptied: it never shows in clear, and is not sent later, to this
+    // MUD or the next, as a command kept in the history.
+    void halfTypedPasswordEmptiedWhenTheEchoEnds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("WONT ECHO") << "wont";
+        QTest::newRow("closed by the server") << "close";
+        QTest::newRow("connection error") << "error";
+        QTest::newRow("Disconnect button") << "disconnect";
+    }
+    void halfTypedPasswordEmptiedWhenTheEchoEnds()
+    {
+        QFETCH(QString, end);
+        MainFixture f;
+        if (end == "error")  // a corrupt compressed stream ends the connection with an error
+            ModernServer::SetModern(QStringLiteral("Loop"), true);
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        mud.send("Password: \xff\xfb\x01");
+        QTRY_VERIFY(App().ServerEcho);
+        QTest::keyClicks(focus(), QStringLiteral("hunter"));
+        QLineEdit *edit = inputLine()->lineEdit();
+        QCOMPARE(edit->text(), QStringLiteral("hunter"));
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+
+        if (end == "wont") {
+            mud.send("\xff\xfc\x01");
+        } else if (end == "close") {
+            mud.client->disconnectFromHost();
+        } else if (end == "error") {
+            mud.send("\xff\xfa\x56\xff\xf0not a compressed stream at all");
+        } else {
+            QTest::mouseClick(frmMain::Instance().cmdDisco, Qt::LeftButton);
+            frmInput::Instance().FocusInput();
+        }
+        QTRY_VERIFY(!App().ServerEcho);
+        QCOMPARE(App().IsConnected, end == "wont");
+        if (end == "error")
+            QTRY_VERIFY(MainFixture::viewText().contains(QStringLiteral("Error: ")));
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(focus(), QStringLiteral("x"));
+        QCOMPARE(edit->displayText(), QStringLiteral("x"));
+
+        LoopbackMud next;
+        LoopbackMud &target = end == "wont" ? mud : next;
+        if (end != "wont") {
+            App().MudList.last().Port = next.port();
+            Globals::ConnectToMud();
+            QTRY_VERIFY(App().IsConnected);
+            QVERIFY(next.waitClient());
+        }
+        Received got(target);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(got.waitFor(1));
+        QCOMPARE(got.lines(), QStringList{QStringLiteral("x")});
+        QCOMPARE(inputLine()->count(), 1);
+        QCOMPARE(inputLine()->itemText(0), QStringLiteral("x"));
+        QVERIFY(!MainFixture::viewText().contains(QStringLiteral("hunter")));
     }
 
     // The server's echo request ends with the connection: the next one types in clear.

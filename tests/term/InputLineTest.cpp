@@ -8,6 +8,8 @@
 
 #include "net/Connection.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -278,6 +280,49 @@ private slots:
         QVERIFY(App().CtrlDown);
         QTest::keyRelease(edit, Qt::Key_Control);
         QVERIFY(!App().CtrlDown);
+    }
+
+    // A screen reader reads the line as "Command" whatever it holds; its value and text are the line
+    // while it shows what is typed, and never a password typed while the server echoes.
+    void accessibleNameAndValue_data()
+    {
+        QTest::addColumn<bool>("serverEcho");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a command") << false << "look" << "look";
+        QTest::newRow("a password") << true << "Zebra9xyz" << "";
+    }
+    void accessibleNameAndValue()
+    {
+        QFETCH(bool, serverEcho);
+        QFETCH(QString, typed);
+        QFETCH(QString, value);
+        MainFixture f;
+        f.open();
+        frmInput &in = frmInput::Instance();
+        in.FocusInput();
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        App().ServerEcho = serverEcho;
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(in.cboInput->lineEdit()->text(), typed);
+
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(in.cboInput);
+        QAccessibleInterface *edit = QAccessible::queryAccessibleInterface(in.cboInput->lineEdit());
+        QVERIFY(box && edit);
+        QCOMPARE(box->role(), QAccessible::ComboBox);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Command"));
+        QCOMPARE(box->text(QAccessible::Value), value);
+        QCOMPARE(edit->text(QAccessible::Name), QStringLiteral("Command"));
+        QCOMPARE(edit->text(QAccessible::Value).contains(typed), !serverEcho);
+        QAccessibleTextInterface *text = edit->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), value);
+        // The box holds the history list and the edit field, as a screen reader walks it.
+        QCOMPARE(box->childCount(), 2);
+        QCOMPARE(box->child(1)->object(), static_cast<QObject *>(in.cboInput->lineEdit()));
+        QCOMPARE(box->indexOfChild(edit), 1);
+        QCOMPARE(box->child(0)->object(), static_cast<QObject *>(in.cboInput->view()));
+        QCOMPARE(edit->parent()->object(), static_cast<QObject *>(in.cboInput));
     }
 
     void layout()
