@@ -189,10 +189,10 @@ void FileDownloader::headers()
 
     const QString lengthText = Inet->GetHeader(QStringLiteral("Content-Length")).trimmed();
     m_sized = !lengthText.isEmpty();
-    // Without a length only a chunked body shows where it ends (its last, empty piece). A body that
-    // ends with the connection cannot be told from one broken off: the HTTP stack reports a reset
-    // there as a close. Such a file is not taken.
-    if (!m_sized && !Inet->GetHeader(QStringLiteral("Transfer-Encoding")).contains(QLatin1String("chunked"), Qt::CaseInsensitive))
+    // Without a length a cut body cannot be told from a whole one: the HTTP stack reports a reset or
+    // a close before the end as a normal end, for a plain body always and for a chunked one when the
+    // cut arrives with the rest of the answer. Such a file is not taken.
+    if (!m_sized)
         return fail(QStringLiteral("The server did not give the file's length, so a cut transfer cannot be told from a whole one."));
     bool sizeOk = false;
     m_fileSize = m_sized ? lengthText.toDouble(&sizeOk) : 0;
@@ -268,13 +268,6 @@ void FileDownloader::body()
             return;
         }
     }
-    // A chunked body is the whole file only when the server finished it.
-    if (!m_sized) {
-        if (CancelRequested || Inet->Broken())
-            m_broken = true;
-        else
-            m_fileSize = m_byteCount;
-    }
     if (!m_file.flush()) {
         m_file.close();
         return fail(writeFailure(61, QStringLiteral("Disk full")));
@@ -298,9 +291,6 @@ void FileDownloader::finish()
         m_file.close();
     bool result;
     if (m_byteCount == m_fileSize && !m_broken) {
-        // An empty chunked body leaves no empty file behind to be taken for the sound.
-        if (!m_sized && m_byteCount == 0 && QFileInfo::exists(m_destination))
-            QFile::remove(m_destination);
         if (!CancelRequested)
             emit DowloadComplete();
         result = true;

@@ -240,34 +240,27 @@ private slots:
         QCOMPARE(got, result);
     }
 
-    // A body without a length is the file only when its end is marked: a chunked body that reaches its
-    // last, empty piece. One cut off (a reset, a close before the last piece, a stall) is a failed
-    // download and its partial file goes. A plain body ends with the connection, where a reset cannot
-    // be told from a close: refused before anything is written, however it ends.
+    // A body without a length cannot be told whole from cut: the HTTP stack reports a reset, or a
+    // chunked body closed before its last piece when the cut arrives with the rest of the answer, as
+    // a normal end. Refused before anything is written, however it ends.
     void bodyWithoutLength_data()
     {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<int>("end");  // 0: closed, 1: reset, 2: held open (stalls)
-        QTest::addColumn<QString>("error");  // empty: complete
+        QTest::addColumn<QString>("error");
         QTest::addColumn<QByteArray>("file");
         const QByteArray body = pattern(5000);
         QByteArray chunked;
         for (qsizetype at = 0; at < body.size(); at += 1000)
             chunked += QByteArray::number(1000, 16) + "\r\n" + body.mid(at, 1000) + "\r\n";
         const QByteArray te = "Transfer-Encoding: chunked\r\n";
-        const QString reset = QStringLiteral("The connection with the server was reset.");
         const QString unsized = QStringLiteral("The server did not give the file's length, so a cut transfer cannot be told from a whole one.");
-        QTest::newRow("chunked") << answer("HTTP/1.1 200 OK", te, chunked + "0\r\n\r\n") << 0 << QString() << body;
+        QTest::newRow("chunked") << answer("HTTP/1.1 200 OK", te, chunked + "0\r\n\r\n") << 0 << unsized << QByteArray();
         QTest::newRow("206 chunked") << answer("HTTP/1.1 206 Partial Content", te, chunked + "0\r\n\r\n") << 0
-                                     << QString() << body;
-        QTest::newRow("chunked, empty: no file") << answer("HTTP/1.1 200 OK", te, "0\r\n\r\n") << 0 << QString()
-                                                 << QByteArray();
-        QTest::newRow("chunked, closed before its last piece") << answer("HTTP/1.1 200 OK", te, chunked) << 0 << reset
+                                     << unsized << QByteArray();
+        QTest::newRow("chunked, closed before its last piece") << answer("HTTP/1.1 200 OK", te, chunked) << 0 << unsized
                                                                << QByteArray();
-        QTest::newRow("chunked, closed in a piece") << answer("HTTP/1.1 200 OK", te, chunked.left(2500)) << 0 << reset
-                                                    << QByteArray();
-        QTest::newRow("chunked, reset") << answer("HTTP/1.1 200 OK", te, chunked) << 1 << reset << QByteArray();
-        QTest::newRow("chunked, stalls") << answer("HTTP/1.1 200 OK", te, chunked) << 2 << reset << QByteArray();
+        QTest::newRow("chunked, reset") << answer("HTTP/1.1 200 OK", te, chunked) << 1 << unsized << QByteArray();
         QTest::newRow("plain, closed") << answer("HTTP/1.1 200 OK", "", body) << 0 << unsized << QByteArray();
         QTest::newRow("plain, reset") << answer("HTTP/1.1 200 OK", "", body.left(3000)) << 1 << unsized << QByteArray();
         QTest::newRow("plain, stalls") << answer("HTTP/1.1 200 OK", "", body) << 2 << unsized << QByteArray();
@@ -291,18 +284,12 @@ private slots:
         connect(&d, &FileDownloader::DownloadErrors, this, [&](const QString &e) { errors << e; });
         connect(&d, &FileDownloader::DownloadProgress, this, [&](const QString &p) { progress << p; });
         connect(&d, &FileDownloader::DowloadComplete, this, [&] { ++completions; });
-        // Refused at the headers returns true as every early failure does. A cut body may be seen
-        // at the headers too when the whole answer and its end arrive at once (a busy machine), so
-        // for a cut only what the player is told and what is left on disk count.
-        const bool returned = d.DownloadFile(url, destination, QString(), QString());
-        if (!error.contains(QStringLiteral("reset")))
-            QVERIFY(returned);
-        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
-        QCOMPARE(completions, error.isEmpty() ? 1 : 0);
-        QVERIFY(progress.isEmpty());  // no percentage without a size
-        QCOMPARE(QFileInfo::exists(destination), !file.isEmpty());
-        if (!file.isEmpty())
-            QCOMPARE(app->read(QStringLiteral("Quiet Hills/sounds/rain.wav")), file);
+        QVERIFY(d.DownloadFile(url, destination, QString(), QString()));  // refused at the headers, as early failures are
+        QCOMPARE(errors, QStringList{error});
+        QCOMPARE(completions, 0);
+        QVERIFY(progress.isEmpty());
+        QVERIFY(!QFileInfo::exists(destination));
+        QVERIFY(file.isEmpty());
     }
 
     // The largest sound file, from the settings store.
@@ -332,8 +319,7 @@ private slots:
     }
 
     // A file past the limit is not fetched: an announced size over it is refused before any of the
-    // body is read, and a body without a length that grows past it is cut there and its part removed
-    // (the server holds the connection open, so only the limit can end it).
+    // body is read (the server holds the connection open, so only the limit can end it).
     void sizeLimit_data()
     {
         QTest::addColumn<QByteArray>("raw");
@@ -342,13 +328,6 @@ private slots:
         QTest::addColumn<QStringList>("progress");
         const qint64 limit = 64 * 1024;
         const QByteArray body = pattern(int(limit));
-        auto chunkedOf = [](const QByteArray &b, bool last) {
-            QByteArray out;
-            for (qsizetype at = 0; at < b.size(); at += 4096)
-                out += QByteArray::number(qMin<qsizetype>(4096, b.size() - at), 16) + "\r\n" + b.mid(at, 4096) + "\r\n";
-            return last ? out + "0\r\n\r\n" : out;
-        };
-        const QByteArray te = "Transfer-Encoding: chunked\r\n";
         const QString tooLarge = QStringLiteral("The file is larger than the limit of 64 KB.");
         QTest::newRow("announced at the limit") << answer("HTTP/1.1 200 OK", length(limit), body) << false << QString()
                                                 << QStringList{"2", "3", "5"};
@@ -356,10 +335,6 @@ private slots:
                                                  << tooLarge << QStringList();
         QTest::newRow("announced far over, never sent")
             << answer("HTTP/1.1 200 OK", length(Q_INT64_C(10000000000)), "") << true << tooLarge << QStringList();
-        QTest::newRow("chunked at the limit") << answer("HTTP/1.1 200 OK", te, chunkedOf(body, true)) << false
-                                              << QString() << QStringList();
-        QTest::newRow("chunked, grows past it")
-            << answer("HTTP/1.1 200 OK", te, chunkedOf(body + pattern(20000), false)) << true << tooLarge << QStringList();
     }
     void sizeLimit()
     {
