@@ -8,6 +8,7 @@
 #include <QString>
 
 class QSslSocket;
+class QTimer;
 
 // The MUD connection's socket. States:
 //   0 closed, 1 open, 2 listening, 3 connection pending, 4 resolving the host name, 5 host resolved,
@@ -34,7 +35,19 @@ public:
     void Close();
     int State() const { return m_state; }
     // Sends the bytes as they are (callers choose the encoding). Nothing goes out unless connected.
+    // Never dropped: past kSendMax waiting to be sent the connection ends with an error instead.
     void SendData(const QByteArray &bytes);
+    // An answer the server asks for again when it needs it (a terminal type, the identification, the
+    // window size): dropped when more than kSendLimit waits to be sent. True when it was queued.
+    bool SendReply(const QByteArray &bytes);
+    // Bytes written and not yet taken by the system.
+    qint64 BytesToWrite() const;
+    // How long more than kSendLimit may wait before the server counts as no longer reading.
+    void SetStallLimit(int ms);
+
+    static constexpr qint64 kSendLimit = 256 * 1024;
+    static constexpr qint64 kSendMax = 512 * 1024;
+    static constexpr int kStallMs = 30000;
     // Every byte that arrived and was not yet taken.
     QByteArray GetData();
     qint64 BytesReceived() const;
@@ -54,6 +67,8 @@ private:
     void onStateChanged(int qtState);
     void onError(int qtError);
     void onSslErrors(const QList<QSslError> &errors);
+    bool overLimit(qint64 adding);
+    void stopped();
 
     QSslSocket *m_socket;
     int m_state = 0;
@@ -63,6 +78,8 @@ private:
     QString m_stored;
     QList<QSslCertificate> m_extraAuthorities;
     CertificateTrust::Decision m_trust;
+    QTimer *m_stall;
+    bool m_stopped = false;  // the server stopped reading: the error is on its way
 };
 
 // The program's one MUD connection.
