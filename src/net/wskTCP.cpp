@@ -25,12 +25,13 @@ wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)
 {
     m_stall->setSingleShot(true);
     m_stall->setInterval(kStallMs);
+    // Started when what waits reaches the limit; stopped once the server has taken half of it.
     connect(m_stall, &QTimer::timeout, this, [this] {
-        if (m_state == 7 && m_socket->bytesToWrite() > kSendLimit)
+        if (m_state == 7 && m_socket->bytesToWrite() > kSendLimit / 2)
             stopped();
     });
     connect(m_socket, &QSslSocket::bytesWritten, this, [this] {
-        if (m_stall->isActive() && m_socket->bytesToWrite() <= kSendLimit)
+        if (m_stall->isActive() && m_socket->bytesToWrite() <= kSendLimit / 2)
             m_stall->stop();
     });
     connect(m_socket, &QSslSocket::stateChanged, this,

@@ -42,7 +42,7 @@ public:
     bool SendReply(const QByteArray &bytes);
     // Bytes written and not yet taken by the system.
     qint64 BytesToWrite() const;
-    // How long more than kSendLimit may wait before the server counts as no longer reading.
+    // How long what waits may stay at the limit before the server counts as no longer reading.
     void SetStallLimit(int ms);
 
     static constexpr qint64 kSendLimit = 256 * 1024;
