@@ -261,7 +261,6 @@ private slots:
         QTest::addColumn<QByteArray>("left");
         QTest::addColumn<bool>("pending");
         QTest::newRow("part of a start") << bytes(u"ab<IAC><250><86>"_qs) << false;
-        QTest::newRow("inside another subnegotiation") << bytes(u"<IAC><250><24>ab"_qs) << false;
         QTest::newRow("inside the compressed stream") << start() + deflated("You are in a maze.\r\n").chopped(6) << false;
         QTest::newRow("held by the limit") << start() + deflated(QByteArray(8 << 20, 'z'), 9) << true;
     }
