@@ -130,7 +130,7 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
         case Scan::SubOption:
             m_subLength = 0;
             m_scan = Scan::SubData;
-            if (b == COMPRESS2 && m_heldCount > 0) {
+            if (b == COMPRESS2) {
                 hold();
                 m_startable = true;
                 break;
@@ -157,14 +157,16 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
             break;
         case Scan::SubDataIac:
             if (b == SE && m_startable) {
-                // An IAC in front of the start that was passed on already (it ended a subnegotiation)
-                // is followed by a NOP, so the receiver reads it as it would have read it with the start.
-                const bool iacOut = m_heldFrom > 0;
+                // When the start's first bytes were passed on already (its IAC ended a subnegotiation,
+                // or a compressed stream ended inside it), the rest goes too with a NOP for its SE: the
+                // receiver reads a subnegotiation ended by a command.
+                if (m_heldFrom > 0) {
+                    release();
+                    out.append(char(NOP));
+                }
                 m_heldCount = 0;
                 m_startable = false;
                 m_scan = Scan::Data;
-                if (iacOut)
-                    out.append(char(NOP));
                 budget -= out.size() - outAtStart;
                 if (m_z->start()) {
                     m_compressing = true;
@@ -201,7 +203,9 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
     return i;
 }
 
-void Mccp::follow(const char *p, qsizetype n)
+// A start sequence inside the compressed stream means nothing (compression is on already): its SE is
+// turned into a NOP, so the receiver reads it as a subnegotiation ended by a command.
+void Mccp::follow(char *p, qsizetype n)
 {
     for (qsizetype i = 0; i < n;) {
         const quint8 b = quint8(p[i]);
@@ -218,23 +222,36 @@ void Mccp::follow(const char *p, qsizetype n)
         }
         case Scan::Iac:
             m_scan = b == SB ? Scan::SubOption : b >= WILL && b != IAC ? Scan::Option : Scan::Data;
+            m_heldFrom = 2;
             break;
         case Scan::Option: m_scan = Scan::Data; break;
         case Scan::SubOption:
             m_subLength = 0;
             m_scan = Scan::SubData;
+            m_startable = b == COMPRESS2;
+            m_heldFrom = 3;
             break;
         case Scan::SubData:
             if (b == IAC) {
                 m_scan = Scan::SubDataIac;
-            } else if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
+                m_heldFrom = 4;
+                break;
+            }
+            m_startable = false;
+            if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
                 m_scan = Scan::Data;
                 continue;
-            } else {
-                ++m_subLength;
             }
+            ++m_subLength;
             break;
         case Scan::SubDataIac:
+            if (b == SE && m_startable) {
+                p[i] = char(NOP);
+                m_startable = false;
+                m_scan = Scan::Data;
+                break;
+            }
+            m_startable = false;
             if (b == IAC) {
                 m_scan = m_subLength >= TelnetReceiver::kMaxSubnegotiation ? Scan::Data : Scan::SubData;
                 ++m_subLength;
@@ -243,7 +260,6 @@ void Mccp::follow(const char *p, qsizetype n)
             } else {
                 m_scan = Scan::Iac;
                 m_heldFrom = 1;
-                m_heldCount = 0;
                 continue;
             }
             break;
@@ -269,7 +285,7 @@ qsizetype Mccp::inflateSome(const char *p, qsizetype n, QByteArray &out, qsizety
         const int rc = inflate(&z, Z_NO_FLUSH);
         const qsizetype made = room - qsizetype(z.avail_out);
         out.resize(at + made);
-        follow(out.constData() + at, made);
+        follow(out.data() + at, made);
         budget -= made;
         if (rc == Z_STREAM_END) {
             m_compressing = false;

@@ -45,15 +45,15 @@ private:
     qsizetype scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype &budget);
     qsizetype inflateSome(const char *p, qsizetype n, QByteArray &out, qsizetype &budget);
     // Follows the receiver through bytes that came out of the compressed stream.
-    void follow(const char *p, qsizetype n);
+    void follow(char *p, qsizetype n);
 
     struct Stream;
     std::unique_ptr<Stream> m_z;
     Scan m_scan = Scan::Data;
     qsizetype m_subLength = 0;  // bytes of the subnegotiation under way, as the receiver counts them
     bool m_startable = false;   // the subnegotiation under way is IAC SB 86 with nothing after it yet
-    quint8 m_heldFrom = 0;      // the bytes of the start sequence held back: from this one of its five
-    quint8 m_heldCount = 0;     // ... this many
+    quint8 m_heldFrom = 0;      // the bytes of a possible start held back: from this one of its five
+    quint8 m_heldCount = 0;     // ... this many (those before were passed on)
     bool m_compressing = false;
     bool m_more = false;  // the limit stopped inflating: zlib may hold more output
     bool m_failed = false;

@@ -128,9 +128,10 @@ private slots:
                                                     << "<IAC><250><86><IAC><241>";
         QTest::newRow("start after a subnegotiation") << "<IAC><250><24><1><IAC><240><IAC><250><86><IAC><240>" << true
                                                       << "<IAC><250><24><1><IAC><240>";
-        // Its IAC ends the other subnegotiation too; the receiver reads it with a NOP.
+        // Its IAC ends the other subnegotiation too, so it is passed on: the receiver reads the start
+        // as a subnegotiation ended by a NOP.
         QTest::newRow("start ending another subnegotiation") << "<IAC><250><24><1><IAC><250><86><IAC><240>" << true
-                                                             << "<IAC><250><24><1><IAC><241>";
+                                                             << "<IAC><250><24><1><IAC><250><86><IAC><241>";
         QTest::newRow("start after an abandoned subnegotiation")
             << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y<IAC><250><86><IAC><240>" << true
             << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y";
@@ -141,7 +142,7 @@ private slots:
         QTest::newRow("start just before the cap") << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
                                                           + "<IAC><IAC><IAC><250><86><IAC><240>"
                                                    << true << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
-                                                          + "<IAC><IAC><IAC><241>";
+                                                          + "<IAC><IAC><IAC><250><86><IAC><241>";
     }
     void startLookalikes()
     {
@@ -160,6 +161,21 @@ private slots:
             QVERIFY(m.Feed("!", got));
             QCOMPARE(notation(got), notation(b + "!"));
         }
+    }
+
+    // A start inside the compressed stream means nothing, and one the compressed stream's end cuts
+    // starts the next: either way the receiver reads a subnegotiation ended by a NOP.
+    void startsAroundTheCompressedStream()
+    {
+        const QByteArray inside = start() + deflated(bytes(u"a<IAC><250><86><IAC><240>b"_qs)) + "c";
+        Run r = feed({inside});
+        QVERIFY(r.ok);
+        QCOMPARE(notation(r.out), notation(bytes(u"a<IAC><250><86><IAC><241>bc"_qs)));
+        const QByteArray across = start() + deflated(bytes(u"a<IAC><250><86>"_qs)) + bytes(u"<IAC><240>"_qs)
+                                  + deflated("again") + "plain";
+        r = feed({across});
+        QVERIFY(r.ok);
+        QCOMPARE(notation(r.out), notation(bytes(u"a<IAC><250><86><IAC><241>againplain"_qs)));
     }
 
     // A burst the size of a long session's flood, in packet-sized blocks.
@@ -291,7 +307,7 @@ private slots:
         };
         const QByteArray options = bytes(u"<0><1><24><31><86><201><250><255><240>"_qs);
         std::function<QByteArray(bool)> token = [&](bool inCompressed) -> QByteArray {
-            switch (next(inCompressed ? 3 : 9)) {
+            switch (next(inCompressed ? 7 : 9)) {
             case 0: return "Text.\r\n";
             case 1: return bytes(u"<IAC><IAC>"_qs);
             case 2: return QByteArray(1, '\xff') + char(251 + next(4)) + options[next(options.size())];
