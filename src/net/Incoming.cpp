@@ -331,7 +331,7 @@ void SetWindowSize(wskTCP &socket, int columns, int rows)
     if (columns == a.SentColumns && rows == a.SentRows)
         return;
     if (!socket.SendReply(TelnetReceiver::Naws(columns, rows)))
-        return;  // a server that does not read is told the size it has when it reads again
+        return;  // dropped for a server that does not read: the next change is told
     a.SentColumns = columns;
     a.SentRows = rows;
 }

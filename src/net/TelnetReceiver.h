@@ -55,8 +55,9 @@ struct Result {
     QString text;
     QByteArray replies;
     QList<qsizetype> promptEnds;  // positions in text where an EOR or GA ended a prompt (modern only)
-    // Where in replies the answers that may be dropped lie (subnegotiation answers, which a repeated
-    // request asks for again), as start and end pairs; the rest keeps both sides' options in step.
+    // Where in replies the answers that may be dropped lie (refusals and subnegotiation answers, which
+    // a repeated request asks for again), as start and end pairs; the rest keeps both sides' options
+    // in step and is never dropped.
     QList<qsizetype> droppable;
 };
 
