@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype cut = data[1] % (rest.size() + 1);
         QByteArray plain = rest.first(cut);
         plain.replace('\xff', 'x');
-        const QByteArray payload = rest.sliced(cut).repeated(1 + (data[1] >> 5) * 400);
+        QByteArray payload = rest.sliced(cut).repeated(1 + (data[1] >> 5) * 400);
+        // A start inside the compressed stream comes out with a NOP for its SE; none is built here.
+        while (payload.contains(kStart))
+            payload.replace(kStart, QByteArray("\xff\xfa\x56\xffx", 5));
         stream = plain + kStart + deflated(payload, data[1] % 10) + plain;
         expected = plain + payload + plain;
     }
