@@ -1,9 +1,10 @@
 // The decompressor of compressed telnet: a stream cut into pieces anywhere gives the same plain stream
-// and the same verdict as the whole, no call gives more than its limit, and a stream we compressed
-// ourselves comes back byte for byte.
+// and the same verdict as the whole, no call gives more than its limit, a stream we compressed
+// ourselves comes back byte for byte, and the telnet receiver never reads a start sequence in what comes out.
 #include "FuzzSupport.h"
 
 #include "net/Mccp.h"
+#include "net/TelnetReceiver.h"
 
 #include <zlib.h>
 
@@ -75,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype cut = data[1] % (rest.size() + 1);
         QByteArray plain = rest.first(cut);
         plain.replace('\xff', 'x');
-        const QByteArray payload = rest.sliced(cut).repeated(1 + (data[1] >> 5) * 400);
+        QByteArray payload = rest.sliced(cut).repeated(1 + (data[1] >> 5) * 400);
+        // A start inside the compressed stream comes out with a NOP for its SE; none is built here.
+        while (payload.contains(kStart))
+            payload.replace(kStart, QByteArray("\xff\xfa\x56\xffx", 5));
         stream = plain + kStart + deflated(payload, data[1] % 10) + plain;
         expected = plain + payload + plain;
     }
@@ -86,5 +90,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                               .arg(cut.out.size()).arg(whole.out.size()).arg(cut.ok).arg(whole.ok));
     if (built && (!whole.ok || whole.out != expected))
         FuzzSupport::Fail(QStringLiteral("own stream not given back: %1 of %2 bytes").arg(whole.out.size()).arg(expected.size()));
+    // The telnet receiver, reading what came out as it reads a modern server, never meets a start
+    // sequence: the decompressor took every one it would have read. (Looked at before every SE.)
+    if (!built) {
+        TelnetReceiver::State s;
+        TelnetReceiver::Options o;
+        o.modern = true;
+        TelnetReceiver::Result read;
+        for (qsizetype at = 0; at < whole.out.size();) {
+            const qsizetype se = whole.out.indexOf('\xf0', at);
+            const qsizetype to = se < 0 ? whole.out.size() : se;
+            TelnetReceiver::Receive(s, o, QByteArrayView(whole.out).sliced(at, to - at), read);
+            if (se < 0)
+                break;
+            if (s.step == TelnetReceiver::State::SubDataIac && s.subOption == 86 && s.sub.isEmpty())
+                FuzzSupport::Fail(QStringLiteral("the receiver reads a start sequence at %1").arg(se));
+            TelnetReceiver::Receive(s, o, QByteArrayView(whole.out).sliced(se, 1), read);
+            at = se + 1;
+            read = {};
+        }
+    }
     return 0;
 }

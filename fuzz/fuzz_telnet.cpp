@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         m += n;
     }
     if (modernCut.text != modernWhole.text || modernCut.replies != modernWhole.replies
-        || modernCut.promptEnds != modernWhole.promptEnds || modernCut.utf8Agreed != modernWhole.utf8Agreed)
+        || modernCut.promptEnds != modernWhole.promptEnds || modernCut.droppable != modernWhole.droppable)
         FuzzSupport::Fail(QStringLiteral("modern answers: cut block differs"));
     if (mCut.sub.size() > TelnetReceiver::kMaxSubnegotiation)
         FuzzSupport::Fail(QStringLiteral("subnegotiation kept past its limit"));

@@ -193,7 +193,7 @@ QTimer &tmrLog()
 
 void SendIdentification()
 {
-    MudSocket().SendData(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
+    MudSocket().SendReply(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
 }
 
 QString StatusTextFor(int state, const QString &name)

@@ -254,7 +254,7 @@ void SetProgramSink(Sink sink)
     programSink() = std::move(sink);
 }
 
-QByteArray Receive(QByteArrayView block, quint32 connection)
+QByteArray Receive(QByteArrayView block, quint32 connection, QList<qsizetype> *droppable)
 {
     StreamState &a = Stream();
     if (connection != a.TelnetConnection) {
@@ -264,8 +264,10 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
             a.Decompress->Reset();
     }
     QByteArray replies;
+    QList<qsizetype> spare;
+    QList<qsizetype> &optional = droppable ? *droppable : spare;
     if (!App().ModernServer) {
-        TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies);
+        TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies, optional);
     } else {
         // Inflated before telnet reads it; what came before a fault still counts.
         if (!a.Decompress)
@@ -280,13 +282,16 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
         a.Decompress->Feed(block, plain);
         TelnetReceiver::Options options = a.TelnetOptions;
         options.modern = true;
-        const bool nawsBefore = a.TelnetState.nawsAgreed;
+        const bool nawsBefore = a.TelnetState.NawsAgreed();
         TelnetReceiver::Receive(a.TelnetState, options, plain, r);
-        if (a.TelnetState.nawsAgreed && !nawsBefore) {
+        if (a.TelnetState.NawsAgreed() && !nawsBefore) {
             a.SentColumns = options.columns;  // the agreement carried the size
             a.SentRows = options.rows;
+        } else if (!a.TelnetState.NawsAgreed()) {
+            a.SentColumns = a.SentRows = 0;  // a new agreement tells it again
         }
         replies = std::move(r.replies);
+        optional = std::move(r.droppable);
         // The text after each prompt end waits for the prompt end to be reached by the dispatch.
         qsizetype from = 0;
         for (qsizetype i = 0; i <= r.promptEnds.size(); ++i) {
@@ -304,7 +309,7 @@ QByteArray Receive(QByteArrayView block, quint32 connection)
         if (r.text.capacity() > kKeep)
             r.text = QString();
     }
-    App().ServerEcho = a.TelnetState.serverEchoes;
+    App().ServerEcho = a.TelnetState.ServerEchoes();
     return replies;
 }
 
@@ -330,14 +335,32 @@ void SetWindowSize(wskTCP &socket, int columns, int rows)
     StreamState &a = Stream();
     a.TelnetOptions.columns = columns;
     a.TelnetOptions.rows = rows;
-    if (columns <= 0 || rows <= 0 || !App().ModernServer || !a.TelnetState.nawsAgreed
+    if (columns <= 0 || rows <= 0 || !App().ModernServer || !a.TelnetState.NawsAgreed()
         || a.TelnetConnection != socket.ConnectionNumber() || socket.State() != 7)
         return;
     if (columns == a.SentColumns && rows == a.SentRows)
         return;
+    if (!socket.SendReply(TelnetReceiver::Naws(columns, rows)))
+        return;  // dropped for a server that does not read: the next change is told
     a.SentColumns = columns;
     a.SentRows = rows;
-    socket.SendData(TelnetReceiver::Naws(columns, rows));
+}
+
+namespace {
+// The answers in order; those a repeated request asks for again are dropped when the server is not
+// reading, the others (which keep both sides' options in step) never.
+void sendReplies(wskTCP &socket, const QByteArray &replies, const QList<qsizetype> &droppable)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i + 1 < droppable.size(); i += 2) {
+        if (droppable[i] > at)
+            socket.SendData(replies.sliced(at, droppable[i] - at));
+        socket.SendReply(replies.sliced(droppable[i], droppable[i + 1] - droppable[i]));
+        at = droppable[i + 1];
+    }
+    if (at < replies.size())
+        socket.SendData(at == 0 ? replies : replies.sliced(at));
+}
 }
 
 bool HandleDataArrival(wskTCP &socket)
@@ -348,9 +371,11 @@ bool HandleDataArrival(wskTCP &socket)
     // The socket does not notify again while its own notification runs, and the dispatch lets events
     // run: whatever it read meanwhile is taken on here, or it would wait for the server's next packet.
     do {
-        const QByteArray replies = Receive(inflating() ? QByteArray() : socket.GetData(), socket.ConnectionNumber());
+        QList<qsizetype> droppable;
+        const QByteArray replies =
+            Receive(inflating() ? QByteArray() : socket.GetData(), socket.ConnectionNumber(), &droppable);
         if (!replies.isEmpty())
-            socket.SendData(replies);  // answered before anything of the block is dispatched
+            sendReplies(socket, replies, droppable);  // answered before anything of the block is dispatched
         DispatchIncoming();
         takePromptEnds();
         if (!StreamError().isEmpty())

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -53,8 +54,9 @@ void BeginConnection(bool secure, bool screenReader);
 // sent; zeros are never sent.
 void SetWindowSize(wskTCP &socket, int columns, int rows);
 // The receiving half on its own: appends the block's game text to the stream's IncomingText and
-// returns the telnet answers to send; the caller dispatches.
-QByteArray Receive(QByteArrayView block, quint32 connection);
+// returns the telnet answers to send; the caller dispatches. droppable, when given, gets where the
+// answers that may be dropped lie (TelnetReceiver::Result::droppable).
+QByteArray Receive(QByteArrayView block, quint32 connection, QList<qsizetype> *droppable = nullptr);
 // Walks the stream's IncomingText: line ends, sound triggers, colour sequences and plain runs to the sink.
 void Dispatch(const Sink &sink);
 // Dispatch to the program's sink.

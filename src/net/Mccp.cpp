@@ -1,11 +1,13 @@
 #include "net/Mccp.h"
 
+#include "net/TelnetReceiver.h"
+
 #include <zlib.h>
 
 #include <cstring>
 
 namespace {
-constexpr quint8 IAC = 255, SB = 250, SE = 240, WILL = 251, COMPRESS2 = 86;
+constexpr quint8 IAC = 255, SB = 250, SE = 240, NOP = 241, WILL = 251, COMPRESS2 = 86;
 }
 
 struct Mccp::Stream {
@@ -33,6 +35,9 @@ Mccp::~Mccp() = default;
 void Mccp::Reset()
 {
     m_scan = Scan::Data;
+    m_subLength = 0;
+    m_startable = false;
+    m_heldFrom = m_heldCount = 0;
     m_compressing = false;
     m_more = false;
     m_failed = false;
@@ -78,11 +83,16 @@ bool Mccp::Feed(QByteArrayView block, QByteArray &out)
 }
 
 // Passes plain bytes on up to the end of a start sequence (which is dropped) or of the input. The
-// bytes of a possible start are held back in m_scan until it is clear what they are.
+// bytes of a possible start are held back until it is clear what they are.
 qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype &budget)
 {
-    static const char prefix[4] = {char(IAC), char(SB), char(COMPRESS2), char(IAC)};
-    const auto release = [&out](qsizetype count) { out.append(prefix, count); };
+    static const char start[5] = {char(IAC), char(SB), char(COMPRESS2), char(IAC), char(SE)};
+    const auto release = [this, &out] {
+        out.append(start + m_heldFrom, m_heldCount);
+        m_heldCount = 0;
+        m_startable = false;
+    };
+    const auto hold = [this] { ++m_heldCount; };
     const qsizetype outAtStart = out.size();
     qsizetype i = 0;
     for (; i < n && budget - (out.size() - outAtStart) >= kMaxStep;) {
@@ -96,47 +106,66 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
             i += run;
             if (iac) {
                 m_scan = Scan::Iac;
+                m_heldFrom = 0;
+                m_heldCount = 1;
                 ++i;
             }
             continue;
         }
         case Scan::Iac:
-            if (b == SB) {
-                m_scan = Scan::Sub;
-            } else {
-                release(1);
-                out.append(char(b));
-                m_scan = b >= WILL && b != IAC ? Scan::Option : Scan::Data;
+            if (b == SB && m_heldCount + m_heldFrom == 1) {
+                hold();
+                m_scan = Scan::SubOption;
+                break;
             }
+            release();
+            out.append(char(b));
+            m_scan = b == SB ? Scan::SubOption : b >= WILL && b != IAC ? Scan::Option : Scan::Data;
+            m_subLength = 0;
             break;
         case Scan::Option:  // the option byte, whatever it is
             out.append(char(b));
             m_scan = Scan::Data;
             break;
-        case Scan::Sub:
+        case Scan::SubOption:
+            m_subLength = 0;
+            m_scan = Scan::SubData;
             if (b == COMPRESS2) {
-                m_scan = Scan::Sub86;
-            } else {
-                release(2);
-                out.append(char(b));
-                m_scan = Scan::SubSkip;
+                hold();
+                m_startable = true;
+                break;
             }
-            break;
-        case Scan::SubSkip:  // the receiver skips the byte after the option unchecked
+            release();
             out.append(char(b));
-            m_scan = Scan::Data;
             break;
-        case Scan::Sub86:
+        case Scan::SubData:
             if (b == IAC) {
-                m_scan = Scan::Sub86Iac;
-            } else {
-                release(3);
-                out.append(char(b));
-                m_scan = Scan::Data;
+                m_scan = Scan::SubDataIac;
+                if (m_startable)
+                    hold();
+                else
+                    out.append(char(b));
+                break;
             }
+            release();
+            if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
+                m_scan = Scan::Data;  // the receiver gives it up, and reads this byte as the stream's
+                continue;
+            }
+            ++m_subLength;
+            out.append(char(b));
             break;
-        case Scan::Sub86Iac:
-            if (b == SE) {
+        case Scan::SubDataIac:
+            if (b == SE && m_startable) {
+                // When the start's first bytes were passed on already (its IAC ended a subnegotiation,
+                // or a compressed stream ended inside it), the rest goes too with a NOP for its SE: the
+                // receiver reads a subnegotiation ended by a command.
+                if (m_heldFrom > 0) {
+                    release();
+                    out.append(char(NOP));
+                }
+                m_heldCount = 0;
+                m_startable = false;
                 m_scan = Scan::Data;
                 budget -= out.size() - outAtStart;
                 if (m_z->start()) {
@@ -147,14 +176,24 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
                 }
                 return i + 1;
             }
-            // The IAC after the option was skipped by the receiver, so this byte reads as it would
-            // after any option: an IAC starts a command, anything else is data.
-            release(4);
+            release();
             if (b == IAC) {
-                m_scan = Scan::Iac;
-            } else {
+                out.append(char(b));
+                if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
+                    m_scan = Scan::Data;  // abandoned: the escaped 255 is text to the receiver
+                } else {
+                    ++m_subLength;
+                    m_scan = Scan::SubData;
+                }
+            } else if (b == SE) {
                 out.append(char(b));
                 m_scan = Scan::Data;
+            } else {
+                // A command inside a subnegotiation ends it, and is read as a command: its IAC is out.
+                m_scan = Scan::Iac;
+                m_heldFrom = 1;
+                m_heldCount = 0;
+                continue;
             }
             break;
         }
@@ -162,6 +201,71 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
     }
     budget -= out.size() - outAtStart;
     return i;
+}
+
+// A start sequence inside the compressed stream means nothing (compression is on already): its SE is
+// turned into a NOP, so the receiver reads it as a subnegotiation ended by a command.
+void Mccp::follow(char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = quint8(p[i]);
+        switch (m_scan) {
+        case Scan::Data: {
+            const void *iac = std::memchr(p + i, IAC, size_t(n - i));
+            if (!iac)
+                return;
+            i = static_cast<const char *>(iac) - p + 1;
+            m_scan = Scan::Iac;
+            m_heldFrom = 1;  // the IAC is out already
+            m_heldCount = 0;
+            continue;
+        }
+        case Scan::Iac:
+            m_scan = b == SB ? Scan::SubOption : b >= WILL && b != IAC ? Scan::Option : Scan::Data;
+            m_heldFrom = 2;
+            break;
+        case Scan::Option: m_scan = Scan::Data; break;
+        case Scan::SubOption:
+            m_subLength = 0;
+            m_scan = Scan::SubData;
+            m_startable = b == COMPRESS2;
+            m_heldFrom = 3;
+            break;
+        case Scan::SubData:
+            if (b == IAC) {
+                m_scan = Scan::SubDataIac;
+                m_heldFrom = 4;
+                break;
+            }
+            m_startable = false;
+            if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
+                m_scan = Scan::Data;
+                continue;
+            }
+            ++m_subLength;
+            break;
+        case Scan::SubDataIac:
+            if (b == SE && m_startable) {
+                p[i] = char(NOP);
+                m_startable = false;
+                m_scan = Scan::Data;
+                break;
+            }
+            m_startable = false;
+            if (b == IAC) {
+                m_scan = m_subLength >= TelnetReceiver::kMaxSubnegotiation ? Scan::Data : Scan::SubData;
+                ++m_subLength;
+            } else if (b == SE) {
+                m_scan = Scan::Data;
+            } else {
+                m_scan = Scan::Iac;
+                m_heldFrom = 1;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
 }
 
 // Inflates into out until the input is used, the budget is spent or the compressed stream ends.
@@ -181,6 +285,7 @@ qsizetype Mccp::inflateSome(const char *p, qsizetype n, QByteArray &out, qsizety
         const int rc = inflate(&z, Z_NO_FLUSH);
         const qsizetype made = room - qsizetype(z.avail_out);
         out.resize(at + made);
+        follow(out.data() + at, made);
         budget -= made;
         if (rc == Z_STREAM_END) {
             m_compressing = false;

@@ -36,17 +36,24 @@ public:
     void Reset();
 
 private:
-    // How much of a possible start sequence the plain scan has seen, mirroring the telnet receiver's
-    // reading of commands so that an IAC IAC or an option byte is never taken for the start.
-    enum class Scan : quint8 { Data, Iac, Option, Sub, SubSkip, Sub86, Sub86Iac };
+    // Where the telnet receiver (as it reads a modern server) is in the stream that comes out, so that
+    // the start is taken exactly where the receiver would read one: never an IAC IAC, an option byte,
+    // or a lookalike inside another subnegotiation, and never missed after one.
+    enum class Scan : quint8 { Data, Iac, Option, SubOption, SubData, SubDataIac };
 
     static constexpr qsizetype kMaxStep = 5;  // the most one input byte can give out
     qsizetype scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype &budget);
     qsizetype inflateSome(const char *p, qsizetype n, QByteArray &out, qsizetype &budget);
+    // Follows the receiver through bytes that came out of the compressed stream.
+    void follow(char *p, qsizetype n);
 
     struct Stream;
     std::unique_ptr<Stream> m_z;
     Scan m_scan = Scan::Data;
+    qsizetype m_subLength = 0;  // bytes of the subnegotiation under way, as the receiver counts them
+    bool m_startable = false;   // the subnegotiation under way is IAC SB 86 with nothing after it yet
+    quint8 m_heldFrom = 0;      // the bytes of a possible start held back: from this one of its five
+    quint8 m_heldCount = 0;     // ... this many (those before were passed on)
     bool m_compressing = false;
     bool m_more = false;  // the limit stopped inflating: zlib may hold more output
     bool m_failed = false;

@@ -13,35 +13,114 @@ constexpr quint8 CHARSET_REQUEST = 1, CHARSET_ACCEPTED = 2, CHARSET_REJECTED = 3
 // Options we agree to: TRANSMIT-BINARY, ECHO, TERMINAL-TYPE, MSP. Agreeing changes nothing else.
 bool supported(quint8 option)
 {
-    return option == 0 || option == 1 || option == TERMINAL_TYPE || option == 90;
+    return option == 0 || option == ECHO || option == TERMINAL_TYPE || option == 90;
 }
 
 // A modern server is also agreed to: it may compress (WILL 86), learn the window size (DO 31), mark
-// prompts (WILL 25) and agree on a character set (either way round).
+// prompts (WILL 25) and agree on a character set (either way round). It is not offered our echo of
+// its text (DO ECHO): the client shows what the server sends and echoes only what is typed.
 bool agreed(quint8 command, quint8 option, const Options &o)
 {
-    if (supported(option))
-        return true;
     if (!o.modern)
-        return false;
+        return supported(option);
     if (command == WILL)
-        return option == COMPRESS2 || option == EOR || option == CHARSET;
-    return option == NAWS || option == CHARSET;
+        return supported(option) || option == COMPRESS2 || option == EOR || option == CHARSET;
+    return (supported(option) && option != ECHO) || option == NAWS || option == CHARSET;
 }
 
-void negotiate(quint8 command, quint8 option, const Options &o, QByteArray &replies)
+void send(QByteArray &replies, quint8 command, quint8 option)
 {
-    quint8 answer;
-    if (command == DO)
-        answer = agreed(command, option, o) ? WILL : WONT;
-    else if (command == WILL)
-        answer = agreed(command, option, o) ? DO : DONT;
-    else
-        return;  // WONT and DONT need no answer
-    const char reply[3] = {char(IAC), char(answer), char(option)};
+    const char reply[3] = {char(IAC), char(command), char(option)};
     replies.append(reply, 3);
-    if (o.modern && command == DO && option == NAWS)
+}
+
+// A side switched on at the server's request.
+void switchedOn(bool himSide, quint8 option, const Options &o, QByteArray &replies)
+{
+    if (!himSide && o.modern && option == NAWS)
         replies += Naws(o.columns, o.rows);  // the size goes with the agreement
+}
+
+// A side switched off.
+void switchedOff(State &s, bool himSide, quint8 option)
+{
+    if (!himSide && option == TERMINAL_TYPE)
+        s.typesTold = 0;  // asked for again, the names start over
+}
+
+// Marks the replies added since from as droppable.
+void markDroppable(QList<qsizetype> *droppable, qsizetype from, const QByteArray &replies)
+{
+    if (!droppable || replies.size() == from)
+        return;
+    if (!droppable->isEmpty() && droppable->last() == from)
+        droppable->last() = replies.size();  // joins the one before
+    else
+        *droppable << from << replies.size();
+}
+
+// The server's WILL, WONT, DO or DONT, answered as RFC 1143 says. A refusal changes nothing on either
+// side, so the refusal of a repeated request may be dropped.
+void negotiate(State &s, quint8 command, quint8 option, const Options &o, QByteArray &replies,
+               QList<qsizetype> *droppable)
+{
+    const bool himSide = command == WILL || command == WONT;
+    const bool on = command == WILL || command == DO;
+    Side &side = himSide ? s.him[option] : s.us[option];
+    const quint8 yes = himSide ? DO : WILL, no = himSide ? DONT : WONT;
+    if (!on && !himSide && option == TERMINAL_TYPE)
+        s.typesTold = 0;  // DONT TTYPE starts the names over, whatever was agreed
+    switch (side.q) {
+    case Q::No:
+        if (!on)
+            return;  // off already
+        if (agreed(command, option, o)) {
+            side.q = Q::Yes;
+            send(replies, yes, option);
+            switchedOn(himSide, option, o, replies);
+        } else {
+            const qsizetype from = replies.size();
+            send(replies, no, option);
+            markDroppable(droppable, from, replies);
+        }
+        return;
+    case Q::Yes:
+        if (on)
+            return;  // on already
+        side.q = Q::No;
+        send(replies, no, option);
+        switchedOff(s, himSide, option);
+        return;
+    case Q::WantNo:
+        if (!side.opposite) {
+            side.q = Q::No;  // as we asked (a WILL or DO here answers wrongly, and is taken as a no)
+            return;
+        }
+        side.opposite = false;
+        if (on) {
+            side.q = Q::Yes;  // an error of the server's, but the option is on
+            switchedOn(himSide, option, o, replies);
+        } else {
+            side.q = Q::WantYes;  // off as asked, and on again as asked since
+            send(replies, yes, option);
+        }
+        return;
+    case Q::WantYes:
+        if (!on) {
+            side.q = Q::No;
+            side.opposite = false;
+            return;
+        }
+        if (!side.opposite) {
+            side.q = Q::Yes;
+            switchedOn(himSide, option, o, replies);
+            return;
+        }
+        side.opposite = false;
+        side.q = Q::WantNo;  // on as asked, and off again as asked since
+        send(replies, no, option);
+        return;
+    }
 }
 
 void appendLatin1(QString &text, const char *from, qsizetype length)
@@ -71,11 +150,9 @@ const char kClassicType[] = {char(IAC), char(SB), char(TERMINAL_TYPE), char(IS),
                              '0', '0', char(IAC), char(SE)};
 
 // A modern server's whole subnegotiation, IAC SE reached.
-void subnegotiated(State &s, const Options &o, QByteArray &replies, bool &utf8Agreed)
+void subnegotiated(State &s, const Options &o, QByteArray &replies)
 {
     const QByteArray &b = s.sub;
-    if (s.subTooLong)
-        return;
     if (s.subOption == TERMINAL_TYPE && !b.isEmpty() && quint8(b[0]) == SEND) {
         // Client, terminal, then the MTTS flags, which stay the answer from then on.
         const quint8 n = s.typesTold < 2 ? s.typesTold++ : 2;
@@ -85,6 +162,7 @@ void subnegotiated(State &s, const Options &o, QByteArray &replies, bool &utf8Ag
         return;
     }
     if (s.subOption == CHARSET && !b.isEmpty() && quint8(b[0]) == CHARSET_REQUEST) {
+        // The text of a modern server is read as UTF-8 whatever is agreed; the answer only tells it so.
         QByteArray offer = b.sliced(1);
         if (offer.startsWith("[TTABLE]"))
             offer = offer.sliced(std::min<qsizetype>(offer.size(), 9));  // and its version byte
@@ -94,16 +172,15 @@ void subnegotiated(State &s, const Options &o, QByteArray &replies, bool &utf8Ag
             for (const QByteArray &name : offer.sliced(1).split(separator))
                 utf8 = utf8 || name.trimmed().toUpper() == "UTF-8";
         }
-        if (utf8) {
+        if (utf8)
             replies += subnegotiation(CHARSET, QByteArray(1, char(CHARSET_ACCEPTED)) + "UTF-8");
-            utf8Agreed = true;
-        } else {
+        else
             replies += subnegotiation(CHARSET, QByteArray(1, char(CHARSET_REJECTED)));
-        }
     }
 }
 
-void receive(State &state, const Options &o, QByteArrayView block, QString &text, QByteArray &replies, Result *events)
+void receive(State &state, const Options &o, QByteArrayView block, QString &text, QByteArray &replies,
+             QList<qsizetype> *promptEnds, QList<qsizetype> *droppable)
 {
     const char *p = block.data();
     const char *const end = p + block.size();
@@ -132,17 +209,13 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
                 state.command = b;
                 state.step = State::Option;
             } else {
-                if (o.modern && events && (b == GA || b == EOR_MARK))
-                    events->promptEnds.append(text.size());
+                if (o.modern && promptEnds && (b == GA || b == EOR_MARK))
+                    promptEnds->append(text.size());
                 state.step = State::Data;  // GA, NOP, SE and the like are dropped
             }
             break;
         case State::Option:
-            if (b == ECHO && (state.command == WILL || state.command == WONT))
-                state.serverEchoes = state.command == WILL;
-            if (o.modern && b == NAWS && (state.command == DO || state.command == DONT))
-                state.nawsAgreed = state.command == DO;
-            negotiate(state.command, b, o, replies);
+            negotiate(state, state.command, b, o, replies, droppable);
             state.step = State::Data;
             break;
         case State::SubOption:
@@ -150,12 +223,14 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
                 // Read whole up to IAC SE, none of it shown.
                 state.subOption = b;
                 state.sub.clear();
-                state.subTooLong = false;
                 state.step = State::SubData;
                 break;
             }
-            if (b == TERMINAL_TYPE)
+            if (b == TERMINAL_TYPE) {
+                const qsizetype from = replies.size();
                 replies.append(kClassicType, sizeof kClassicType);
+                markDroppable(droppable, from, replies);
+            }
             state.step = State::SubSkip;
             break;
         case State::SubSkip:
@@ -164,25 +239,31 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
             state.step = State::Data;
             break;
         case State::SubData:
-            if (b == IAC)
+            if (b == IAC) {
                 state.step = State::SubDataIac;
-            else if (state.sub.size() < kMaxSubnegotiation)
+            } else if (state.sub.size() < kMaxSubnegotiation) {
                 state.sub.append(char(b));
-            else
-                state.subTooLong = true;
+            } else {
+                // Never ended: given up, and this byte is the stream's again.
+                state.sub.clear();
+                state.step = State::Data;
+                --p;
+            }
             break;
         case State::SubDataIac:
             if (b == IAC) {
-                if (state.sub.size() < kMaxSubnegotiation)
+                if (state.sub.size() < kMaxSubnegotiation) {
                     state.sub.append(char(b));
-                else
-                    state.subTooLong = true;
-                state.step = State::SubData;
+                    state.step = State::SubData;
+                } else {
+                    state.sub.clear();
+                    text.append(QChar(IAC));
+                    state.step = State::Data;
+                }
             } else if (b == SE) {
-                bool utf8 = false;
-                subnegotiated(state, o, replies, utf8);
-                if (utf8 && events)
-                    events->utf8Agreed = true;
+                const qsizetype from = replies.size();
+                subnegotiated(state, o, replies);
+                markDroppable(droppable, from, replies);
                 state.sub.clear();
                 state.step = State::Data;
             } else {
@@ -200,19 +281,24 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
 
 void Receive(State &state, QByteArrayView block, QString &text, QByteArray &replies)
 {
-    receive(state, Options{}, block, text, replies, nullptr);
+    receive(state, Options{}, block, text, replies, nullptr, nullptr);
+}
+
+void Receive(State &state, QByteArrayView block, QString &text, QByteArray &replies, QList<qsizetype> &droppable)
+{
+    receive(state, Options{}, block, text, replies, nullptr, &droppable);
 }
 
 Result Receive(State &state, QByteArrayView block)
 {
     Result r;
-    Receive(state, block, r.text, r.replies);
+    receive(state, Options{}, block, r.text, r.replies, nullptr, &r.droppable);
     return r;
 }
 
 void Receive(State &state, const Options &options, QByteArrayView block, Result &out)
 {
-    receive(state, options, block, out.text, out.replies, &out);
+    receive(state, options, block, out.text, out.replies, &out.promptEnds, &out.droppable);
 }
 
 Result Receive(State &state, const Options &options, QByteArrayView block)
@@ -220,6 +306,33 @@ Result Receive(State &state, const Options &options, QByteArrayView block)
     Result r;
     Receive(state, options, block, r);
     return r;
+}
+
+void Request(State &state, bool himSide, quint8 option, bool on, QByteArray &replies)
+{
+    Side &side = himSide ? state.him[option] : state.us[option];
+    const quint8 yes = himSide ? DO : WILL, no = himSide ? DONT : WONT;
+    switch (side.q) {
+    case Q::No:
+        if (on) {
+            side.q = Q::WantYes;
+            send(replies, yes, option);
+        }
+        return;
+    case Q::Yes:
+        if (!on) {
+            side.q = Q::WantNo;
+            send(replies, no, option);
+            switchedOff(state, himSide, option);
+        }
+        return;
+    case Q::WantNo:
+        side.opposite = on;  // on: asked for again once the server lets it go
+        return;
+    case Q::WantYes:
+        side.opposite = !on;
+        return;
+    }
 }
 
 QByteArray Naws(int columns, int rows)

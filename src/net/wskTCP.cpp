@@ -37,10 +37,22 @@ bool answeredInPlainText(const QString &error)
 }
 }
 
-wskTCP::wskTCP(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)), m_handshake(new QTimer(this))
+wskTCP::wskTCP(QObject *parent)
+    : QObject(parent), m_socket(new QSslSocket(this)), m_handshake(new QTimer(this)), m_stall(new QTimer(this))
 {
     m_handshake->setSingleShot(true);
     connect(m_handshake, &QTimer::timeout, this, &wskTCP::onHandshakeTimeout);
+    m_stall->setSingleShot(true);
+    m_stall->setInterval(kStallMs);
+    // Started when what waits reaches the limit; stopped once the server has taken half of it.
+    connect(m_stall, &QTimer::timeout, this, [this] {
+        if (m_state == 7 && m_socket->bytesToWrite() > kSendLimit / 2)
+            stopped();
+    });
+    connect(m_socket, &QSslSocket::bytesWritten, this, [this] {
+        if (m_stall->isActive() && m_socket->bytesToWrite() <= kSendLimit / 2)
+            m_stall->stop();
+    });
     connect(m_socket, &QSslSocket::stateChanged, this,
             [this](QAbstractSocket::SocketState s) { onStateChanged(int(s)); });
     // The socket reports the host found only after it has started connecting: connecting stays.
@@ -93,6 +105,8 @@ void wskTCP::Connect(const QString &host, quint16 port, bool secure)
     abortQuietly();
     m_state = 4;
     ++m_connection;
+    m_stopped = false;
+    m_stall->stop();
     m_secure = secure;
     m_trust = {};
     if (!secure) {
@@ -136,6 +150,17 @@ void wskTCP::Close()
 {
     abortQuietly();
     m_state = 0;
+    m_stall->stop();
+}
+
+// Whether adding more would pass the limit of what waits: what the system takes at once is handed
+// to it first.
+bool wskTCP::overLimit(qint64 adding)
+{
+    if (m_socket->bytesToWrite() + adding <= kSendLimit)
+        return false;
+    m_socket->flush();
+    return m_socket->bytesToWrite() + adding > kSendLimit;
 }
 
 void wskTCP::onHandshakeTimeout()
@@ -195,8 +220,54 @@ void wskTCP::releasePeer()
 
 void wskTCP::SendData(const QByteArray &bytes)
 {
-    if (m_state == 7)
-        m_socket->write(bytes);
+    if (m_state != 7 || m_stopped)
+        return;
+    if (overLimit(bytes.size())) {
+        if (m_socket->bytesToWrite() + bytes.size() > kSendMax) {
+            stopped();
+            return;
+        }
+        if (!m_stall->isActive())
+            m_stall->start();
+    }
+    m_socket->write(bytes);
+}
+
+bool wskTCP::SendReply(const QByteArray &bytes)
+{
+    if (m_state != 7 || m_stopped)
+        return false;
+    if (overLimit(bytes.size())) {
+        if (!m_stall->isActive())
+            m_stall->start();
+        return false;
+    }
+    m_socket->write(bytes);
+    return true;
+}
+
+qint64 wskTCP::BytesToWrite() const
+{
+    return m_socket->bytesToWrite();
+}
+
+void wskTCP::SetStallLimit(int ms)
+{
+    m_stall->setInterval(ms);
+}
+
+// The server takes nothing more: the connection ends with the reason, out of the sender's own call.
+void wskTCP::stopped()
+{
+    m_stopped = true;
+    m_stall->stop();
+    const quint32 number = m_connection;
+    QTimer::singleShot(0, this, [this, number] {
+        if (m_connection != number || m_state != 7)
+            return;
+        m_state = 9;
+        emit Error(10055, QStringLiteral("The server has stopped reading what is sent to it"));
+    });
 }
 
 QByteArray wskTCP::GetData()

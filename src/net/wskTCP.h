@@ -40,7 +40,19 @@ public:
     void Close();
     int State() const { return m_state; }
     // Sends the bytes as they are (callers choose the encoding). Nothing goes out unless connected.
+    // Never dropped: past kSendMax waiting to be sent the connection ends with an error instead.
     void SendData(const QByteArray &bytes);
+    // An answer the server asks for again when it needs it (a terminal type, the identification, the
+    // window size): dropped when more than kSendLimit waits to be sent. True when it was queued.
+    bool SendReply(const QByteArray &bytes);
+    // Bytes written and not yet taken by the system.
+    qint64 BytesToWrite() const;
+    // How long what waits may stay at the limit before the server counts as no longer reading.
+    void SetStallLimit(int ms);
+
+    static constexpr qint64 kSendLimit = 256 * 1024;
+    static constexpr qint64 kSendMax = 512 * 1024;
+    static constexpr int kStallMs = 30000;
     // Every byte that arrived and was not yet taken.
     QByteArray GetData();
     qint64 BytesReceived() const;
@@ -66,6 +78,8 @@ private:
     void watchPeer();
     bool peerReset() const;
     void releasePeer();
+    bool overLimit(qint64 adding);
+    void stopped();
 
     QSslSocket *m_socket;
     int m_state = 0;
@@ -80,6 +94,8 @@ private:
     // A second descriptor of the connection, kept so that once the socket has closed its own it can
     // still tell a reset from an orderly close; -1 when none.
     int m_peer = -1;
+    QTimer *m_stall;
+    bool m_stopped = false;  // the server stopped reading: the error is on its way
 };
 
 // The program's one MUD connection.

@@ -1,6 +1,7 @@
 #include "term/WindowSize.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QScrollBar>
@@ -8,6 +9,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -24,7 +26,9 @@ public:
             if (m_view)
                 m_told(WindowSize::InCharacters(*m_view));
         });
-        view->viewport()->installEventFilter(this);
+        // The area, not the view: the view shrinks while the scroll-back pane or the find bar is open.
+        QWidget *area = view->parentWidget() ? view->parentWidget() : view->viewport();
+        area->installEventFilter(this);
     }
 
 protected:
@@ -46,13 +50,17 @@ namespace WindowSize {
 
 QSize InCharacters(const QTextEdit &view)
 {
-    const QFontMetrics metrics(view.font());
-    const int margin = int(2 * view.document()->documentMargin());
-    const int width = view.viewport()->width() - margin, height = view.viewport()->height() - margin;
-    const int advance = metrics.horizontalAdvance(QLatin1Char('M')), line = metrics.lineSpacing();
+    const QFontMetricsF metrics(view.font());
+    const qreal margin = 2 * view.document()->documentMargin();
+    // The view takes the area's whole height when nothing else is open beside it; its frame stays.
+    const int frame = view.height() - view.viewport()->height();
+    const int areaHeight = view.parentWidget() ? view.parentWidget()->height() : view.height();
+    const qreal width = view.viewport()->width() - margin, height = areaHeight - frame - margin;
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M')), line = metrics.lineSpacing();
     if (advance <= 0 || line <= 0 || width <= 0 || height <= 0)
         return QSize(0, 0);
-    return QSize(width / advance, height / line);
+    // Rounded down: a server that fills the reported width must never see its lines wrapped.
+    return QSize(int(std::floor(width / advance)), int(std::floor(height / line)));
 }
 
 void Watch(QTextEdit *view, std::function<void(QSize)> told)

@@ -52,10 +52,11 @@ class LoopbackTest : public QObject {
 
     // Replies go out while a block is received, before the next block is looked at: once the answer to
     // a last request is in, everything sent before it is in too, so this proves nothing else was sent.
+    // An option nobody agrees to is refused every time it is asked for.
     void expectNothingMoreSent()
     {
-        mudSends(bytes("<IAC><253><1>"));
-        expectReceived(bytes("<IAC><251><1>"));
+        mudSends(bytes("<IAC><253><201>"));
+        expectReceived(bytes("<IAC><252><201>"));
     }
 
 private slots:

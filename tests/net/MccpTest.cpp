@@ -1,8 +1,11 @@
 #include "Notation.h"
 #include "TestRunner.h"
 #include "net/Mccp.h"
+#include "net/TelnetReceiver.h"
 
 #include <QTest>
+
+#include <functional>
 
 #include <zlib.h>
 
@@ -103,39 +106,76 @@ private slots:
         QCOMPARE(r.out, plain);
     }
 
-    // Telnet that only looks like the start, read as the receiver reads it, passes unchanged.
+    // Telnet that only looks like the start, read as the receiver reads a modern server, passes
+    // unchanged; a start is taken wherever the receiver would read one.
     void startLookalikes_data()
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<bool>("compressing");
-        QTest::newRow("escaped iac in front") << "<IAC><IAC><250><86><IAC><240>" << false;
-        QTest::newRow("option byte 255") << "<IAC><251><IAC><250><86><IAC><240>" << false;
-        QTest::newRow("other option") << "<IAC><250><85><IAC><240>" << false;
-        QTest::newRow("sb 86 with data") << "<IAC><250><86>x<IAC><240>" << false;
-        QTest::newRow("sb 86 iac iac") << "<IAC><250><86><IAC><IAC><240>" << false;
-        QTest::newRow("sb 86 iac other") << "<IAC><250><86><IAC><241>" << false;
-        QTest::newRow("lone iac at the end") << "ab<IAC>" << false;
-        QTest::newRow("start after a failed start") << "<IAC><250><86><IAC><IAC><250><86><IAC><240>" << true;
-        QTest::newRow("start after a subnegotiation")
-            << "<IAC><250><24><1><IAC><240><IAC><250><86><IAC><240>" << true;
+        QTest::addColumn<QString>("out");  // what comes out before the compressed stream, when it starts
+        QTest::newRow("escaped iac in front") << "<IAC><IAC><250><86><IAC><240>" << false << "";
+        QTest::newRow("option byte 255") << "<IAC><251><IAC><250><86><IAC><240>" << false << "";
+        QTest::newRow("other option") << "<IAC><250><85><IAC><240>" << false << "";
+        QTest::newRow("sb 86 with data") << "<IAC><250><86>x<IAC><240>" << false << "";
+        QTest::newRow("sb 86 iac iac") << "<IAC><250><86><IAC><IAC><240>" << false << "";
+        QTest::newRow("sb 86 iac other") << "<IAC><250><86><IAC><241>" << false << "";
+        QTest::newRow("lone iac at the end") << "ab<IAC>" << false << "";
+        // A subnegotiation of 86 with the body 255 SB 86, ended by IAC SE.
+        QTest::newRow("lookalike inside sb 86") << "<IAC><250><86><IAC><IAC><250><86><IAC><240>" << false << "";
+        QTest::newRow("lookalike inside another subnegotiation") << "<IAC><250><24><IAC><IAC><250><86><IAC><240>"
+                                                                  << false << "";
+        QTest::newRow("start after a failed start") << "<IAC><250><86><IAC><241><IAC><250><86><IAC><240>" << true
+                                                    << "<IAC><250><86><IAC><241>";
+        QTest::newRow("start after a subnegotiation") << "<IAC><250><24><1><IAC><240><IAC><250><86><IAC><240>" << true
+                                                      << "<IAC><250><24><1><IAC><240>";
+        // Its IAC ends the other subnegotiation too, so it is passed on: the receiver reads the start
+        // as a subnegotiation ended by a NOP.
+        QTest::newRow("start ending another subnegotiation") << "<IAC><250><24><1><IAC><250><86><IAC><240>" << true
+                                                             << "<IAC><250><24><1><IAC><250><86><IAC><241>";
+        QTest::newRow("start after an abandoned subnegotiation")
+            << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y<IAC><250><86><IAC><240>" << true
+            << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y";
+        // At the cap the escaped 255 is text, and the lookalike after it plain data.
+        QTest::newRow("lookalike at the cap") << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x')
+                                                     + "<IAC><IAC><250><86><IAC><240>"
+                                              << false << "";
+        QTest::newRow("start just before the cap") << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
+                                                          + "<IAC><IAC><IAC><250><86><IAC><240>"
+                                                   << true << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
+                                                          + "<IAC><IAC><IAC><250><86><IAC><241>";
     }
     void startLookalikes()
     {
         QFETCH(QString, in);
         QFETCH(bool, compressing);
+        QFETCH(QString, out);
         const QByteArray b = bytes(in);
         Mccp m;
-        QByteArray out;
-        QVERIFY(m.Feed(b, out));
+        QByteArray got;
+        QVERIFY(m.Feed(b, got));
         QCOMPARE(m.Compressing(), compressing);
         if (compressing) {
-            QVERIFY(b.endsWith(start()));
-            QCOMPARE(notation(out), notation(b.chopped(start().size())));
+            QCOMPARE(notation(got), notation(bytes(out)));
         } else {
             // A cut-off possible start is held; the next block shows what it was.
-            QVERIFY(m.Feed("!", out));
-            QCOMPARE(notation(out), notation(b + "!"));
+            QVERIFY(m.Feed("!", got));
+            QCOMPARE(notation(got), notation(b + "!"));
         }
+    }
+
+    // A start inside the compressed stream means nothing, and one the compressed stream's end cuts
+    // starts the next: either way the receiver reads a subnegotiation ended by a NOP.
+    void startsAroundTheCompressedStream()
+    {
+        const QByteArray inside = start() + deflated(bytes(u"a<IAC><250><86><IAC><240>b"_qs)) + "c";
+        Run r = feed({inside});
+        QVERIFY(r.ok);
+        QCOMPARE(notation(r.out), notation(bytes(u"a<IAC><250><86><IAC><241>bc"_qs)));
+        const QByteArray across = start() + deflated(bytes(u"a<IAC><250><86>"_qs)) + bytes(u"<IAC><240>"_qs)
+                                  + deflated("again") + "plain";
+        r = feed({across});
+        QVERIFY(r.ok);
+        QCOMPARE(notation(r.out), notation(bytes(u"a<IAC><250><86><IAC><241>againplain"_qs)));
     }
 
     // A burst the size of a long session's flood, in packet-sized blocks.
@@ -228,6 +268,102 @@ private slots:
         QCOMPARE(later, QByteArray());
         m.Reset();
         QCOMPARE(m.Feed("plain again"), QByteArray("plain again"));
+    }
+
+    // A reset (a new connection) forgets whatever the last one left: a part of a possible start, input
+    // held back by the limit, a compressed stream under way.
+    void resetForgetsWhatWaits_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("part of a start") << bytes(u"ab<IAC><250><86>"_qs) << false;
+        QTest::newRow("inside the compressed stream") << start() + deflated("You are in a maze.\r\n").chopped(6) << false;
+        QTest::newRow("held by the limit") << start() + deflated(QByteArray(8 << 20, 'z'), 9) << true;
+    }
+    void resetForgetsWhatWaits()
+    {
+        QFETCH(QByteArray, left);
+        QFETCH(bool, pending);
+        Mccp m;
+        QByteArray before;
+        QVERIFY(m.Feed(left, before));
+        QCOMPARE(m.Pending(), pending);
+        m.Reset();
+        QVERIFY(!m.Pending() && !m.Compressing());
+        QByteArray after;
+        QVERIFY(m.Feed(bytes(u"Plain text.<CR><LF><IAC><250><24><1><IAC><240>"_qs), after));
+        QCOMPARE(notation(after), u"Plain text.<CR><LF><IAC><250><24><1><IAC><240>"_qs);
+        QVERIFY(!m.Pending());
+    }
+
+    // The receiver, reading what comes out, never meets a start sequence: every start it would read
+    // was taken out, wherever it stood and however the stream was cut.
+    void receiverNeverSeesTheStart()
+    {
+        quint32 seed = 12345;
+        auto next = [&seed](quint32 n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        const QByteArray options = bytes(u"<0><1><24><31><86><201><250><255><240>"_qs);
+        std::function<QByteArray(bool)> token = [&](bool inCompressed) -> QByteArray {
+            switch (next(inCompressed ? 7 : 9)) {
+            case 0: return "Text.\r\n";
+            case 1: return bytes(u"<IAC><IAC>"_qs);
+            case 2: return QByteArray(1, '\xff') + char(251 + next(4)) + options[next(options.size())];
+            case 3: return QByteArray(1, '\xff') + char(next(2) ? 241 : 249);
+            case 4: {  // a subnegotiation, ended or not, with escaped or stray IACs in it
+                QByteArray b = bytes(u"<IAC><250>"_qs) + options[next(options.size())];
+                for (quint32 i = next(6); i > 0; --i)
+                    b += next(3) == 0 ? bytes(u"<IAC><IAC>"_qs) : QByteArray(1, char(next(256)));
+                if (next(3))
+                    b += bytes(u"<IAC><240>"_qs);
+                return b;
+            }
+            case 5: return QByteArray(1, char(options[next(options.size())]));
+            case 6: return start();
+            case 7: return bytes(u"<IAC><250><201>"_qs) + QByteArray(TelnetReceiver::kMaxSubnegotiation - 2 + next(4), 'x');
+            default: {
+                // A compressed stream whose text may end inside a command.
+                QByteArray plain;
+                for (quint32 i = 1 + next(5); i > 0; --i)
+                    plain += token(true);
+                const char *const tails[] = {"", "\xff", "\xff\xfa", "\xff\xfa\x18" "a", "\xff\xfa\x56"};
+                plain += tails[next(5)];
+                return start() + deflated(plain);
+            }
+            }
+        };
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray stream;
+            for (quint32 i = 1 + next(12); i > 0; --i) {
+                stream += token(false);
+            }
+            QList<QByteArray> blocks;
+            for (qsizetype at = 0; at < stream.size();) {
+                const qsizetype n = std::min<qsizetype>(stream.size() - at, 1 + next(9));
+                blocks << stream.sliced(at, n);
+                at += n;
+            }
+            const Run r = feed(blocks);
+            TelnetReceiver::State state;
+            TelnetReceiver::Options o;
+            o.modern = true;
+            TelnetReceiver::Result read;
+            // The receiver's state is looked at before every SE, the only byte that can end a start.
+            for (qsizetype at = 0; at < r.out.size();) {
+                const qsizetype se = r.out.indexOf('\xf0', at);
+                const qsizetype to = se < 0 ? r.out.size() : se;
+                TelnetReceiver::Receive(state, o, QByteArrayView(r.out).sliced(at, to - at), read);
+                if (se < 0)
+                    break;
+                const bool seen = state.step == TelnetReceiver::State::SubDataIac && state.subOption == 86
+                                  && state.sub.isEmpty();
+                QVERIFY2(!seen, qPrintable(QStringLiteral("round %1 at %2: %3").arg(round).arg(se).arg(notation(stream))));
+                TelnetReceiver::Receive(state, o, QByteArrayView(r.out).sliced(se, 1), read);
+                at = se + 1;
+            }
+        }
     }
 };
 TW_REGISTER_TEST(MccpTest)

@@ -207,6 +207,46 @@ private slots:
         QTRY_COMPARE(sinceConnect(), QStringLiteral("Attempting connection to: Loop\nHello again.\n"));
     }
 
+    // A connection that ends inside its compressed stream leaves nothing of it to the next one, which
+    // is plain from its first byte: whether the server closed, or the player left.
+    void compressedConnectionEndsThenPlain_data()
+    {
+        QTest::addColumn<bool>("serverCloses");
+        QTest::addColumn<bool>("held");  // the compressed stream still had output waiting at the end
+        QTest::newRow("server closes") << true << false;
+        QTest::newRow("player disconnects") << false << false;
+        QTest::newRow("player disconnects during a burst") << false << true;
+    }
+    void compressedConnectionEndsThenPlain()
+    {
+        QFETCH(bool, serverCloses);
+        QFETCH(bool, held);
+        MainFixture f;
+        ModernServer::SetModern(QStringLiteral("Loop"), true);
+        LoopbackMud first;
+        QVERIFY(f.connectTo(first));
+        QByteArray inside;
+        for (int i = 0; !held && i < 3000; ++i)
+            inside += "Inside the stream, line " + QByteArray::number(i * 7919 % 100003) + ".\r\n";
+        if (held)
+            inside = QByteArray(8 << 20, 'z');
+        const QByteArray z = deflated(inside);
+        first.send(bytes({IAC, WILL, 86}) + "Before.\r\n" + kStart + z.first(z.size() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(sinceConnect().contains(held ? QStringLiteral("zzzz") : QStringLiteral("Inside the stream, line")),
+                                 20000);
+        if (serverCloses) {
+            first.client->disconnectFromHost();
+            QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+        }
+        LoopbackMud next;
+        QVERIFY(reconnect(f, next));
+        next.send("Plain text after.\r\n");
+        QTRY_VERIFY2_WITH_TIMEOUT(sinceConnect().endsWith(QStringLiteral("Plain text after.\n")),
+                                  qPrintable(sinceConnect().right(200)), 20000);
+        QCOMPARE(sinceConnect(), QStringLiteral("Attempting connection to: Loop\nPlain text after.\n"));
+        QVERIFY(App().IsConnected);
+    }
+
     // A prompt marked by EOR or GA ends a line for the triggers without a line break on screen; without
     // the choice the marks are dropped and the prompt waits for its line end, as always.
     void promptEnds_data()

@@ -72,6 +72,7 @@ private slots:
         QTest::newRow("DO ECHO is ours to do") << QStringList{"<IAC><253><1>"} << false;
         QTest::newRow("WILL of another option") << QStringList{"<IAC><251><3>"} << false;
         QTest::newRow("escaped IAC then 251 1") << QStringList{"<IAC><IAC><251><1>"} << false;
+        QTest::newRow("asked again after WONT") << QStringList{"<IAC><251><1>", "<IAC><252><1>", "<IAC><251><1>"} << true;
     }
     void serverEchoRequest()
     {
@@ -82,7 +83,7 @@ private slots:
         QByteArray replies;
         for (const QString &b : blocks)
             TelnetReceiver::Receive(state, bytes(b), text, replies);
-        QCOMPARE(state.serverEchoes, echoes);
+        QCOMPARE(state.ServerEchoes(), echoes);
     }
 
     void replies_data()
@@ -101,7 +102,16 @@ private slots:
         row("will known", {"<IAC><251><1>"}, "", "<IAC><253><1>");
         row("will unknown", {"<IAC><251><201>"}, "", "<IAC><254><201>");
         row("wont and dont", {"a<IAC><252><1>b<IAC><254><24>c<IAC><252><201>"}, "abc", "");
-        row("every request answered", {"<IAC><253><24><IAC><253><24>"}, "", "<IAC><251><24><IAC><251><24>");
+        row("an offer of what is in force is not answered", {"<IAC><253><24><IAC><253><24><IAC><251><1><IAC><251><1>"},
+            "", "<IAC><251><24><IAC><253><1>");
+        row("a refusal is repeated", {"<IAC><253><31><IAC><253><31>"}, "", "<IAC><252><31><IAC><252><31>");
+        row("dont answered wont when on", {"<IAC><253><24>a<IAC><254><24>b<IAC><254><24>"}, "ab",
+            "<IAC><251><24><IAC><252><24>");
+        row("wont answered dont when on", {"<IAC><251><1><IAC><252><1><IAC><252><1>"}, "", "<IAC><253><1><IAC><254><1>");
+        row("password asked twice", {"<IAC><251><1>", "<IAC><252><1>", "<IAC><251><1>"}, "",
+            "<IAC><253><1><IAC><254><1><IAC><253><1>");
+        row("acknowledging every acknowledgement ends", {"<IAC><251><1><IAC><251><1><IAC><253><0><IAC><253><0>"
+            "<IAC><251><201><IAC><252><201><IAC><253><31><IAC><254><31>"}, "", "<IAC><253><1><IAC><251><0><IAC><254><201><IAC><252><31>");
         row("escaped 255", {"a<IAC><IAC>b"}, "a<IAC>b", "");
         row("terminal type send", {"x<IAC><250><24><1><IAC><240>y"}, "xy",
             "<IAC><250><24><0>DEC-VT100<IAC><240>");
@@ -134,7 +144,7 @@ private slots:
         const auto o = feed(options(u"80x24 tls reader"_qs), raw);
         QCOMPARE(notation(o.text), notation(r.text));
         QCOMPARE(notation(o.replies), notation(r.replies));
-        QVERIFY(o.promptEnds.isEmpty() && !o.utf8Agreed);
+        QVERIFY(o.promptEnds.isEmpty());
     }
 
     void optionAnswers_data()
@@ -144,11 +154,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("replies");
         QTest::addColumn<QList<qsizetype>>("prompts");
-        QTest::addColumn<bool>("utf8");
         auto row = [](const char *name, const char *with, QStringList blocks, const char *text, const char *replies,
-                      QList<qsizetype> prompts = {}, bool utf8 = false) {
+                      QList<qsizetype> prompts = {}) {
             QTest::newRow(name) << QString::fromLatin1(with) << blocks << QString::fromLatin1(text)
-                                << QString::fromLatin1(replies) << prompts << utf8;
+                                << QString::fromLatin1(replies) << prompts;
         };
         row("compression refused", "80x24", {"<IAC><251><86>"}, "", "<IAC><254><86>");
         row("compression accepted", "modern", {"<IAC><251><86>"}, "", "<IAC><253><86>");
@@ -171,9 +180,9 @@ private slots:
         row("charset asked for", "modern", {"<IAC><253><42>"}, "", "<IAC><251><42>");
         row("charset refused classic", "", {"<IAC><251><42><IAC><253><42>"}, "", "<IAC><254><42><IAC><252><42>");
         row("utf-8 among others", "modern", {"<IAC><250><42><1>;ISO-8859-1;utf-8<IAC><240>"}, "",
-            "<IAC><250><42><2>UTF-8<IAC><240>", {}, true);
+            "<IAC><250><42><2>UTF-8<IAC><240>");
         row("utf-8 in a translation table request", "modern", {"<IAC><250><42><1>[TTABLE]<1> UTF-8 US-ASCII<IAC><240>"},
-            "", "<IAC><250><42><2>UTF-8<IAC><240>", {}, true);
+            "", "<IAC><250><42><2>UTF-8<IAC><240>");
         row("no utf-8 on offer", "modern", {"<IAC><250><42><1>;ISO-8859-1;UTF-16<IAC><240>"}, "",
             "<IAC><250><42><3><IAC><240>");
         row("eor accepted", "modern", {"<IAC><251><25>"}, "", "<IAC><253><25>");
@@ -183,10 +192,21 @@ private slots:
         row("subnegotiation cut anywhere", "modern", {"<IAC><250>", "<24>", "<1><IAC>", "<240>x"}, "x",
             "<IAC><250><24><0>TWCLIENT<IAC><240>");
         row("other subnegotiations hidden", "modern", {"a<IAC><250><201>data<IAC><IAC><IAC><240>b"}, "ab", "");
-        row("command inside a subnegotiation ends it", "modern", {"<IAC><250><42><1>;UTF-8<IAC><253><1>z"}, "z",
-            "<IAC><251><1>");
+        row("command inside a subnegotiation ends it", "modern", {"<IAC><250><42><1>;UTF-8<IAC><253><24>z"}, "z",
+            "<IAC><251><24>");
         row("what a server may not ask", "modern", {"<IAC><253><86><IAC><251><31><IAC><253><25>"}, "",
             "<IAC><252><86><IAC><254><31><IAC><252><25>");
+        row("our echo refused", "modern", {"<IAC><253><1><IAC><251><1>"}, "", "<IAC><252><1><IAC><253><1>");
+        row("classic agrees to echo", "", {"<IAC><253><1>"}, "", "<IAC><251><1>");
+        row("window size once, ended, agreed again", "modern 80x24",
+            {"<IAC><253><31><IAC><253><31>", "<IAC><254><31><IAC><254><31><IAC><253><31>"}, "",
+            "<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240><IAC><252><31>"
+            "<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240>");
+        row("dont ttype starts the names over", "modern",
+            {"<IAC><253><24><IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>",
+             "<IAC><254><24><IAC><253><24><IAC><250><24><1><IAC><240>"}, "",
+            "<IAC><251><24><IAC><250><24><0>TWCLIENT<IAC><240><IAC><250><24><0>XTERM-256COLOR<IAC><240>"
+            "<IAC><252><24><IAC><251><24><IAC><250><24><0>TWCLIENT<IAC><240>");
     }
     void optionAnswers()
     {
@@ -195,7 +215,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, replies);
         QFETCH(QList<qsizetype>, prompts);
-        QFETCH(bool, utf8);
         QList<QByteArray> raw;
         for (const QString &b : blocks)
             raw << bytes(b);
@@ -203,7 +222,6 @@ private slots:
         QCOMPARE(notation(r.text), notation(bytes(text)));
         QCOMPARE(notation(r.replies), notation(bytes(replies)));
         QCOMPARE(r.promptEnds, prompts);
-        QCOMPARE(r.utf8Agreed, utf8);
     }
 
     void modernCutGivesTheSameResult()
@@ -213,11 +231,9 @@ private slots:
         const auto whole = feed(o, {s});
         QCOMPARE(notation(whole.text), QStringLiteral("abHP: 20>cde"));
         QCOMPARE(whole.promptEnds, (QList<qsizetype>{9, 11}));
-        QVERIFY(whole.utf8Agreed);
         for (qsizetype cut = 0; cut <= s.size(); ++cut) {
             const auto r = feed(o, {s.first(cut), s.sliced(cut)});
-            QVERIFY2(r.text == whole.text && r.replies == whole.replies && r.promptEnds == whole.promptEnds
-                         && r.utf8Agreed,
+            QVERIFY2(r.text == whole.text && r.replies == whole.replies && r.promptEnds == whole.promptEnds,
                      qPrintable(QString::number(cut)));
         }
     }
@@ -238,6 +254,118 @@ private slots:
         const auto r = feed(single);
         QCOMPARE(r.text, whole.text);
         QCOMPARE(r.replies, whole.replies);
+    }
+
+    // A subnegotiation that never ends is given up at its size cap; what follows is the stream again.
+    void unendedSubnegotiationIsAbandoned_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        const QByteArray lines = "Line one.\r\nLine two.\r\n";
+        QTest::newRow("plain body") << QByteArray(TelnetReceiver::kMaxSubnegotiation, 'x') + lines << QString::fromLatin1(lines);
+        QTest::newRow("escaped 255 at the cap") << QByteArray(TelnetReceiver::kMaxSubnegotiation, 'x') + "\xff\xff" + lines
+                                                << QChar(255) + QString::fromLatin1(lines);
+        QTest::newRow("commands after it") << QByteArray(TelnetReceiver::kMaxSubnegotiation, 'x') + "ok\xff\xfd\x18" + lines
+                                           << "ok" + QString::fromLatin1(lines);
+    }
+    void unendedSubnegotiationIsAbandoned()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        const QByteArray s = "Before." + bytes(QStringLiteral("<IAC><250><201>")) + body;
+        const auto whole = feed(options(u"modern"_qs), {s});
+        QCOMPARE(whole.text, "Before." + shown);
+        QList<QByteArray> single;
+        for (const char c : s)
+            single << QByteArray(1, c);
+        QCOMPARE(feed(options(u"modern"_qs), single).text, whole.text);
+    }
+
+    // Our own requests, and the server's answers to them, through the queue bit.
+    void ownRequests_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // "him+ 1" asks, "us- 24" withdraws; anything else is received
+        QTest::addColumn<QString>("replies");
+        QTest::addColumn<int>("q");  // the state of option 1 or 24 at the end
+        using Q = TelnetReceiver::Q;
+        QTest::newRow("asked, agreed") << QStringList{"him+ 1", "<IAC><251><1>"} << QStringLiteral("<IAC><253><1>") << int(Q::Yes);
+        QTest::newRow("asked, refused") << QStringList{"him+ 1", "<IAC><252><1>"} << QStringLiteral("<IAC><253><1>") << int(Q::No);
+        QTest::newRow("asked twice") << QStringList{"him+ 1", "him+ 1"} << QStringLiteral("<IAC><253><1>") << int(Q::WantYes);
+        QTest::newRow("asked on, then off before the answer")
+            << QStringList{"him+ 1", "him- 1", "<IAC><251><1>"} << QStringLiteral("<IAC><253><1><IAC><254><1>") << int(Q::WantNo);
+        QTest::newRow("and the server lets go")
+            << QStringList{"him+ 1", "him- 1", "<IAC><251><1>", "<IAC><252><1>"} << QStringLiteral("<IAC><253><1><IAC><254><1>") << int(Q::No);
+        QTest::newRow("off, on again before the answer")
+            << QStringList{"<IAC><251><1>", "him- 1", "him+ 1", "<IAC><252><1>"} << QStringLiteral("<IAC><253><1><IAC><254><1><IAC><253><1>")
+            << int(Q::WantYes);
+        QTest::newRow("on, off, on before the answer")
+            << QStringList{"him+ 1", "him- 1", "him+ 1", "<IAC><251><1>"} << QStringLiteral("<IAC><253><1>") << int(Q::Yes);
+        QTest::newRow("offered, taken") << QStringList{"us+ 24", "<IAC><253><24>"} << QStringLiteral("<IAC><251><24>") << int(Q::Yes);
+        QTest::newRow("withdrawn") << QStringList{"<IAC><253><24>", "us- 24", "<IAC><254><24>"}
+                                   << QStringLiteral("<IAC><251><24><IAC><252><24>") << int(Q::No);
+        QTest::newRow("offered, declined") << QStringList{"us+ 24", "<IAC><254><24>"} << QStringLiteral("<IAC><251><24>") << int(Q::No);
+    }
+    void ownRequests()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, replies);
+        QFETCH(int, q);
+        TelnetReceiver::State state;
+        QString text;
+        QByteArray sent;
+        quint8 option = 0;
+        bool him = true;
+        for (const QString &step : steps) {
+            if (step.startsWith(u"him") || step.startsWith(u"us")) {
+                him = step.startsWith(u"him");
+                option = quint8(step.section(u' ', 1).toInt());
+                TelnetReceiver::Request(state, him, option, step.contains(u'+'), sent);
+            } else {
+                const QByteArray b = bytes(step);
+                option = quint8(b.back());
+                him = quint8(b[1]) == 251 || quint8(b[1]) == 252;
+                TelnetReceiver::Receive(state, b, text, sent);
+            }
+        }
+        QCOMPARE(notation(sent), notation(bytes(replies)));
+        QCOMPARE(int((him ? state.him : state.us)[option].q), q);
+        QVERIFY(text.isEmpty());
+    }
+
+    // What may be dropped when the server does not read: refusals and subnegotiation answers, which a
+    // repeated request asks for again; never an answer that changes an option.
+    void droppableAnswers_data()
+    {
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("classic") << QStringLiteral("") << QStringLiteral("<IAC><253><24><IAC><250><24><1><IAC><240><IAC><253><31><IAC><254><24>")
+                                 << QStringLiteral("<IAC><251><24><IAC><252><24>") << QStringLiteral("<IAC><250><24><0>DEC-VT100<IAC><240><IAC><252><31>");
+        QTest::newRow("modern") << QStringLiteral("modern 80x24") << QStringLiteral("<IAC><253><31><IAC><250><24><1><IAC><240><IAC><251><201><IAC><254><31>")
+                                << QStringLiteral("<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240><IAC><252><31>")
+                                << QStringLiteral("<IAC><250><24><0>TWCLIENT<IAC><240><IAC><254><201>");
+    }
+    void droppableAnswers()
+    {
+        QFETCH(QString, with);
+        QFETCH(QString, in);
+        QFETCH(QString, kept);
+        QFETCH(QString, dropped);
+        TelnetReceiver::State state;
+        const auto r = TelnetReceiver::Receive(state, options(with), bytes(in));
+        QVERIFY(r.droppable.size() % 2 == 0);
+        QByteArray keep, drop;
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < r.droppable.size(); i += 2) {
+            QVERIFY(r.droppable[i] >= at && r.droppable[i + 1] > r.droppable[i]);
+            keep += r.replies.sliced(at, r.droppable[i] - at);
+            drop += r.replies.sliced(r.droppable[i], r.droppable[i + 1] - r.droppable[i]);
+            at = r.droppable[i + 1];
+        }
+        keep += r.replies.sliced(at);
+        QCOMPARE(notation(keep), notation(bytes(kept)));
+        QCOMPARE(notation(drop), notation(bytes(dropped)));
     }
 
     void everyByteValueIsOneCharacter()
