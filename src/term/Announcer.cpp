@@ -3,19 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QStringList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
 
-#ifdef TW_HAVE_DBUS
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#endif
 
 namespace {
 
@@ -155,51 +147,6 @@ void SetEnabled(bool on)
 bool Enabled()
 {
     return s_enabled;
-}
-
-namespace {
-// A screen reader started outside a desktop session (or one that does not tell the accessibility bus)
-// is still a running process of a known name.
-bool readerProcessRunning()
-{
-#if defined(Q_OS_LINUX)
-    static const QStringList readers{QStringLiteral("orca")};
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (pid.isEmpty() || !pid.front().isDigit())
-            continue;
-        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && readers.contains(QString::fromUtf8(comm.readAll()).trimmed()))
-            return true;
-    }
-#endif
-    return false;
-}
-
-bool busSaysReaderRunning()
-{
-#ifdef TW_HAVE_DBUS
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
-    // A bus that hangs must not hold the start of the program.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
-#else
-    return false;
-#endif
-}
-}
-
-bool ScreenReaderRunning()
-{
-    return busSaysReaderRunning() || readerProcessRunning();
 }
 
 int Pending()

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <functional>
+#include <vector>
 
 // Hands received lines to a screen reader while the keyboard focus stays in the input line.
 //
@@ -26,9 +28,31 @@ void Announce(const QString &line);
 void SetEnabled(bool on);
 bool Enabled();
 
-// True when the accessibility bus reports that a screen reader runs (org.a11y.Status
-// ScreenReaderEnabled on the session bus); false when there is no such bus.
+// True when a screen reader runs in the player's own session: the accessibility bus says so
+// (org.a11y.Status ScreenReaderEnabled on the session bus), or else a screen reader's process runs
+// for the same user on the same display or in the same session (one that does not tell the bus).
 bool ScreenReaderRunning();
+
+// A process as that check sees it: its name and user, and what of its environment places it in a
+// desktop session.
+struct Process {
+    qint64 Id = 0;
+    QString Name;  // the program's name, as the system lists it
+    uint User = 0;
+    QString Display;         // X display, without its screen number
+    QString WaylandDisplay;
+    QString SessionBus;      // the session bus's address
+    QString DesktopSession;  // the login manager's session id
+    QString LoginSession;    // the kernel's audit session id; empty when unset
+};
+// Whether one of the processes is a screen reader in the session of `self`.
+bool ReaderInSession(const std::vector<Process> &processes, const Process &self);
+// The processes running now, and this one, as the system tells them.
+std::vector<Process> RunningProcesses();
+Process ThisProcess();
+// Where the check gets the processes from; a test hands in its own list, an empty function restores
+// the system's.
+void SetProcessSource(std::function<std::vector<Process>()> source);
 
 // What the module holds now, for the memory bound.
 int Pending();

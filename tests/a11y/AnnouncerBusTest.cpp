@@ -71,6 +71,15 @@ class AnnouncerBusTest : public QObject {
         return in && f && (f == in->cboInput || f == in->cboInput->lineEdit());
     }
 
+    // A screen reader's process in this very session.
+    static Announcer::Process readerHere()
+    {
+        Announcer::Process p = Announcer::ThisProcess();
+        p.Id = 1;
+        p.Name = QStringLiteral("orca");
+        return p;
+    }
+
     static bool setScreenReaderFlag(bool on)
     {
         QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -224,28 +233,34 @@ private slots:
         QCOMPARE(frmInput::Instance().Text(), QString());
     }
 
-    // The item starts as the stored choice, or on while a screen reader runs when none is stored.
+    // The item starts as the stored choice, or on while a screen reader runs when none is stored: one
+    // the bus tells of, or one whose process runs in this session without telling it.
     void announceItemStartsFromTheStore_data()
     {
         QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("process");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("on");
-        QTest::newRow("screen reader, nothing stored") << true << QString() << true;
-        QTest::newRow("no screen reader, nothing stored") << false << QString() << false;
-        QTest::newRow("screen reader, stored off") << true << QStringLiteral("False") << false;
-        QTest::newRow("no screen reader, stored on") << false << QStringLiteral("True") << true;
+        QTest::newRow("screen reader, nothing stored") << true << false << QString() << true;
+        QTest::newRow("no screen reader, nothing stored") << false << false << QString() << false;
+        QTest::newRow("screen reader, stored off") << true << false << QStringLiteral("False") << false;
+        QTest::newRow("no screen reader, stored on") << false << false << QStringLiteral("True") << true;
+        QTest::newRow("a reader's process in this session") << false << true << QString() << true;
     }
     void announceItemStartsFromTheStore()
     {
         QFETCH(bool, running);
+        QFETCH(bool, process);
         QFETCH(QString, stored);
         QFETCH(bool, on);
         MainFixture f;
         QVERIFY(setScreenReaderFlag(running));
+        Announcer::SetProcessSource([process] { return process ? std::vector{readerHere()} : std::vector<Announcer::Process>{}; });
         if (!stored.isEmpty())
             MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("AnnounceText"), stored);
         frmMain &m = f.load();
         setScreenReaderFlag(false);
+        Announcer::SetProcessSource({});
         QCOMPARE(m.mnuAnnounce->isChecked(), on);
         QCOMPARE(Announcer::Enabled(), on);
     }
@@ -289,8 +304,16 @@ private slots:
     {
         QFETCH(bool, running);
         QVERIFY(setScreenReaderFlag(running));
-        QCOMPARE(Announcer::ScreenReaderRunning(), running);
+        // Whatever else runs on the machine: a reader of another desktop, none of this one.
+        Announcer::Process elsewhere = readerHere();
+        elsewhere.Display = elsewhere.Display + QStringLiteral("9");
+        elsewhere.SessionBus = QStringLiteral("unix:path=/tmp/another-bus");
+        elsewhere.DesktopSession = elsewhere.LoginSession = QString();
+        Announcer::SetProcessSource([elsewhere] { return std::vector{elsewhere}; });
+        const bool seen = Announcer::ScreenReaderRunning();
         setScreenReaderFlag(false);
+        Announcer::SetProcessSource({});
+        QCOMPARE(seen, running);
     }
 };
 
