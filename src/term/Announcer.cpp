@@ -1,9 +1,14 @@
 #include "term/Announcer.h"
 
+#include "app/WindowOwner.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -11,32 +16,86 @@
 
 namespace {
 
-// One announced line: an object of the notification role named with the line, placed under the
-// window that was active when it was made.
+// Where a line's note hangs: the frame's status bar (a screen reader reads a status bar's note without
+// calling it a notification first), else the active window.
+QObject *noteParent()
+{
+    if (QWidget *frame = WindowOwner::Frame())
+        if (auto *bar = frame->findChild<QStatusBar *>())
+            return bar;
+    if (QWidget *window = QApplication::activeWindow())
+        return window;
+    return qApp;
+}
+
+// One announced line: an object of the notification role that holds a label with the line. The
+// notification itself has no name: a screen reader speaks its labels, shows them in braille and keeps
+// them in its list of notifications, which a name would take the place of.
 class NoteInterface : public QAccessibleObject {
 public:
-    NoteInterface(QObject *note, QWidget *window, const QString &line)
-        : QAccessibleObject(note), m_window(window), m_line(line)
-    {
-    }
+    NoteInterface(QObject *note, QObject *label) : QAccessibleObject(note), m_parent(noteParent()), m_label(label) {}
     QAccessibleInterface *parent() const override
     {
-        if (m_window)
-            return QAccessible::queryAccessibleInterface(m_window.data());
-        return QAccessible::queryAccessibleInterface(qApp);
+        return QAccessible::queryAccessibleInterface(m_parent ? m_parent.data() : qApp);
     }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(m_label) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == m_label ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text) const override { return QString(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QObject> m_parent;
+    QObject *m_label;
+};
+
+class LabelInterface : public QAccessibleObject {
+public:
+    LabelInterface(QObject *label, QObject *note, const QString &line) : QAccessibleObject(label), m_note(note), m_line(line) {}
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_note); }
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_line : QString(); }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override { return {}; }
 
 private:
-    QPointer<QWidget> m_window;
+    QObject *m_note;
     QString m_line;
 };
+
+// Shows a line at once.
+void showNote(QObject *owner, std::deque<QObject *> &notes, const QString &line)
+{
+    auto *note = new QObject(owner);
+    auto *label = new QObject(note);
+    // The cache owns the interfaces from here and deletes each with its object.
+    QAccessibleInterface *iface = new NoteInterface(note, label);
+    QAccessible::registerAccessibleInterface(iface);
+    QAccessible::registerAccessibleInterface(new LabelInterface(label, note, line));
+    notes.push_back(note);
+    while (int(notes.size()) > Announcer::KeptNotes) {
+        delete notes.front();
+        notes.pop_front();
+    }
+    QAccessibleEvent shown(iface, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+// Lines wait while the player types: a screen reader stops speaking at every key, so a line spoken
+// then would be cut or lost.
+int s_typingPauseMs = Announcer::TypingPauseMs;
+int s_typingHoldMaxMs = Announcer::TypingHoldMaxMs;
 
 class Queue : public QObject {
 public:
@@ -44,10 +103,21 @@ public:
     {
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, this, [this] { flush(); });
+        sinceKey.invalidate();
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType())
+            sinceKey.start();
+        return QObject::eventFilter(watched, event);
     }
 
     void add(const QString &line)
     {
+        if (pending.empty())
+            waiting.start();
         pending.push_back(line);
         if (int(pending.size()) > Announcer::FloodLines) {
             pending.pop_front();
@@ -66,35 +136,29 @@ public:
 
     void flush()
     {
+        if (pending.empty())
+            return;
+        // Held while keys come, and no longer than the hold's bound.
+        if (sinceKey.isValid() && sinceKey.elapsed() < s_typingPauseMs && waiting.elapsed() < s_typingHoldMaxMs) {
+            const qint64 left = qMin<qint64>(s_typingPauseMs - sinceKey.elapsed(), s_typingHoldMaxMs - waiting.elapsed());
+            timer.start(int(qMax<qint64>(1, left)));
+            return;
+        }
         const bool flood = dropped;
         dropped = false;
-        QWidget *window = QApplication::activeWindow();
         while (!pending.empty()) {
             const QString line = pending.front();
             pending.pop_front();
-            show(window, line);
+            showNote(this, notes, line);
         }
         // After a flood the next lines gather longer, so a steady stream is spoken at a bounded rate.
         if (flood)
             timer.start(Announcer::FloodPauseMs);
     }
 
-    void show(QWidget *window, const QString &line)
-    {
-        auto *note = new QObject(this);
-        auto *iface = new NoteInterface(note, window, line);
-        // The cache owns the interface from here and deletes it with the object.
-        QAccessible::registerAccessibleInterface(iface);
-        notes.push_back(note);
-        while (int(notes.size()) > Announcer::KeptNotes) {
-            delete notes.front();
-            notes.pop_front();
-        }
-        QAccessibleEvent shown(iface, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
-
     QTimer timer;
+    QElapsedTimer sinceKey;  // since the last key press anywhere in the program
+    QElapsedTimer waiting;   // since the oldest waiting line came
     std::deque<QString> pending;
     std::deque<QObject *> notes;
     bool dropped = false;
@@ -135,6 +199,20 @@ void Announce(const QString &line)
     }
     for (QStringView part : QStringView(line).split(u'\n'))
         addLine(part);
+}
+
+void Say(const QString &line)
+{
+    if (!line.trimmed().isEmpty())
+        showNote(&queue(), queue().notes, line);
+}
+
+void SetTypingPause(int pauseMs, int holdMaxMs)
+{
+    s_typingPauseMs = pauseMs;
+    s_typingHoldMaxMs = holdMaxMs;
+    if (s_queue && !s_queue->pending.empty())
+        s_queue->timer.start(DelayMs);
 }
 
 void SetEnabled(bool on)

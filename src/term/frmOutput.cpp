@@ -20,6 +20,7 @@
 #include "term/frmInput.h"
 #include "term/Zoom.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFontMetrics>
 #include <QIcon>
@@ -39,6 +40,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -153,6 +155,7 @@ frmOutput::frmOutput()
     rtfScroll->viewport()->installEventFilter(this);
     rtfOutPut->viewport()->setMouseTracking(true);
     rtfScroll->viewport()->setMouseTracking(true);
+    installQuietViews();
 }
 
 frmOutput::~frmOutput()
@@ -765,4 +768,73 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
     default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+QAccessible::UpdateHandler s_nextAccessibleHandler = nullptr;
+
+void passAccessibleEvent(QAccessibleEvent *event)
+{
+    if (s_nextAccessibleHandler) {
+        s_nextAccessibleHandler(event);
+        return;
+    }
+    // Qt has applied a table's model change already, and the bus bridge does not use it.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void quietViews(QAccessibleEvent *event)
+{
+    const frmOutput *out = frmOutput::Existing();
+    if (out && event->object() && out->holdsAccessibleEvent(event->object(), event->type()))
+        return;
+    passAccessibleEvent(event);
+}
+}
+
+// The views tell of every change: each line brings text inserts, caret moves, scroll-bar values and,
+// once trimming starts, deletes, about nine events a line. A screen reader that gets a stream of
+// events from a program treats it as a flood and drops the program's notifications, which are how
+// lines are heard while the view has no focus; and it presents a view's own events only while the
+// view has the focus. So while a view has no focus, its own change events are held back; the view
+// that gets the focus is read as it is then.
+void frmOutput::installQuietViews()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    s_nextAccessibleHandler = QAccessible::installUpdateHandler(quietViews);
+}
+
+bool frmOutput::holdsAccessibleEvent(const QObject *object, int type) const
+{
+    switch (type) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextColumnChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::VisibleDataChanged:
+    case QAccessible::SelectionAdd:
+    case QAccessible::ScrollingStart:
+    case QAccessible::ScrollingEnd:
+        break;
+    default: return false;  // focus, states and the tree itself always go out
+    }
+    if (!object->isWidgetType() || !rtfOutPut || !rtfScroll || !vslRTF)  // not while the window is made
+        return false;
+    const auto *w = static_cast<const QWidget *>(object);
+    const bool reading = rtfOutPut->hasFocus() || rtfScroll->hasFocus();
+    if (w == vslRTF)
+        return !reading && !vslRTF->hasFocus();
+    for (const QTextEdit *view : {rtfOutPut, rtfScroll})
+        if (w == view || view->isAncestorOf(w))
+            return !view->hasFocus();
+    return false;
 }

@@ -112,6 +112,10 @@ public:
     // Copies the text selected in the scroll-back pane or the view; false when nothing is selected.
     bool CopySelection();
 
+    // Whether an accessibility event (QAccessible::Event) of the object is held back now: the change
+    // events of a view without the focus.
+    bool holdsAccessibleEvent(const QObject *object, int type) const;
+
     void vslRTF_Change();
     // Key handling shared by the window and the view; true when the key is consumed.
     bool Form_KeyDown(int keyCode);
@@ -167,6 +171,8 @@ private:
     QShortcut *m_findKey = nullptr;
     bool m_forReading = false;  // the view has the keyboard for reading (FocusForReading)
     void feedLog();
+    // Accessibility: what the views tell a screen reader while they have no focus.
+    static void installQuietViews();
     QPointer<SessionLog> m_log;
     qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
 };

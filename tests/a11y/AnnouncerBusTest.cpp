@@ -23,7 +23,15 @@ class AnnouncerBusTest : public QObject {
 
     QProcess m_listener;
     QByteArray m_buffer;
-    QStringList m_notes;  // names of the notifications the listener saw showing, in order
+    QStringList m_notes;  // texts of the notifications the listener saw showing, in order
+    QStringList m_noteParents;  // the role of each one's parent
+    QStringList m_noteNames;    // and its own name
+    struct Event {
+        QString type;
+        QString role;
+        QString name;
+    };
+    std::vector<Event> m_events;  // every event the listener saw, in order
     bool m_ready = false;
     int m_marker = 0;
     qsizetype m_seen = 0;  // m_notes up to here were taken by a marker
@@ -38,12 +46,16 @@ class AnnouncerBusTest : public QObject {
             if (line == "READY")
                 m_ready = true;
             const QJsonArray e = QJsonDocument::fromJson(line).array();
-            if (e.size() != 4)
+            if (e.size() != 6)
                 continue;
             const QString type = e[0].toString();
+            m_events.push_back({type, e[2].toString(), e[3].toString()});
             if (type == QLatin1String("object:state-changed:showing") && e[1].toInt() == 1 &&
-                e[2].toString() == QLatin1String("notification"))
+                e[2].toString() == QLatin1String("notification")) {
                 m_notes << e[3].toString();
+                m_noteParents << e[4].toString();
+                m_noteNames << e[5].toString();
+            }
         }
     }
 
@@ -98,7 +110,7 @@ private slots:
                  "Qt's accessibility bridge did not come up on this bus");
         connect(&m_listener, &QProcess::readyReadStandardOutput, this, &AnnouncerBusTest::readListener);
         m_listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TW_A11Y_LISTENER)});
+        m_listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TW_A11Y_LISTENER), QStringLiteral("--parents")});
         QVERIFY(m_listener.waitForStarted(30000));
         QVERIFY(QTest::qWaitFor([&] { return m_ready || m_listener.state() != QProcess::Running; }, 30000));
         QCOMPARE(m_listener.state(), QProcess::Running);
@@ -214,6 +226,108 @@ private slots:
         frmOutput::Instance().WriteDirect(QStringLiteral("unheard\r\n"));
         Announcer::SetEnabled(true);
         QCOMPARE(throughMarker(), QStringList());
+    }
+
+    // A steady stream while the player types: every line is announced, and the output view, which
+    // has no focus, does not flood the bus with events of its own (a screen reader that gets too many
+    // events from a program drops its notifications).
+    void steadyStreamDoesNotFlood()
+    {
+        MainFixture f;
+        // Trimmed as it goes, so that deletes come too.
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"), QStringLiteral("30 lines"));
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lo"));
+        throughMarker();
+        const size_t from = m_events.size();
+        constexpr int lines = 120;  // three seconds at 40 lines a second
+        QStringList expected;
+        int sent = 0;
+        QTimer pace;
+        pace.setInterval(25);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            if (sent == lines)
+                return pace.stop();
+            ++sent;
+            expected << QStringLiteral("The orc hits you, blow %1.").arg(sent);
+            mud.send(expected.back().toLatin1() + "\r\n");
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("blow %1.\n").arg(lines)), 30000);
+        QVERIFY(!MainFixture::viewText().contains(QStringLiteral("blow 1.")));
+        QCOMPARE(throughMarker(), expected);
+        QStringList others;
+        for (size_t i = from; i < m_events.size(); ++i)
+            if (m_events[i].role != QLatin1String("notification"))
+                others << m_events[i].type + QStringLiteral(" ") + m_events[i].role + QStringLiteral(" ") + m_events[i].name;
+        QVERIFY2(others.size() <= lines / 10, qPrintable(QStringLiteral("%1 events for %2 lines, such as %3")
+                                                             .arg(others.size()).arg(lines).arg(others.mid(0, 12).join(u'|'))));
+        QVERIFY(inputHasFocus());
+
+        // The view read with the focus tells of itself as before.
+        const size_t reading = m_events.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == frmOutput::Instance().rtfOutPut, 10000);
+        mud.send("The orc flees.\r\n");
+        auto seen = [&](const char *type) {
+            for (size_t i = reading; i < m_events.size(); ++i)
+                if (m_events[i].type == QLatin1String(type) && m_events[i].name == QLatin1String("Game output"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seen("object:state-changed:focused"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(seen("object:text-changed:insert"), 10000);
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"), QStringLiteral("15000"));
+    }
+
+    // A screen reader stops speaking at every key, so lines wait while the player types, and come
+    // once the typing pauses; a player who types on and on hears them after the hold's bound.
+    void linesWaitWhileThePlayerTypes()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetTypingPause(60000, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+        const QStringList lines{QStringLiteral("The orc arrives."), QStringLiteral("The orc leaves.")};
+        for (const QString &line : lines)
+            Announcer::Announce(line);
+        QTest::qWait(1000);  // ten gatherings
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O);
+        QVERIFY(!m_notes.mid(m_seen).contains(lines.front()));
+        QCOMPARE(Announcer::Pending(), 2);
+        Announcer::SetTypingPause(50, 60000);  // the player stops typing
+        QCOMPARE(throughMarker(), lines);
+
+        Announcer::SetTypingPause(60000, 300);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        Announcer::Announce(QStringLiteral("A bell rings."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("A bell rings.")), 10000);
+        Announcer::SetTypingPause();
+        throughMarker();
+        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lok"));
+    }
+
+    // A line's note hangs under the frame's status bar (read there without the word "notification"
+    // before it) and holds the line in a label (what a reader speaks, shows in braille and keeps in its
+    // list of notifications); the note itself has no name to speak twice.
+    void notesHangUnderTheStatusBar()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);  // the frame's load follows the screen reader flag, off here
+        Announcer::Announce(QStringLiteral("A bell rings."));
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("A bell rings.")});
+        const qsizetype at = m_notes.lastIndexOf(QStringLiteral("A bell rings."));
+        QCOMPARE(m_noteParents.at(at), QStringLiteral("status bar"));
+        QCOMPARE(m_noteNames.at(at), QString());
     }
 
     // Ctrl+Shift+P reads the connection panels out, the focus staying in the input line.
