@@ -31,6 +31,14 @@ void Announce(const QString &line);
 // A line said at once, on or off, while typing too: the answer to a key the player pressed.
 void Say(const QString &line);
 
+// The review of recent lines from the input line (Alt+1 to Alt+9): digit 1 says the view's newest
+// non-blank line, 9 the ninth newest; the same digit again goes a line further back each time, from
+// where its first press began. Said whether announcing is on or off (and spoken with Speak Incoming
+// Text). True when the digit is a review key.
+bool ReviewLine(int digit);
+// The next press starts again from the newest line.
+void ForgetReview();
+
 // For tests: the typing pause and the hold's bound.
 void SetTypingPause(int pauseMs = TypingPauseMs, int holdMaxMs = TypingHoldMaxMs);
 

@@ -5,6 +5,7 @@
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "term/Announcer.h"
+#include "term/GameText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -313,6 +314,57 @@ private slots:
         Announcer::SetTypingPause();
         throughMarker();
         QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lok"));
+    }
+
+    // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
+    // there: Alt+1 the newest, the same key again a line further back; another key starts anew. An
+    // Alt macro of the digit wins.
+    void reviewKeysReadRecentLines()
+    {
+        MainFixture f;
+        f.open();
+        App().MacroSets = {MacroSet{}};
+        App().CurrentMacroSet = 0;
+        App().MacroSets[0].AltKey['7'] = QStringLiteral("say seven");
+        Announcer::SetEnabled(false);
+        for (int i = 1; i <= 12; ++i)
+            GameText::Show(QStringLiteral("Line %1 of the fight.\r\n").arg(i) + (i == 6 ? QStringLiteral("\r\n   \r\n") : QString()));
+        GameText::Show(QStringLiteral("HP:20> "));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("k"));
+        auto review = [&](int key, Qt::KeyboardModifiers mods = Qt::AltModifier) {
+            const qsizetype before = m_notes.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+            if (!QTest::qWaitFor([&] { return m_notes.size() > before; }, 10000))
+                return QStringLiteral("nothing said");
+            return m_notes.back();
+        };
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("HP:20> "));
+        QCOMPARE(review(Qt::Key_2), QStringLiteral("Line 12 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 10 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 9 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 8 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 7 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 6 of the fight."));  // blank lines are passed over
+        QCOMPARE(review(Qt::Key_9), QStringLiteral("Line 5 of the fight."));
+        GameText::Show(QStringLiteral("\r\nThe orc dies.\r\n"));
+        QCOMPARE(review(Qt::Key_9), QStringLiteral("Line 4 of the fight."));  // still from where it began
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("i"));
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
+        QVERIFY(inputHasFocus());
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("ki"), 10000);
+
+        // The digit's macro, not a review; without Alt the digit is typed.
+        const qsizetype said = m_notes.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("say seven"), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("say seven3"), 10000);
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
+        QCOMPARE(m_notes.size(), said + 1);
+        App().MacroSets = {MacroSet{}};
     }
 
     // A line's note hangs under the frame's status bar (read there without the word "notification"
