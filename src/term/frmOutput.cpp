@@ -420,10 +420,12 @@ const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index
         for (int i = int(m_charFormats.size()); i < model.FormatCount(); ++i) {
             const OutputFormat &f = model.Format(i);
             QTextCharFormat fmt;
-            fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, kViewBackground) : f.Colour));
+            const OutputStyle &st = f.Style;
+            // Judged against the run's own background where a modern server gave one.
+            const quint32 background = (st.Attributes & OutputStyle::HasBackground) ? st.Background : kViewBackground;
+            fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, background) : f.Colour));
             fmt.setFontFamilies({OutputFont::Family(f.FontName)});
             fmt.setFontPointSize(f.FontSize);
-            const OutputStyle &st = f.Style;
             if (st.Attributes & OutputStyle::HasBackground)
                 fmt.setBackground(Colours::ToQColor(st.Background));
             if (st.Attributes & OutputStyle::Bold)

@@ -57,8 +57,8 @@ public:
     qsizetype ViewLength() const { return m_model.Length(); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
-    // "High Contrast": every colour too faint against the black background is drawn at the nearest
-    // readable one; the view is drawn again at once.
+    // "High Contrast": every colour too faint against its background (the view's black, or a run's
+    // own) is drawn at the nearest readable one; the view is drawn again at once.
     static void SetHighContrast(bool on);
     static bool HighContrast();
     // Gives the keyboard to the view itself, its caret on the newest line, for reading with the arrow
