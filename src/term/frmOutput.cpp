@@ -324,6 +324,7 @@ void frmOutput::FocusForReading()
     rtfOutPut->setTextCursor(c);
     m_forReading = true;
     rtfOutPut->setFocus(Qt::ShortcutFocusReason);
+    tellReaderOfFocus();
 }
 
 void frmOutput::SetHighContrast(bool on)
@@ -810,6 +811,24 @@ void frmOutput::installQuietViews()
     if (std::exchange(installed, true))
         return;
     s_nextAccessibleHandler = QAccessible::installUpdateHandler(quietViews);
+}
+
+// The sub-window tells of its own focus when it becomes active, which can come after the view's, and
+// a screen reader then reads the window frame, not the view: the view's focus is told again after it.
+void frmOutput::tellReaderOfFocus()
+{
+    auto tell = [view = QPointer<QTextEdit>(rtfOutPut)] {
+        if (view && view->hasFocus()) {
+            QAccessibleEvent focus(view.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    };
+    if (m_sub && m_sub->mdiArea() && m_sub->mdiArea()->activeSubWindow() != m_sub)
+        connect(m_sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, tell](QMdiSubWindow *w) {
+            if (w == m_sub)
+                QTimer::singleShot(0, this, tell);
+        }, Qt::SingleShotConnection);
+    QTimer::singleShot(0, this, tell);
 }
 
 bool frmOutput::holdsAccessibleEvent(const QObject *object, int type) const

@@ -173,6 +173,7 @@ private:
     void feedLog();
     // Accessibility: what the views tell a screen reader while they have no focus.
     static void installQuietViews();
+    void tellReaderOfFocus();
     QPointer<SessionLog> m_log;
     qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
 };

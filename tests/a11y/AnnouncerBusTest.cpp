@@ -5,6 +5,7 @@
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "term/Announcer.h"
+#include "term/FindBar.h"
 #include "term/GameText.h"
 
 #include <QAccessible>
@@ -29,6 +30,7 @@ class AnnouncerBusTest : public QObject {
     QStringList m_noteNames;    // and its own name
     struct Event {
         QString type;
+        int detail = 0;
         QString role;
         QString name;
     };
@@ -50,7 +52,7 @@ class AnnouncerBusTest : public QObject {
             if (e.size() != 6)
                 continue;
             const QString type = e[0].toString();
-            m_events.push_back({type, e[2].toString(), e[3].toString()});
+            m_events.push_back({type, e[1].toInt(), e[2].toString(), e[3].toString()});
             if (type == QLatin1String("object:state-changed:showing") && e[1].toInt() == 1 &&
                 e[2].toString() == QLatin1String("notification")) {
                 m_notes << e[3].toString();
@@ -365,6 +367,41 @@ private slots:
         QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
         QCOMPARE(m_notes.size(), said + 1);
         App().MacroSets = {MacroSet{}};
+    }
+
+    // F6 after the find bar: the view is the last thing that tells of its focus, once its window is
+    // active, so the reader's arrows read it.
+    void readingAfterTheFindBar()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);
+        for (int i = 1; i <= 5; ++i)
+            GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        frmOutput &out = frmOutput::Instance();
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == out.findBar->txtFind, 10000);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hall"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+            throughMarker();
+            const size_t from = m_events.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == out.rtfOutPut, 10000);
+            QTest::qWait(200);  // what the window's activation brings
+            throughMarker();
+            QString last;
+            for (size_t i = from; i < m_events.size(); ++i)
+                if (m_events[i].type == QLatin1String("object:state-changed:focused") && m_events[i].detail == 1)
+                    last = m_events[i].role + u' ' + m_events[i].name;
+            QCOMPARE(last, QStringLiteral("text Game output"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        }
     }
 
     // A line's note hangs under the frame's status bar (read there without the word "notification"
