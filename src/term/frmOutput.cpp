@@ -11,6 +11,7 @@
 #include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
+#include "term/Announcer.h"
 #include "term/FindBar.h"
 #include "term/GameText.h"
 #include "term/Links.h"
@@ -129,6 +130,7 @@ frmOutput::frmOutput()
     findBar->SearchedText = [this]() -> const OutputModel & { return App().ScrolledBack ? m_pane : m_model; };
     findBar->StartPosition = [this] { return App().ScrolledBack ? m_pane.Start() + vslRTF->value() : m_model.End(); };
     connect(findBar, &FindBar::MatchFound, this, &frmOutput::ShowMatch);
+    connect(findBar, &FindBar::MatchFound, this, &frmOutput::tellMatch);
     connect(findBar, &FindBar::Closed, this, [this] {
         m_matchAt = -1;
         rtfScroll->setExtraSelections({});
@@ -829,6 +831,19 @@ void frmOutput::tellReaderOfFocus()
                 QTimer::singleShot(0, this, tell);
         }, Qt::SingleShotConnection);
     QTimer::singleShot(0, this, tell);
+}
+
+// The line a find stopped at is said, since the keyboard stays in the find bar.
+void frmOutput::tellMatch(qint64 position)
+{
+    const OutputModel &searched = App().ScrolledBack ? m_pane : m_model;
+    const QString text = searched.Text();
+    const qsizetype at = qBound<qsizetype>(0, qsizetype(position - searched.Start()), text.size());
+    const qsizetype from = at > 0 ? text.lastIndexOf(u'\n', at - 1) + 1 : 0;
+    qsizetype to = text.indexOf(u'\n', at);
+    if (to < 0)
+        to = text.size();
+    Announcer::Say(text.mid(from, to - from));
 }
 
 bool frmOutput::holdsAccessibleEvent(const QObject *object, int type) const

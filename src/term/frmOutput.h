@@ -174,6 +174,7 @@ private:
     // Accessibility: what the views tell a screen reader while they have no focus.
     static void installQuietViews();
     void tellReaderOfFocus();
+    void tellMatch(qint64 position);
     QPointer<SessionLog> m_log;
     qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
 };

@@ -15,8 +15,10 @@
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 
 // Received lines reach an AT-SPI listener on the accessibility bus as notifications that show
 // themselves, each named with its line, while the focus stays in the input line.
@@ -402,6 +404,47 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
             QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         }
+    }
+
+    // The find bar: its field is named, its toggles and buttons are reached with Tab, and what a
+    // find finds is said (the line it stopped at, or "No match") while the keyboard stays in the bar.
+    void findResultsAreSaid()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(false);  // said as an answer to the key, announcing on or off
+        for (int i = 1; i <= 5; ++i)
+            GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        FindBar &bar = *frmOutput::Instance().findBar;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == bar.txtFind, 10000);
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar.txtFind)->text(QAccessible::Name), QStringLiteral("Find"));
+        auto said = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            const qsizetype before = m_notes.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+            if (!QTest::qWaitFor([&] { return m_notes.size() > before; }, 10000))
+                return QStringLiteral("nothing said");
+            return m_notes.back();
+        };
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("part 2"));
+        QCOMPARE(said(Qt::Key_Return), QStringLiteral("The hall, part 2."));
+        QCOMPARE(said(Qt::Key_F3), QStringLiteral("No match"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hall"));
+        QCOMPARE(said(Qt::Key_Return), QStringLiteral("The hall, part 5."));
+        QCOMPARE(said(Qt::Key_F3), QStringLiteral("The hall, part 4."));
+        QCOMPARE(said(Qt::Key_F3, Qt::ShiftModifier), QStringLiteral("The hall, part 5."));
+        QVERIFY(QApplication::focusWidget() == bar.txtFind);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == bar.chkCase, 10000);
+        for (QWidget *w : {static_cast<QWidget *>(bar.chkRegex), static_cast<QWidget *>(bar.cmdUp),
+                           static_cast<QWidget *>(bar.cmdDown), static_cast<QWidget *>(bar.cmdClose)})
+            QVERIFY(w->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QVERIFY(!bar.isVisible());
     }
 
     // A line's note hangs under the frame's status bar (read there without the word "notification"
