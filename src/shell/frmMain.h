@@ -143,6 +143,7 @@ private:
     void updateControls();
     void fillMudSelector();
     void updateClock();
+    static QString panelName(int panel, const QString &text);
     // The input line's keys for the game output.
     void copyOutput();
     void pageOutput(bool up);

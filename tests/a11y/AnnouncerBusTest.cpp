@@ -462,21 +462,51 @@ private slots:
         QCOMPARE(m_noteNames.at(at), QString());
     }
 
-    // Ctrl+Shift+P reads the connection panels out, the focus staying in the input line.
+    // Ctrl+Shift+P reads the connection panels out, announcing on or off, the focus staying in the
+    // input line: the time connected while connected, the time the last connection lasted after it.
+    // Each panel is named with its title and its value.
+    void panelsAreReadOnRequest_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("connected") << true << QStringLiteral("Connected to: Loop") << QStringLiteral("Connected 0:00:05")
+                                   << QStringList{QStringLiteral("Connection status: Connected to: Loop"),
+                                                  QStringLiteral("Time connected: 0:00:05")};
+        QTest::newRow("disconnected") << false << QString() << QStringLiteral("Connected 0:01:34")
+                                      << QStringList{QStringLiteral("Connection status: not connected"),
+                                                     QStringLiteral("The last connection lasted 0:01:34")};
+        QTest::newRow("never connected") << false << QString() << QString()
+                                         << QStringList{QStringLiteral("Connection status: not connected")};
+    }
     void panelsAreReadOnRequest()
     {
+        QFETCH(bool, connected);
+        QFETCH(QString, status);
+        QFETCH(QString, time);
+        QFETCH(QStringList, said);
         MainFixture f;
         frmMain &m = f.open();
-        Announcer::SetEnabled(true);
-        m.SetPanelText(1, QStringLiteral("Connected to Loop"));
-        m.SetPanelText(2, QStringLiteral("00:05"));
+        Announcer::SetEnabled(false);
+        m.SetPanelText(1, status);
+        m.SetPanelText(2, time);
+        App().IsConnected = connected;
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        const qsizetype before = m_notes.size();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("Connection status: Connected to Loop"),
-                                               QStringLiteral("Time connected: 00:05")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.size() >= before + said.size(), 10000);
+        App().IsConnected = false;
+        QCOMPARE(m_notes.mid(before), said);
         QVERIFY(inputHasFocus());
         QCOMPARE(frmInput::Instance().Text(), QString());
+        const QString shownTime = time.isEmpty() ? QStringLiteral("Time connected") : QStringLiteral("Time connected: ") + time.mid(10);
+        QCOMPARE(QAccessible::queryAccessibleInterface(m.Panel(2))->text(QAccessible::Name), shownTime);
+        QCOMPARE(QAccessible::queryAccessibleInterface(m.Panel(4))->text(QAccessible::Name),
+                 QStringLiteral("Time: ") + m.PanelText(4));
+        Announcer::SetEnabled(true);
+        QCOMPARE(throughMarker().mid(said.size()), QStringList());
     }
 
     // The item starts as the stored choice, or on while a screen reader runs when none is stored: one
