@@ -180,8 +180,10 @@ private slots:
         LoopbackMud mud;
         App().MacroSets = {MacroSet{}};
         App().CurrentMacroSet = 0;
-        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("troll"), QStringLiteral("flee")}};
+        // A trigger's send is heard as the commands that go out, not as its raw action.
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("troll"), QStringLiteral("flee;say bye")}};
         QVERIFY(f.connectTo(mud));
+        App().EscChar = QStringLiteral(";");
         frmMain &m = *frmMain::Existing();
         QVERIFY(!m.mnuAnnounce->isChecked());  // no screen reader runs here
         m.mnuAnnounce->trigger();
@@ -202,9 +204,9 @@ private slots:
         QCOMPARE(throughMarker(), expected);
 
         mud.send("You see a troll.\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(mud.client->bytesAvailable() >= 5, 10000);
-        QCOMPARE(mud.client->readAll(), QByteArray("flee\r"));
-        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("You see a troll."), QStringLiteral("flee")}));
+        QTRY_VERIFY_WITH_TIMEOUT(mud.client->bytesAvailable() >= 13, 10000);
+        QCOMPARE(mud.client->readAll(), QByteArray("flee\rsay bye\r"));
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("You see a troll."), QStringLiteral("flee"), QStringLiteral("say bye")}));
 
         // A prompt is spoken once no more text follows; the rest of its line later is a line of its own.
         mud.send("HP:10> ");
@@ -460,6 +462,29 @@ private slots:
         const qsizetype at = m_notes.lastIndexOf(QStringLiteral("A bell rings."));
         QCOMPARE(m_noteParents.at(at), QStringLiteral("status bar"));
         QCOMPARE(m_noteNames.at(at), QString());
+    }
+
+    // A prompt that comes again after every command unchanged is spoken once; a changed one again.
+    void promptsAreSpokenWhenTheyChange()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        throughMarker();
+        auto after = [&](const QByteArray &text) {
+            mud.send(text);
+            if (!QTest::qWaitFor([&] { return MainFixture::viewText().endsWith(QString::fromLatin1(text).remove(u'\r').right(12)); }, 10000))
+                return QStringList{QStringLiteral("text never shown")};
+            if (!QTest::qWaitFor([] { return GameText::OpenLineLength() == 0; }, 10000))
+                return QStringList{QStringLiteral("prompt never taken")};
+            return throughMarker();
+        };
+        QCOMPARE(after("HP:10> "), QStringList{QStringLiteral("HP:10> ")});
+        QCOMPARE(after("\r\nYou rest.\r\nHP:10> "), QStringList{QStringLiteral("You rest.")});
+        QCOMPARE(after("\r\nYou rest more.\r\nHP:10> "), QStringList{QStringLiteral("You rest more.")});
+        QCOMPARE(after("\r\nOuch.\r\nHP:9> "), (QStringList{QStringLiteral("Ouch."), QStringLiteral("HP:9> ")}));
+        QCOMPARE(after("\r\nYou heal.\r\nHP:10> "), (QStringList{QStringLiteral("You heal."), QStringLiteral("HP:10> ")}));
     }
 
     // Ctrl+Shift+P reads the connection panels out, announcing on or off, the focus staying in the
