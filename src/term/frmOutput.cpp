@@ -819,18 +819,12 @@ void frmOutput::installQuietViews()
 // a screen reader then reads the window frame, not the view: the view's focus is told again after it.
 void frmOutput::tellReaderOfFocus()
 {
-    auto tell = [view = QPointer<QTextEdit>(rtfOutPut)] {
+    QTimer::singleShot(0, this, [view = QPointer<QTextEdit>(rtfOutPut)] {
         if (view && view->hasFocus()) {
             QAccessibleEvent focus(view.data(), QAccessible::Focus);
             QAccessible::updateAccessibility(&focus);
         }
-    };
-    if (m_sub && m_sub->mdiArea() && m_sub->mdiArea()->activeSubWindow() != m_sub)
-        connect(m_sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, tell](QMdiSubWindow *w) {
-            if (w == m_sub)
-                QTimer::singleShot(0, this, tell);
-        }, Qt::SingleShotConnection);
-    QTimer::singleShot(0, this, tell);
+    });
 }
 
 // The line a find stopped at is said, since the keyboard stays in the find bar.

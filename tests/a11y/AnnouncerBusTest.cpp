@@ -135,7 +135,11 @@ private slots:
         m_listener.kill();
         m_listener.waitForFinished(10000);
     }
-    void init() { Announcer::SetEnabled(true); }
+    void init()
+    {
+        Announcer::SetEnabled(true);
+        throughMarker();  // what the test before said is not this one's
+    }
 
     void linesArriveWhileTyping_data()
     {
@@ -406,6 +410,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
             QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         }
+        // The bridge hands a key to the program once the bus has seen it: the last key's release
+        // arrives before the test ends.
+        throughMarker();
     }
 
     // The find bar: its field is named, its toggles and buttons are reached with Tab, and what a
@@ -457,6 +464,7 @@ private slots:
         MainFixture f;
         f.open();
         Announcer::SetEnabled(true);  // the frame's load follows the screen reader flag, off here
+        throughMarker();
         Announcer::Announce(QStringLiteral("A bell rings."));
         QCOMPARE(throughMarker(), QStringList{QStringLiteral("A bell rings.")});
         const qsizetype at = m_notes.lastIndexOf(QStringLiteral("A bell rings."));
@@ -513,6 +521,8 @@ private slots:
         QFETCH(QStringList, said);
         MainFixture f;
         frmMain &m = f.open();
+        Announcer::SetEnabled(true);
+        throughMarker();
         Announcer::SetEnabled(false);
         m.SetPanelText(1, status);
         m.SetPanelText(2, time);
@@ -531,7 +541,7 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(m.Panel(4))->text(QAccessible::Name),
                  QStringLiteral("Time: ") + m.PanelText(4));
         Announcer::SetEnabled(true);
-        QCOMPARE(throughMarker().mid(said.size()), QStringList());
+        QCOMPARE(throughMarker(), said);
     }
 
     // The item starts as the stored choice, or on while a screen reader runs when none is stored: one
