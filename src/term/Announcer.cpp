@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
@@ -109,8 +110,14 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType())
-            sinceKey.start();
+        // Enter ends what was typed: the lines that answer it are not held.
+        if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType()) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                sinceKey.invalidate();
+            else
+                sinceKey.start();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -121,7 +128,8 @@ public:
         pending.push_back(line);
         if (int(pending.size()) > Announcer::FloodLines) {
             pending.pop_front();
-            dropped = true;
+            // Lines held for the typing are no flood: no pause after them.
+            dropped = dropped || !holding();
         }
         if (!timer.isActive())
             timer.start(Announcer::DelayMs);
@@ -139,7 +147,7 @@ public:
         if (pending.empty())
             return;
         // Held while keys come, and no longer than the hold's bound.
-        if (sinceKey.isValid() && sinceKey.elapsed() < s_typingPauseMs && waiting.elapsed() < s_typingHoldMaxMs) {
+        if (holding()) {
             const qint64 left = qMin<qint64>(s_typingPauseMs - sinceKey.elapsed(), s_typingHoldMaxMs - waiting.elapsed());
             timer.start(int(qMax<qint64>(1, left)));
             return;
@@ -154,6 +162,12 @@ public:
         // After a flood the next lines gather longer, so a steady stream is spoken at a bounded rate.
         if (flood)
             timer.start(Announcer::FloodPauseMs);
+    }
+
+    bool holding() const
+    {
+        return sinceKey.isValid() && sinceKey.elapsed() < s_typingPauseMs && !pending.empty() &&
+               waiting.elapsed() < s_typingHoldMaxMs;
     }
 
     QTimer timer;

@@ -321,9 +321,15 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
         Announcer::Announce(QStringLiteral("A bell rings."));
         QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("A bell rings.")), 10000);
-        Announcer::SetTypingPause();
         throughMarker();
-        QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lok"));
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("lok"), 10000);
+
+        // Enter ends the typing: what answers the command is not held.
+        Announcer::SetTypingPause(60000, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Announcer::Announce(QStringLiteral("You see nothing special."));
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("You see nothing special.")});
+        Announcer::SetTypingPause();
     }
 
     // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
