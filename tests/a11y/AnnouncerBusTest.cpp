@@ -390,7 +390,8 @@ private slots:
         MainFixture f;
         f.open();
         Announcer::SetEnabled(true);
-        for (int i = 1; i <= 5; ++i)
+        // Enough that a match opens the scroll-back pane.
+        for (int i = 1; i <= 300; ++i)
             GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
@@ -398,8 +399,9 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == out.findBar->txtFind, 10000);
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hall"));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("part 2"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(App().ScrolledBack, 10000);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
             throughMarker();
