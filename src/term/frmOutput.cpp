@@ -317,15 +317,19 @@ void frmOutput::WriteDirect(const QString &text)
 void frmOutput::FocusForReading()
 {
     FlushView();
-    if (m_sub && m_sub->mdiArea())
-        m_sub->mdiArea()->setActiveSubWindow(m_sub);
     // The caret starts on the newest line, where reading back begins.
     QTextCursor c = rtfOutPut->textCursor();
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock);
     rtfOutPut->setTextCursor(c);
     m_forReading = true;
+    // The view has the keyboard before its window becomes active: a window gives it back to where
+    // it was last, and the scroll-back pane, were that it, hands it on to the input line.
     rtfOutPut->setFocus(Qt::ShortcutFocusReason);
+    if (m_sub && m_sub->mdiArea())
+        m_sub->mdiArea()->setActiveSubWindow(m_sub);
+    if (!rtfOutPut->hasFocus())
+        rtfOutPut->setFocus(Qt::ShortcutFocusReason);
     tellReaderOfFocus();
 }
 
