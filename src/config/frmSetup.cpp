@@ -139,6 +139,7 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
         s.pic = new QLabel(frmColour);
         s.pic->setObjectName(QLatin1String(p.name));
         s.pic->setAccessibleName(QLatin1String(p.caption));
+        s.pic->setAccessibleDescription(QStringLiteral("Colour swatch: Space picks its colour"));
         s.pic->setFrameShape(QFrame::Box);
         s.pic->setAutoFillBackground(true);
         s.pic->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include "net/Incoming.h"
 #include "net/StreamState.h"
 #include "net/wskTCP.h"
+#include "term/Announcer.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -107,13 +108,11 @@ void wireQuestion()
     QObject::connect(&MudSocket(), &wskTCP::CertificateQuestion, &MudSocket(), askAboutCertificate);
 }
 
-// The screen-reader option, as the Configuration menu stores it.
+// The server hears of a screen reader whenever lines are announced: chosen in the menu, or on by
+// default because one runs.
 bool screenReaderOn()
 {
-    return MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("AnnounceText"),
-                                 QStringLiteral("False"))
-               .compare(QStringLiteral("True"), Qt::CaseInsensitive)
-           == 0;
+    return Announcer::Enabled();
 }
 
 void unwireSocket()

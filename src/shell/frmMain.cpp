@@ -336,10 +336,9 @@ void frmMain::buildStatusBar()
     bar->setSizeGripEnabled(true);
     // The panels share the room beside the size grip in 5, 3, 2 and 2 parts, whatever their texts.
     const int shares[4] = {5, 3, 2, 2};
-    const char *names[4] = {"Connection status", "Time connected", "Date", "Time"};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(bar);
-        m_panels[i]->setAccessibleName(QLatin1String(names[i]));
+        m_panels[i]->setAccessibleName(panelName(i + 1, QString()));
         m_panels[i]->setTextFormat(Qt::PlainText);  // a server's error text is shown as it is
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
@@ -358,8 +357,27 @@ void frmMain::updateClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    m_panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    m_panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    SetPanelText(3, locale.toString(now.date(), QLocale::ShortFormat));
+    SetPanelText(4, locale.toString(now.time(), QLocale::ShortFormat));
+}
+
+namespace {
+const char *const kPanelTitles[4] = {"Connection status", "Time connected", "Date", "Time"};
+
+// The connected time without the word the panel shows before it.
+QString connectedTime(const QString &text)
+{
+    static const QString word = QStringLiteral("Connected ");
+    return text.startsWith(word) ? text.mid(word.size()) : text;
+}
+}
+
+// A panel is read as its title and its value, which a title alone would hide.
+QString frmMain::panelName(int panel, const QString &text)
+{
+    const QString title = QLatin1String(kPanelTitles[panel - 1]);
+    const QString value = panel == 2 ? connectedTime(text) : text;
+    return value.isEmpty() ? title : title + QStringLiteral(": ") + value;
 }
 
 QLabel *frmMain::Panel(int panel) const
@@ -369,8 +387,10 @@ QLabel *frmMain::Panel(int panel) const
 
 void frmMain::SetPanelText(int panel, const QString &text)
 {
-    if (QLabel *l = Panel(panel))
+    if (QLabel *l = Panel(panel); l && l->text() != text) {
         l->setText(text);
+        l->setAccessibleName(panelName(panel, text));
+    }
 }
 
 QString frmMain::PanelText(int panel) const
@@ -761,9 +781,17 @@ void frmMain::switchReadingFocus()
 
 void frmMain::readPanels()
 {
-    for (int panel : {1, 2}) {
-        const QString line = Panel(panel)->accessibleName() + QStringLiteral(": ") + PanelText(panel);
-        Announcer::Announce(line);
+    // Said as it is now: no connection, or the time the last one lasted, is not a time connected.
+    const bool connected = App().IsConnected;
+    const QString status = PanelText(1).isEmpty() ? QStringLiteral("not connected") : PanelText(1);
+    const QString time = connectedTime(PanelText(2));
+    QStringList lines{QLatin1String(kPanelTitles[0]) + QStringLiteral(": ") + status};
+    if (connected)
+        lines << QLatin1String(kPanelTitles[1]) + QStringLiteral(": ") + (time.isEmpty() ? QStringLiteral("none yet") : time);
+    else if (!time.isEmpty())
+        lines << QStringLiteral("The last connection lasted ") + time;
+    for (const QString &line : lines) {
+        Announcer::Say(line);  // the answer to a key: said whether announcing is on or not
         Speech::SayLine(line);
     }
 }

@@ -148,6 +148,7 @@ private:
     // Where Tab goes from the input line: the line, then the toolbar's usable controls.
     QList<QWidget *> tabRing() const;
     void updateClock();
+    static QString panelName(int panel, const QString &text);
     // The input line's keys for the game output.
     void copyOutput();
     void pageOutput(bool up);

@@ -1,50 +1,102 @@
 #include "term/Announcer.h"
 
+#include "app/WindowOwner.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QStringList>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
 
-#ifdef TW_HAVE_DBUS
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#endif
 
 namespace {
 
-// One announced line: an object of the notification role named with the line, placed under the
-// window that was active when it was made.
+// Where a line's note hangs: the frame's status bar (a screen reader reads a status bar's note without
+// calling it a notification first), else the active window.
+QObject *noteParent()
+{
+    if (QWidget *frame = WindowOwner::Frame())
+        if (auto *bar = frame->findChild<QStatusBar *>())
+            return bar;
+    if (QWidget *window = QApplication::activeWindow())
+        return window;
+    return qApp;
+}
+
+// One announced line: an object of the notification role that holds a label with the line. The
+// notification itself has no name: a screen reader speaks its labels, shows them in braille and keeps
+// them in its list of notifications, which a name would take the place of.
 class NoteInterface : public QAccessibleObject {
 public:
-    NoteInterface(QObject *note, QWidget *window, const QString &line)
-        : QAccessibleObject(note), m_window(window), m_line(line)
-    {
-    }
+    NoteInterface(QObject *note, QObject *label) : QAccessibleObject(note), m_parent(noteParent()), m_label(label) {}
     QAccessibleInterface *parent() const override
     {
-        if (m_window)
-            return QAccessible::queryAccessibleInterface(m_window.data());
-        return QAccessible::queryAccessibleInterface(qApp);
+        return QAccessible::queryAccessibleInterface(m_parent ? m_parent.data() : qApp);
     }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(m_label) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == m_label ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text) const override { return QString(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QObject> m_parent;
+    QObject *m_label;
+};
+
+class LabelInterface : public QAccessibleObject {
+public:
+    LabelInterface(QObject *label, QObject *note, const QString &line) : QAccessibleObject(label), m_note(note), m_line(line) {}
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_note); }
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_line : QString(); }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override { return {}; }
 
 private:
-    QPointer<QWidget> m_window;
+    QObject *m_note;
     QString m_line;
 };
+
+// Shows a line at once.
+void showNote(QObject *owner, std::deque<QObject *> &notes, const QString &line)
+{
+    auto *note = new QObject(owner);
+    auto *label = new QObject(note);
+    // The cache owns the interfaces from here and deletes each with its object.
+    QAccessibleInterface *iface = new NoteInterface(note, label);
+    QAccessible::registerAccessibleInterface(iface);
+    QAccessible::registerAccessibleInterface(new LabelInterface(label, note, line));
+    notes.push_back(note);
+    while (int(notes.size()) > Announcer::KeptNotes) {
+        delete notes.front();
+        notes.pop_front();
+    }
+    QAccessibleEvent shown(iface, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+// Lines wait while the player types: a screen reader stops speaking at every key, so a line spoken
+// then would be cut or lost.
+int s_typingPauseMs = Announcer::TypingPauseMs;
+int s_typingHoldMaxMs = Announcer::TypingHoldMaxMs;
 
 class Queue : public QObject {
 public:
@@ -52,14 +104,32 @@ public:
     {
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, this, [this] { flush(); });
+        sinceKey.invalidate();
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Enter ends what was typed: the lines that answer it are not held.
+        if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType()) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                sinceKey.invalidate();
+            else
+                sinceKey.start();
+        }
+        return QObject::eventFilter(watched, event);
     }
 
     void add(const QString &line)
     {
+        if (pending.empty())
+            waiting.start();
         pending.push_back(line);
         if (int(pending.size()) > Announcer::FloodLines) {
             pending.pop_front();
-            dropped = true;
+            // Lines held for the typing are no flood: no pause after them.
+            dropped = dropped || !holding();
         }
         if (!timer.isActive())
             timer.start(Announcer::DelayMs);
@@ -74,35 +144,35 @@ public:
 
     void flush()
     {
+        if (pending.empty())
+            return;
+        // Held while keys come, and no longer than the hold's bound.
+        if (holding()) {
+            const qint64 left = qMin<qint64>(s_typingPauseMs - sinceKey.elapsed(), s_typingHoldMaxMs - waiting.elapsed());
+            timer.start(int(qMax<qint64>(1, left)));
+            return;
+        }
         const bool flood = dropped;
         dropped = false;
-        QWidget *window = QApplication::activeWindow();
         while (!pending.empty()) {
             const QString line = pending.front();
             pending.pop_front();
-            show(window, line);
+            showNote(this, notes, line);
         }
         // After a flood the next lines gather longer, so a steady stream is spoken at a bounded rate.
         if (flood)
             timer.start(Announcer::FloodPauseMs);
     }
 
-    void show(QWidget *window, const QString &line)
+    bool holding() const
     {
-        auto *note = new QObject(this);
-        auto *iface = new NoteInterface(note, window, line);
-        // The cache owns the interface from here and deletes it with the object.
-        QAccessible::registerAccessibleInterface(iface);
-        notes.push_back(note);
-        while (int(notes.size()) > Announcer::KeptNotes) {
-            delete notes.front();
-            notes.pop_front();
-        }
-        QAccessibleEvent shown(iface, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
+        return sinceKey.isValid() && sinceKey.elapsed() < s_typingPauseMs && !pending.empty() &&
+               waiting.elapsed() < s_typingHoldMaxMs;
     }
 
     QTimer timer;
+    QElapsedTimer sinceKey;  // since the last key press anywhere in the program
+    QElapsedTimer waiting;   // since the oldest waiting line came
     std::deque<QString> pending;
     std::deque<QObject *> notes;
     bool dropped = false;
@@ -145,6 +215,20 @@ void Announce(const QString &line)
         addLine(part);
 }
 
+void Say(const QString &line)
+{
+    if (!line.trimmed().isEmpty())
+        showNote(&queue(), queue().notes, line);
+}
+
+void SetTypingPause(int pauseMs, int holdMaxMs)
+{
+    s_typingPauseMs = pauseMs;
+    s_typingHoldMaxMs = holdMaxMs;
+    if (s_queue && !s_queue->pending.empty())
+        s_queue->timer.start(DelayMs);
+}
+
 void SetEnabled(bool on)
 {
     s_enabled = on;
@@ -155,51 +239,6 @@ void SetEnabled(bool on)
 bool Enabled()
 {
     return s_enabled;
-}
-
-namespace {
-// A screen reader started outside a desktop session (or one that does not tell the accessibility bus)
-// is still a running process of a known name.
-bool readerProcessRunning()
-{
-#if defined(Q_OS_LINUX)
-    static const QStringList readers{QStringLiteral("orca")};
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (pid.isEmpty() || !pid.front().isDigit())
-            continue;
-        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && readers.contains(QString::fromUtf8(comm.readAll()).trimmed()))
-            return true;
-    }
-#endif
-    return false;
-}
-
-bool busSaysReaderRunning()
-{
-#ifdef TW_HAVE_DBUS
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
-    // A bus that hangs must not hold the start of the program.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
-#else
-    return false;
-#endif
-}
-}
-
-bool ScreenReaderRunning()
-{
-    return busSaysReaderRunning() || readerProcessRunning();
 }
 
 int Pending()

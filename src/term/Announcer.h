@@ -1,34 +1,76 @@
 #pragma once
 #include <QString>
+#include <functional>
+#include <vector>
 
 // Hands received lines to a screen reader while the keyboard focus stays in the input line.
 //
 // Screen readers speak the text view's own insert events only while the view has the focus, so each
-// line becomes a small accessible object of the notification role of its own, named with the line,
-// that shows itself (on AT-SPI: object:state-changed:showing, which Orca speaks from any window
-// position). Every line keeps its own object, so a reader that asks for the name after a later line
-// still gets its own line. Lines are gathered for a moment: a burst is announced in order, a flood only
-// as its last FloodLines lines, and after a flood the next lines wait FloodPauseMs, so what is spoken
-// stays bounded however fast the text comes. Nothing grows with the text: at most FloodLines lines
-// wait and at most KeptNotes objects live.
+// line becomes a small accessible object of the notification role of its own, under the frame's
+// status bar, holding a label with the line, that shows itself (on AT-SPI:
+// object:state-changed:showing, which Orca speaks from any window position). Every line keeps its own
+// object, so a reader that asks for the text after a later line still gets its own line. Lines are
+// gathered for a moment: a burst is announced in order, a flood only as its last FloodLines lines, and
+// after a flood the next lines wait FloodPauseMs, so what is spoken stays bounded however fast the
+// text comes. While the player types (a key within TypingPauseMs) lines wait, at most
+// TypingHoldMaxMs, since a screen reader stops speaking at each key. Nothing grows with the text: at
+// most FloodLines lines wait and at most KeptNotes objects live.
 namespace Announcer {
 
 constexpr int DelayMs = 100;         // a burst is gathered this long before it is announced
 constexpr int FloodLines = 20;       // lines kept from one gathering; earlier ones are dropped
 constexpr int FloodPauseMs = 2000;   // the wait after a gathering that dropped lines
-constexpr int KeptNotes = 2 * FloodLines;  // the newest notes stay readable this long
+constexpr int KeptNotes = 400;  // the newest notes stay readable this long: ten seconds at 40 lines a second
+constexpr int TypingPauseMs = 600;     // no key for this long, and the player has stopped typing
+constexpr int TypingHoldMaxMs = 3000;  // a line waits for the typing at most this long
 
 // One received line (or a prompt without a line end). Line ends are dropped, text with several lines
 // is announced line by line, and blank lines are not announced.
 void Announce(const QString &line);
 
+// A line said at once, on or off, while typing too: the answer to a key the player pressed.
+void Say(const QString &line);
+
+// The review of recent lines from the input line (Alt+1 to Alt+9): digit 1 says the view's newest
+// non-blank line, 9 the ninth newest; the same digit again goes a line further back each time, from
+// where its first press began. Said whether announcing is on or off (and spoken with Speak Incoming
+// Text). True when the digit is a review key.
+bool ReviewLine(int digit);
+// The next press starts again from the newest line.
+void ForgetReview();
+
+// For tests: the typing pause and the hold's bound.
+void SetTypingPause(int pauseMs = TypingPauseMs, int holdMaxMs = TypingHoldMaxMs);
+
 // Off by default; switching off drops what waits.
 void SetEnabled(bool on);
 bool Enabled();
 
-// True when the accessibility bus reports that a screen reader runs (org.a11y.Status
-// ScreenReaderEnabled on the session bus); false when there is no such bus.
+// True when a screen reader runs in the player's own session: the accessibility bus says so
+// (org.a11y.Status ScreenReaderEnabled on the session bus), or else a screen reader's process runs
+// for the same user on the same display or in the same session (one that does not tell the bus).
 bool ScreenReaderRunning();
+
+// A process as that check sees it: its name and user, and what of its environment places it in a
+// desktop session.
+struct Process {
+    qint64 Id = 0;
+    QString Name;  // the program's name, as the system lists it
+    uint User = 0;
+    QString Display;         // X display, without its screen number
+    QString WaylandDisplay;
+    QString SessionBus;      // the session bus's address
+    QString DesktopSession;  // the login manager's session id
+    QString LoginSession;    // the kernel's audit session id; empty when unset
+};
+// Whether one of the processes is a screen reader in the session of `self`.
+bool ReaderInSession(const std::vector<Process> &processes, const Process &self);
+// The processes running now, and this one, as the system tells them.
+std::vector<Process> RunningProcesses();
+Process ThisProcess();
+// Where the check gets the processes from; a test hands in its own list, an empty function restores
+// the system's.
+void SetProcessSource(std::function<std::vector<Process>()> source);
 
 // What the module holds now, for the memory bound.
 int Pending();

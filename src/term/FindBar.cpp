@@ -1,5 +1,6 @@
 #include "term/FindBar.h"
 
+#include "term/Announcer.h"
 #include "term/OutputModel.h"
 
 #include <QApplication>
@@ -36,9 +37,14 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     lblResult = new QLabel(this);
     lblResult->setObjectName(QStringLiteral("lblResult"));
+    txtFind->setAccessibleName(QStringLiteral("Find"));
+    lblResult->setAccessibleName(QStringLiteral("Find result"));
+    // Each reached with Tab, and F3 and Escape work from each as from the field.
     for (QWidget *w : {static_cast<QWidget *>(chkCase), static_cast<QWidget *>(chkRegex),
-                       static_cast<QWidget *>(cmdUp), static_cast<QWidget *>(cmdDown), static_cast<QWidget *>(cmdClose)})
-        w->setFocusPolicy(Qt::NoFocus);  // the keyboard stays in the field
+                       static_cast<QWidget *>(cmdUp), static_cast<QWidget *>(cmdDown), static_cast<QWidget *>(cmdClose)}) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        w->installEventFilter(this);
+    }
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -101,6 +107,7 @@ bool FindBar::FindNext(bool upwards)
     }
     if (!m.Found()) {
         lblResult->setText(QStringLiteral("No match"));
+        Announcer::Say(lblResult->text());
         return false;
     }
     if (wrapped)
@@ -115,10 +122,10 @@ bool FindBar::FindNext(bool upwards)
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == txtFind && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    if (watched && watched->parent() == this && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const auto *k = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-        const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+        const bool enter = watched == txtFind && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
         const bool f3 = k->key() == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
         const bool escape = k->key() == Qt::Key_Escape && mods == Qt::NoModifier;
         if (enter || f3 || escape) {

@@ -52,6 +52,7 @@ void selectInputLine(const ApplicationState &s)
 
 namespace {
 QString s_openLine;  // the heard line that has not ended yet
+QString s_lastPrompt;  // the last prompt spoken, so that a prompt is spoken again only when it changed
 
 void speak(const QString &line)
 {
@@ -66,9 +67,13 @@ QTimer &promptTimer()
         t->setSingleShot(true);
         t->setInterval(GameText::PromptWaitMs);
         QObject::connect(t, &QTimer::timeout, t, [] {
-            // Spoken now; the rest of the line, when it comes, is spoken as a line of its own.
-            if (!s_openLine.isEmpty())
-                speak(std::exchange(s_openLine, QString()));
+            // Spoken now, unless it is the prompt spoken last; the rest of the line, when it comes, is
+            // spoken as a line of its own.
+            const QString prompt = std::exchange(s_openLine, QString());
+            if (prompt.isEmpty() || prompt.trimmed() == s_lastPrompt)
+                return;
+            s_lastPrompt = prompt.trimmed();
+            speak(prompt);
         });
         return t;
     }();
@@ -82,6 +87,7 @@ void Hear(QStringView text)
 {
     if (!Announcer::Enabled() && !Speech::Enabled()) {
         s_openLine.clear();
+        s_lastPrompt.clear();
         return;
     }
     qsizetype from = 0;
@@ -106,8 +112,16 @@ void Hear(QStringView text)
 
 void HearLine(const QString &line)
 {
-    if (Announcer::Enabled() || Speech::Enabled())
+    if (!Announcer::Enabled() && !Speech::Enabled())
+        return;
+    // Heard as the commands that go out: the separator ends one, as sending makes it a line end.
+    const QString &separator = App().EscChar;
+    if (separator.isEmpty() || !line.contains(separator)) {
         speak(line);
+        return;
+    }
+    for (const QString &command : line.split(separator))
+        speak(command);
 }
 
 qsizetype OpenLineLength()

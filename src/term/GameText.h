@@ -18,13 +18,15 @@ void LineBreakAfterSend();
 void PromptEnd();
 
 // Text on its way to a screen reader (Announcer) and the speech service (Speech): each line as it
-// ends, and a line still open (a prompt) once no more text has followed for PromptWaitMs. Whatever
+// ends, and a line still open (a prompt) once no more text has followed for PromptWaitMs, when it is
+// not the same as the prompt spoken before it. Whatever
 // the view shows passes here once; nothing is kept while both are off, and an open line is held only
 // up to OpenLineMax characters (a longer one is spoken in pieces).
 constexpr int PromptWaitMs = 400;
 constexpr qsizetype OpenLineMax = 4096;
 void Hear(QStringView text);
-// A line of its own, not part of the text shown (a command a trigger sent).
+// A line of its own, not part of the text shown: what a trigger sent, heard command by command as
+// the command separator parts it.
 void HearLine(const QString &line);
 // The open line's length now, for the memory bound.
 qsizetype OpenLineLength();

@@ -1,33 +1,44 @@
 #include "term/Speech.h"
 
+#include "term/Announcer.h"
+
 #include <QCoreApplication>
+#include <QTimer>
+#include <deque>
 
 #ifdef TW_HAVE_SPEECH
 #include <QPointer>
 #include <QTextToSpeech>
-#include <deque>
 #endif
 
 namespace {
 bool s_enabled = false;
+std::function<void(const QString &)> s_output;  // in place of the engine, for tests
+
+// The engine tells that it speaks only some time after it was given a text, and a text given while
+// it speaks interrupts it: so the lines wait here and go one at a time, each once the one before has
+// ended. A flood keeps only its newest lines, as many as the announcer keeps.
+constexpr size_t kWaitingLines = Announcer::FloodLines;
+std::deque<QString> s_waiting;
+bool s_speaking = false;  // a line was handed over and has not ended yet
+
+// An engine that never says a line has ended (no sound device, a service that went away) holds the
+// queue only as long as the line could take.
+QTimer &lineLimit()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer(qApp);
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, t, [] { Speech::LineEnded(); });
+        return t;
+    }();
+    return *timer;
+}
 
 #ifdef TW_HAVE_SPEECH
 QPointer<QTextToSpeech> s_engine;
 bool s_tried = false;
 QString s_reason;
-// This engine interrupts what it says for a new text, so lines wait here for their turn; a flood
-// keeps only its newest lines.
-constexpr size_t kWaitingLines = 20;
-std::deque<QString> s_waiting;
-
-void sayNext()
-{
-    if (!s_engine || s_waiting.empty() || s_engine->state() == QTextToSpeech::Speaking)
-        return;
-    const QString line = s_waiting.front();
-    s_waiting.pop_front();
-    s_engine->say(line);
-}
 
 QTextToSpeech *engine()
 {
@@ -47,12 +58,40 @@ QTextToSpeech *engine()
     }
     s_engine = e;
     QObject::connect(e, &QTextToSpeech::stateChanged, e, [](QTextToSpeech::State state) {
-        if (state == QTextToSpeech::Ready)
-            sayNext();
+        if (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)
+            Speech::LineEnded();
     });
     return s_engine;
 }
 #endif
+
+bool canSpeak()
+{
+    if (s_output)
+        return true;
+#ifdef TW_HAVE_SPEECH
+    return engine() != nullptr;
+#else
+    return false;
+#endif
+}
+
+void sayNext()
+{
+    if (s_speaking || s_waiting.empty() || !canSpeak())
+        return;
+    const QString line = s_waiting.front();
+    s_waiting.pop_front();
+    s_speaking = true;
+    lineLimit().start(int(qMin<qsizetype>(5000 + 200 * line.size(), 120000)));
+    if (s_output) {
+        s_output(line);
+        return;
+    }
+#ifdef TW_HAVE_SPEECH
+    s_engine->say(line);
+#endif
+}
 }
 
 namespace Speech {
@@ -85,24 +124,29 @@ QString UnavailableReason()
 
 void SayLine(const QString &line)
 {
-#ifdef TW_HAVE_SPEECH
-    if (!s_enabled || line.trimmed().isEmpty())
-        return;
-    if (!engine())
+    if (!s_enabled || line.trimmed().isEmpty() || !canSpeak())
         return;
     s_waiting.push_back(line);
     if (s_waiting.size() > kWaitingLines)
         s_waiting.pop_front();
     sayNext();
-#else
-    Q_UNUSED(line);
-#endif
+}
+
+void LineEnded()
+{
+    if (!s_speaking)
+        return;
+    s_speaking = false;
+    lineLimit().stop();
+    sayNext();
 }
 
 void Stop()
 {
-#ifdef TW_HAVE_SPEECH
     s_waiting.clear();
+    s_speaking = false;
+    lineLimit().stop();
+#ifdef TW_HAVE_SPEECH
     if (s_engine)
         s_engine->stop();
 #endif
@@ -127,6 +171,22 @@ QObject *Engine()
 #else
     return nullptr;
 #endif
+}
+
+int Waiting()
+{
+    return int(s_waiting.size());
+}
+
+bool Speaking()
+{
+    return s_speaking;
+}
+
+void SetOutput(std::function<void(const QString &)> say)
+{
+    Stop();
+    s_output = std::move(say);
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class QObject;
 
@@ -13,8 +14,11 @@ namespace Speech {
 bool Available();
 QString UnavailableReason();
 
-// Speaks a line after what is being spoken; does nothing while switched off or unavailable.
+// Speaks a line after what is being spoken; does nothing while switched off or unavailable. One line
+// is handed to the engine at a time; at most Announcer::FloodLines lines wait, the newest.
 void SayLine(const QString &line);
+// The engine has ended the line it was given (its state is Ready again).
+void LineEnded();
 // Silences what is being spoken and what waits.
 void Stop();
 
@@ -24,5 +28,12 @@ bool Enabled();
 
 // The platform engine (a QTextToSpeech), for watching its state; null when unavailable.
 QObject *Engine();
+
+// The lines waiting, and whether one is with the engine now.
+int Waiting();
+bool Speaking();
+// For tests: where the lines go in place of the engine (which then says LineEnded itself); an empty
+// function gives them back to the engine.
+void SetOutput(std::function<void(const QString &)> say);
 
 }

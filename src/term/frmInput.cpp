@@ -7,6 +7,7 @@
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
 #include "net/SendCommand.h"
+#include "term/Announcer.h"
 #include "term/GameText.h"
 #include "term/VirtualKey.h"
 #include "term/Zoom.h"
@@ -421,6 +422,20 @@ bool frmInput::browseOrPage(const QKeyEvent *k)
     return false;
 }
 
+namespace {
+// Alt+1 to Alt+9 read the recent lines when no Alt macro of the digit took the key; any other key
+// starts the review from the newest line again.
+bool reviewKey(const QKeyEvent *k)
+{
+    constexpr Qt::KeyboardModifiers mask = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier | Qt::KeypadModifier;
+    if ((k->modifiers() & mask) == Qt::AltModifier && k->key() >= Qt::Key_1 && k->key() <= Qt::Key_9)
+        return Announcer::ReviewLine(k->key() - Qt::Key_0);
+    if (k->key() != Qt::Key_Alt && k->key() != Qt::Key_Shift && k->key() != Qt::Key_Control && k->key() != Qt::Key_Meta)
+        Announcer::ForgetReview();
+    return false;
+}
+}
+
 bool frmInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != cboInput)
@@ -437,7 +452,7 @@ bool frmInput::eventFilter(QObject *watched, QEvent *event)
         bool consumed = cboInput_KeyDown(VirtualKey::FromKeyEvent(k));
         if (!k->text().isEmpty())
             consumed = cboInput_KeyPress() || consumed;
-        if (consumed || browseOrPage(k) || Zoom::HandleKey(k))
+        if (consumed || reviewKey(k) || browseOrPage(k) || Zoom::HandleKey(k))
             return true;
     } else if (event->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(event);

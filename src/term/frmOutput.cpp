@@ -11,6 +11,7 @@
 #include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
+#include "term/Announcer.h"
 #include "term/FindBar.h"
 #include "term/GameText.h"
 #include "term/Links.h"
@@ -20,6 +21,7 @@
 #include "term/frmInput.h"
 #include "term/Zoom.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFontMetrics>
 #include <QIcon>
@@ -40,6 +42,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -136,6 +139,7 @@ frmOutput::frmOutput()
     findBar->SearchedText = [this]() -> const OutputModel & { return App().ScrolledBack ? m_pane : m_model; };
     findBar->StartPosition = [this] { return App().ScrolledBack ? m_pane.Start() + vslRTF->value() : m_model.End(); };
     connect(findBar, &FindBar::MatchFound, this, &frmOutput::ShowMatch);
+    connect(findBar, &FindBar::MatchFound, this, &frmOutput::tellMatch);
     connect(findBar, &FindBar::Closed, this, [this] {
         m_matchAt = -1;
         rtfScroll->setExtraSelections({});
@@ -162,6 +166,7 @@ frmOutput::frmOutput()
     rtfScroll->viewport()->installEventFilter(this);
     rtfOutPut->viewport()->setMouseTracking(true);
     rtfScroll->viewport()->setMouseTracking(true);
+    installQuietViews();
 }
 
 frmOutput::~frmOutput()
@@ -326,15 +331,20 @@ void frmOutput::WriteDirect(const QString &text)
 void frmOutput::FocusForReading()
 {
     FlushView();
-    if (m_sub && m_sub->mdiArea())
-        m_sub->mdiArea()->setActiveSubWindow(m_sub);
     // The caret starts on the newest line, where reading back begins.
     QTextCursor c = rtfOutPut->textCursor();
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock);
     rtfOutPut->setTextCursor(c);
     m_forReading = true;
+    // The view has the keyboard before its window becomes active: a window gives it back to where
+    // it was last, and the scroll-back pane, were that it, hands it on to the input line.
     rtfOutPut->setFocus(Qt::ShortcutFocusReason);
+    if (m_sub && m_sub->mdiArea())
+        m_sub->mdiArea()->setActiveSubWindow(m_sub);
+    if (!rtfOutPut->hasFocus())
+        rtfOutPut->setFocus(Qt::ShortcutFocusReason);
+    tellReaderOfFocus();
 }
 
 void frmOutput::SetHighContrast(bool on)
@@ -465,10 +475,12 @@ const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index
         for (int i = int(m_charFormats.size()); i < model.FormatCount(); ++i) {
             const OutputFormat &f = model.Format(i);
             QTextCharFormat fmt;
-            fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, kViewBackground) : f.Colour));
+            const OutputStyle &st = f.Style;
+            // Judged against the run's own background where a modern server gave one.
+            const quint32 background = (st.Attributes & OutputStyle::HasBackground) ? st.Background : kViewBackground;
+            fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, background) : f.Colour));
             fmt.setFontFamilies({OutputFont::Family(f.FontName)});
             fmt.setFontPointSize(f.FontSize);
-            const OutputStyle &st = f.Style;
             if (st.Attributes & OutputStyle::HasBackground)
                 fmt.setBackground(Colours::ToQColor(st.Background));
             if (st.Attributes & OutputStyle::Bold)
@@ -830,4 +842,98 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
     default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+QAccessible::UpdateHandler s_nextAccessibleHandler = nullptr;
+
+void passAccessibleEvent(QAccessibleEvent *event)
+{
+    if (s_nextAccessibleHandler) {
+        s_nextAccessibleHandler(event);
+        return;
+    }
+    // Qt has applied a table's model change already, and the bus bridge does not use it.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void quietViews(QAccessibleEvent *event)
+{
+    const frmOutput *out = frmOutput::Existing();
+    if (out && event->object() && out->holdsAccessibleEvent(event->object(), event->type()))
+        return;
+    passAccessibleEvent(event);
+}
+}
+
+// The views tell of every change: each line brings text inserts, caret moves, scroll-bar values and,
+// once trimming starts, deletes, about nine events a line. A screen reader that gets a stream of
+// events from a program treats it as a flood and drops the program's notifications, which are how
+// lines are heard while the view has no focus; and it presents a view's own events only while the
+// view has the focus. So while a view has no focus, its own change events are held back; the view
+// that gets the focus is read as it is then.
+void frmOutput::installQuietViews()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    s_nextAccessibleHandler = QAccessible::installUpdateHandler(quietViews);
+}
+
+// The sub-window tells of its own focus when it becomes active, which can come after the view's, and
+// a screen reader then reads the window frame, not the view: the view's focus is told again after it.
+void frmOutput::tellReaderOfFocus()
+{
+    QTimer::singleShot(0, this, [view = QPointer<QTextEdit>(rtfOutPut)] {
+        if (view && view->hasFocus()) {
+            QAccessibleEvent focus(view.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    });
+}
+
+// The line a find stopped at is said, since the keyboard stays in the find bar.
+void frmOutput::tellMatch(qint64 position)
+{
+    const OutputModel &searched = App().ScrolledBack ? m_pane : m_model;
+    const QString text = searched.Text();
+    const qsizetype at = qBound<qsizetype>(0, qsizetype(position - searched.Start()), text.size());
+    const qsizetype from = at > 0 ? text.lastIndexOf(u'\n', at - 1) + 1 : 0;
+    qsizetype to = text.indexOf(u'\n', at);
+    if (to < 0)
+        to = text.size();
+    Announcer::Say(text.mid(from, to - from));
+}
+
+bool frmOutput::holdsAccessibleEvent(const QObject *object, int type) const
+{
+    switch (type) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextColumnChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::VisibleDataChanged:
+    case QAccessible::SelectionAdd:
+    case QAccessible::ScrollingStart:
+    case QAccessible::ScrollingEnd:
+        break;
+    default: return false;  // focus, states and the tree itself always go out
+    }
+    if (!object->isWidgetType() || !rtfOutPut || !rtfScroll || !vslRTF)  // not while the window is made
+        return false;
+    const auto *w = static_cast<const QWidget *>(object);
+    const bool reading = rtfOutPut->hasFocus() || rtfScroll->hasFocus();
+    if (w == vslRTF)
+        return !reading && !vslRTF->hasFocus();
+    for (const QTextEdit *view : {rtfOutPut, rtfScroll})
+        if (w == view || view->isAncestorOf(w))
+            return !view->hasFocus();
+    return false;
 }

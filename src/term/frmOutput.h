@@ -60,8 +60,8 @@ public:
     bool AtLineStart() const { return m_model.Length() == 0 || m_model.TextFrom(m_model.End() - 1) == QLatin1String("\n"); }
     // Status messages of the connection: in white at the end, bypassing triggers, trimming and the scroll bar.
     void WriteDirect(const QString &text);
-    // "High Contrast": every colour too faint against the black background is drawn at the nearest
-    // readable one; the view is drawn again at once.
+    // "High Contrast": every colour too faint against its background (the view's black, or a run's
+    // own) is drawn at the nearest readable one; the view is drawn again at once.
     static void SetHighContrast(bool on);
     static bool HighContrast();
     // The zoom: every stretch of the view and the pane is drawn again at the size.
@@ -117,6 +117,10 @@ public:
 
     // Copies the text selected in the scroll-back pane or the view; false when nothing is selected.
     bool CopySelection();
+
+    // Whether an accessibility event (QAccessible::Event) of the object is held back now: the change
+    // events of a view without the focus.
+    bool holdsAccessibleEvent(const QObject *object, int type) const;
 
     void vslRTF_Change();
     // Key handling shared by the window and the view; true when the key is consumed.
@@ -177,6 +181,10 @@ private:
     QShortcut *m_findKey = nullptr;
     bool m_forReading = false;  // the view has the keyboard for reading (FocusForReading)
     void feedLog();
+    // Accessibility: what the views tell a screen reader while they have no focus.
+    static void installQuietViews();
+    void tellReaderOfFocus();
+    void tellMatch(qint64 position);
     QPointer<SessionLog> m_log;
     qint64 m_loggedTo = 0;  // the model's text up to here has gone to the log
 };

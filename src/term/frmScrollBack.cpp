@@ -28,10 +28,13 @@ frmScrollBack::frmScrollBack() : QWidget(DialogFrame::Owner(), Qt::Dialog | Qt::
     auto *label = new QLabel(QStringLiteral("Keep the last"), this);
     txtLength = new QSpinBox(this);
     txtLength->setObjectName(QStringLiteral("txtLength"));
+    label->setBuddy(txtLength);
+    txtLength->setAccessibleName(QStringLiteral("Keep the last"));
     txtLength->setRange(1, kMaximum);
     txtLength->setGroupSeparatorShown(true);
     cboUnit = new QComboBox(this);
     cboUnit->setObjectName(QStringLiteral("cboUnit"));
+    cboUnit->setAccessibleName(QStringLiteral("Unit"));
     cboUnit->addItems({QStringLiteral("characters"), QStringLiteral("lines")});
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

@@ -5,6 +5,8 @@
 #include "config/Convert.h"
 #include "config/MRegistry.h"
 #include "term/Announcer.h"
+#include "term/FindBar.h"
+#include "term/GameText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -13,8 +15,10 @@
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 
 // Received lines reach an AT-SPI listener on the accessibility bus as notifications that show
 // themselves, each named with its line, while the focus stays in the input line.
@@ -23,7 +27,16 @@ class AnnouncerBusTest : public QObject {
 
     QProcess m_listener;
     QByteArray m_buffer;
-    QStringList m_notes;  // names of the notifications the listener saw showing, in order
+    QStringList m_notes;  // texts of the notifications the listener saw showing, in order
+    QStringList m_noteParents;  // the role of each one's parent
+    QStringList m_noteNames;    // and its own name
+    struct Event {
+        QString type;
+        int detail = 0;
+        QString role;
+        QString name;
+    };
+    std::vector<Event> m_events;  // every event the listener saw, in order
     bool m_ready = false;
     int m_marker = 0;
     qsizetype m_seen = 0;  // m_notes up to here were taken by a marker
@@ -38,12 +51,16 @@ class AnnouncerBusTest : public QObject {
             if (line == "READY")
                 m_ready = true;
             const QJsonArray e = QJsonDocument::fromJson(line).array();
-            if (e.size() != 4)
+            if (e.size() != 6)
                 continue;
             const QString type = e[0].toString();
+            m_events.push_back({type, e[1].toInt(), e[2].toString(), e[3].toString()});
             if (type == QLatin1String("object:state-changed:showing") && e[1].toInt() == 1 &&
-                e[2].toString() == QLatin1String("notification"))
+                e[2].toString() == QLatin1String("notification")) {
                 m_notes << e[3].toString();
+                m_noteParents << e[4].toString();
+                m_noteNames << e[5].toString();
+            }
         }
     }
 
@@ -71,6 +88,15 @@ class AnnouncerBusTest : public QObject {
         return in && f && (f == in->cboInput || f == in->cboInput->lineEdit());
     }
 
+    // A screen reader's process in this very session.
+    static Announcer::Process readerHere()
+    {
+        Announcer::Process p = Announcer::ThisProcess();
+        p.Id = 1;
+        p.Name = QStringLiteral("orca");
+        return p;
+    }
+
     static bool setScreenReaderFlag(bool on)
     {
         QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -89,7 +115,7 @@ private slots:
                  "Qt's accessibility bridge did not come up on this bus");
         connect(&m_listener, &QProcess::readyReadStandardOutput, this, &AnnouncerBusTest::readListener);
         m_listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TW_A11Y_LISTENER)});
+        m_listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TW_A11Y_LISTENER), QStringLiteral("--parents")});
         QVERIFY(m_listener.waitForStarted(30000));
         QVERIFY(QTest::qWaitFor([&] { return m_ready || m_listener.state() != QProcess::Running; }, 30000));
         QCOMPARE(m_listener.state(), QProcess::Running);
@@ -109,7 +135,11 @@ private slots:
         m_listener.kill();
         m_listener.waitForFinished(10000);
     }
-    void init() { Announcer::SetEnabled(true); }
+    void init()
+    {
+        Announcer::SetEnabled(true);
+        throughMarker();  // what the test before said is not this one's
+    }
 
     void linesArriveWhileTyping_data()
     {
@@ -154,8 +184,10 @@ private slots:
         LoopbackMud mud;
         App().MacroSets = {MacroSet{}};
         App().CurrentMacroSet = 0;
-        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("troll"), QStringLiteral("flee")}};
+        // A trigger's send is heard as the commands that go out, not as its raw action.
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("troll"), QStringLiteral("flee;say bye")}};
         QVERIFY(f.connectTo(mud));
+        App().EscChar = QStringLiteral(";");
         frmMain &m = *frmMain::Existing();
         QVERIFY(!m.mnuAnnounce->isChecked());  // no screen reader runs here
         m.mnuAnnounce->trigger();
@@ -176,9 +208,9 @@ private slots:
         QCOMPARE(throughMarker(), expected);
 
         mud.send("You see a troll.\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(mud.client->bytesAvailable() >= 5, 10000);
-        QCOMPARE(mud.client->readAll(), QByteArray("flee\r"));
-        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("You see a troll."), QStringLiteral("flee")}));
+        QTRY_VERIFY_WITH_TIMEOUT(mud.client->bytesAvailable() >= 13, 10000);
+        QCOMPARE(mud.client->readAll(), QByteArray("flee\rsay bye\r"));
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("You see a troll."), QStringLiteral("flee"), QStringLiteral("say bye")}));
 
         // A prompt is spoken once no more text follows; the rest of its line later is a line of its own.
         mud.send("HP:10> ");
@@ -207,45 +239,350 @@ private slots:
         QCOMPARE(throughMarker(), QStringList());
     }
 
-    // Ctrl+Shift+P reads the connection panels out, the focus staying in the input line.
+    // A steady stream while the player types: every line is announced, and the output view, which
+    // has no focus, does not flood the bus with events of its own (a screen reader that gets too many
+    // events from a program drops its notifications).
+    void steadyStreamDoesNotFlood()
+    {
+        MainFixture f;
+        // Trimmed as it goes, so that deletes come too.
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"), QStringLiteral("30 lines"));
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lo"));
+        throughMarker();
+        const size_t from = m_events.size();
+        constexpr int lines = 120;  // three seconds at 40 lines a second
+        QStringList expected;
+        int sent = 0;
+        QTimer pace;
+        pace.setInterval(25);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            if (sent == lines)
+                return pace.stop();
+            ++sent;
+            expected << QStringLiteral("The orc hits you, blow %1.").arg(sent);
+            mud.send(expected.back().toLatin1() + "\r\n");
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("blow %1.\n").arg(lines)), 30000);
+        QVERIFY(!MainFixture::viewText().contains(QStringLiteral("blow 1.")));
+        QCOMPARE(throughMarker(), expected);
+        QStringList others;
+        for (size_t i = from; i < m_events.size(); ++i)
+            if (m_events[i].role != QLatin1String("notification"))
+                others << m_events[i].type + QStringLiteral(" ") + m_events[i].role + QStringLiteral(" ") + m_events[i].name;
+        QVERIFY2(others.size() <= lines / 10, qPrintable(QStringLiteral("%1 events for %2 lines, such as %3")
+                                                             .arg(others.size()).arg(lines).arg(others.mid(0, 12).join(u'|'))));
+        QVERIFY(inputHasFocus());
+
+        // The view read with the focus tells of itself as before.
+        const size_t reading = m_events.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == frmOutput::Instance().rtfOutPut, 10000);
+        mud.send("The orc flees.\r\n");
+        auto seen = [&](const char *type) {
+            for (size_t i = reading; i < m_events.size(); ++i)
+                if (m_events[i].type == QLatin1String(type) && m_events[i].name == QLatin1String("Game output"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seen("object:state-changed:focused"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(seen("object:text-changed:insert"), 10000);
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("OutputLimit"), QStringLiteral("15000"));
+    }
+
+    // A screen reader stops speaking at every key, so lines wait while the player types, and come
+    // once the typing pauses; a player who types on and on hears them after the hold's bound.
+    void linesWaitWhileThePlayerTypes()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetTypingPause(60000, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+        const QStringList lines{QStringLiteral("The orc arrives."), QStringLiteral("The orc leaves.")};
+        for (const QString &line : lines)
+            Announcer::Announce(line);
+        QTest::qWait(1000);  // ten gatherings
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O);
+        QVERIFY(!m_notes.mid(m_seen).contains(lines.front()));
+        QCOMPARE(Announcer::Pending(), 2);
+        Announcer::SetTypingPause(50, 60000);  // the player stops typing
+        QCOMPARE(throughMarker(), lines);
+
+        Announcer::SetTypingPause(60000, 300);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        Announcer::Announce(QStringLiteral("A bell rings."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("A bell rings.")), 10000);
+        throughMarker();
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("lok"), 10000);
+
+        // Enter ends the typing: what answers the command is not held.
+        Announcer::SetTypingPause(60000, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Announcer::Announce(QStringLiteral("You see nothing special."));
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("You see nothing special.")});
+        Announcer::SetTypingPause();
+    }
+
+    // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
+    // there: Alt+1 the newest, the same key again a line further back; another key starts anew. An
+    // Alt macro of the digit wins.
+    void reviewKeysReadRecentLines()
+    {
+        MainFixture f;
+        f.open();
+        App().MacroSets = {MacroSet{}};
+        App().CurrentMacroSet = 0;
+        App().MacroSets[0].AltKey['7'] = QStringLiteral("say seven");
+        Announcer::SetEnabled(false);
+        for (int i = 1; i <= 12; ++i)
+            GameText::Show(QStringLiteral("Line %1 of the fight.\r\n").arg(i) + (i == 6 ? QStringLiteral("\r\n   \r\n") : QString()));
+        GameText::Show(QStringLiteral("HP:20> "));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("k"));
+        auto review = [&](int key, Qt::KeyboardModifiers mods = Qt::AltModifier) {
+            const qsizetype before = m_notes.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+            if (!QTest::qWaitFor([&] { return m_notes.size() > before; }, 10000))
+                return QStringLiteral("nothing said");
+            return m_notes.back();
+        };
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("HP:20> "));
+        QCOMPARE(review(Qt::Key_2), QStringLiteral("Line 12 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 10 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 9 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 8 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 7 of the fight."));
+        QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 6 of the fight."));  // blank lines are passed over
+        QCOMPARE(review(Qt::Key_9), QStringLiteral("Line 5 of the fight."));
+        GameText::Show(QStringLiteral("\r\nThe orc dies.\r\n"));
+        QCOMPARE(review(Qt::Key_9), QStringLiteral("Line 4 of the fight."));  // still from where it began
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("i"));
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
+        QVERIFY(inputHasFocus());
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("ki"), 10000);
+
+        // The digit's macro, not a review; without Alt the digit is typed.
+        const qsizetype said = m_notes.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("say seven"), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+        QTRY_COMPARE_WITH_TIMEOUT(frmInput::Instance().Text(), QStringLiteral("say seven3"), 10000);
+        QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
+        QCOMPARE(m_notes.size(), said + 1);
+        App().MacroSets = {MacroSet{}};
+    }
+
+    // F6 after the find bar: the view is the last thing that tells of its focus, once its window is
+    // active, so the reader's arrows read it.
+    void readingAfterTheFindBar()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);
+        // Enough that a match opens the scroll-back pane.
+        for (int i = 1; i <= 300; ++i)
+            GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        frmOutput &out = frmOutput::Instance();
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == out.findBar->txtFind, 10000);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("part 2"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(App().ScrolledBack, 10000);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+            throughMarker();
+            const size_t from = m_events.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == out.rtfOutPut, 10000);
+            QTest::qWait(200);  // what the window's activation brings
+            throughMarker();
+            QString last;
+            for (size_t i = from; i < m_events.size(); ++i)
+                if (m_events[i].type == QLatin1String("object:state-changed:focused") && m_events[i].detail == 1)
+                    last = m_events[i].role + u' ' + m_events[i].name;
+            QCOMPARE(last, QStringLiteral("text Game output"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        }
+        // The bridge hands a key to the program once the bus has seen it: the last key's release
+        // arrives before the test ends.
+        throughMarker();
+    }
+
+    // The find bar: its field is named, its toggles and buttons are reached with Tab, and what a
+    // find finds is said (the line it stopped at, or "No match") while the keyboard stays in the bar.
+    void findResultsAreSaid()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(false);  // said as an answer to the key, announcing on or off
+        for (int i = 1; i <= 5; ++i)
+            GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        FindBar &bar = *frmOutput::Instance().findBar;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == bar.txtFind, 10000);
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar.txtFind)->text(QAccessible::Name), QStringLiteral("Find"));
+        auto said = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            const qsizetype before = m_notes.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+            if (!QTest::qWaitFor([&] { return m_notes.size() > before; }, 10000))
+                return QStringLiteral("nothing said");
+            return m_notes.back();
+        };
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("part 2"));
+        QCOMPARE(said(Qt::Key_Return), QStringLiteral("The hall, part 2."));
+        QCOMPARE(said(Qt::Key_F3), QStringLiteral("The hall, part 2."));  // the only one, found again round the end
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("dragon"));
+        QCOMPARE(said(Qt::Key_Return), QStringLiteral("No match"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hall"));
+        QCOMPARE(said(Qt::Key_Return), QStringLiteral("The hall, part 5."));
+        QCOMPARE(said(Qt::Key_F3), QStringLiteral("The hall, part 4."));
+        QCOMPARE(said(Qt::Key_F3, Qt::ShiftModifier), QStringLiteral("The hall, part 5."));
+        QVERIFY(QApplication::focusWidget() == bar.txtFind);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == bar.chkCase, 10000);
+        for (QWidget *w : {static_cast<QWidget *>(bar.chkRegex), static_cast<QWidget *>(bar.cmdUp),
+                           static_cast<QWidget *>(bar.cmdDown), static_cast<QWidget *>(bar.cmdClose)})
+            QVERIFY(w->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        QVERIFY(!bar.isVisible());
+    }
+
+    // A line's note hangs under the frame's status bar (read there without the word "notification"
+    // before it) and holds the line in a label (what a reader speaks, shows in braille and keeps in its
+    // list of notifications); the note itself has no name to speak twice.
+    void notesHangUnderTheStatusBar()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);  // the frame's load follows the screen reader flag, off here
+        throughMarker();
+        Announcer::Announce(QStringLiteral("A bell rings."));
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("A bell rings.")});
+        const qsizetype at = m_notes.lastIndexOf(QStringLiteral("A bell rings."));
+        QCOMPARE(m_noteParents.at(at), QStringLiteral("status bar"));
+        QCOMPARE(m_noteNames.at(at), QString());
+    }
+
+    // A prompt that comes again after every command unchanged is spoken once; a changed one again.
+    void promptsAreSpokenWhenTheyChange()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        throughMarker();
+        auto after = [&](const QByteArray &text) {
+            mud.send(text);
+            if (!QTest::qWaitFor([&] { return MainFixture::viewText().endsWith(QString::fromLatin1(text).remove(u'\r').right(12)); }, 10000))
+                return QStringList{QStringLiteral("text never shown")};
+            if (!QTest::qWaitFor([] { return GameText::OpenLineLength() == 0; }, 10000))
+                return QStringList{QStringLiteral("prompt never taken")};
+            return throughMarker();
+        };
+        QCOMPARE(after("HP:10> "), QStringList{QStringLiteral("HP:10> ")});
+        QCOMPARE(after("\r\nYou rest.\r\nHP:10> "), QStringList{QStringLiteral("You rest.")});
+        QCOMPARE(after("\r\nYou rest more.\r\nHP:10> "), QStringList{QStringLiteral("You rest more.")});
+        QCOMPARE(after("\r\nOuch.\r\nHP:9> "), (QStringList{QStringLiteral("Ouch."), QStringLiteral("HP:9> ")}));
+        QCOMPARE(after("\r\nYou heal.\r\nHP:10> "), (QStringList{QStringLiteral("You heal."), QStringLiteral("HP:10> ")}));
+    }
+
+    // Ctrl+Shift+P reads the connection panels out, announcing on or off, the focus staying in the
+    // input line: the time connected while connected, the time the last connection lasted after it.
+    // Each panel is named with its title and its value.
+    void panelsAreReadOnRequest_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("connected") << true << QStringLiteral("Connected to: Loop") << QStringLiteral("Connected 0:00:05")
+                                   << QStringList{QStringLiteral("Connection status: Connected to: Loop"),
+                                                  QStringLiteral("Time connected: 0:00:05")};
+        QTest::newRow("disconnected") << false << QString() << QStringLiteral("Connected 0:01:34")
+                                      << QStringList{QStringLiteral("Connection status: not connected"),
+                                                     QStringLiteral("The last connection lasted 0:01:34")};
+        QTest::newRow("never connected") << false << QString() << QString()
+                                         << QStringList{QStringLiteral("Connection status: not connected")};
+    }
     void panelsAreReadOnRequest()
     {
+        QFETCH(bool, connected);
+        QFETCH(QString, status);
+        QFETCH(QString, time);
+        QFETCH(QStringList, said);
         MainFixture f;
         frmMain &m = f.open();
         Announcer::SetEnabled(true);
-        m.SetPanelText(1, QStringLiteral("Connected to Loop"));
-        m.SetPanelText(2, QStringLiteral("00:05"));
+        throughMarker();
+        Announcer::SetEnabled(false);
+        m.SetPanelText(1, status);
+        m.SetPanelText(2, time);
+        App().IsConnected = connected;
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        const qsizetype before = m_notes.size();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("Connection status: Connected to Loop"),
-                                               QStringLiteral("Time connected: 00:05")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.size() >= before + said.size(), 10000);
+        App().IsConnected = false;
+        QCOMPARE(m_notes.mid(before), said);
         QVERIFY(inputHasFocus());
         QCOMPARE(frmInput::Instance().Text(), QString());
+        const QString shownTime = time.isEmpty() ? QStringLiteral("Time connected") : QStringLiteral("Time connected: ") + time.mid(10);
+        QCOMPARE(QAccessible::queryAccessibleInterface(m.Panel(2))->text(QAccessible::Name), shownTime);
+        QCOMPARE(QAccessible::queryAccessibleInterface(m.Panel(4))->text(QAccessible::Name),
+                 QStringLiteral("Time: ") + m.PanelText(4));
+        Announcer::SetEnabled(true);
+        QCOMPARE(throughMarker(), said);
     }
 
-    // The item starts as the stored choice, or on while a screen reader runs when none is stored.
+    // The item starts as the stored choice, or on while a screen reader runs when none is stored: one
+    // the bus tells of, or one whose process runs in this session without telling it.
     void announceItemStartsFromTheStore_data()
     {
         QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("process");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("on");
-        QTest::newRow("screen reader, nothing stored") << true << QString() << true;
-        QTest::newRow("no screen reader, nothing stored") << false << QString() << false;
-        QTest::newRow("screen reader, stored off") << true << QStringLiteral("False") << false;
-        QTest::newRow("no screen reader, stored on") << false << QStringLiteral("True") << true;
+        QTest::newRow("screen reader, nothing stored") << true << false << QString() << true;
+        QTest::newRow("no screen reader, nothing stored") << false << false << QString() << false;
+        QTest::newRow("screen reader, stored off") << true << false << QStringLiteral("False") << false;
+        QTest::newRow("no screen reader, stored on") << false << false << QStringLiteral("True") << true;
+        QTest::newRow("a reader's process in this session") << false << true << QString() << true;
     }
     void announceItemStartsFromTheStore()
     {
         QFETCH(bool, running);
+        QFETCH(bool, process);
         QFETCH(QString, stored);
         QFETCH(bool, on);
         MainFixture f;
         QVERIFY(setScreenReaderFlag(running));
+        Announcer::SetProcessSource([process] { return process ? std::vector{readerHere()} : std::vector<Announcer::Process>{}; });
         if (!stored.isEmpty())
             MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("AnnounceText"), stored);
         frmMain &m = f.load();
         setScreenReaderFlag(false);
+        Announcer::SetProcessSource({});
         QCOMPARE(m.mnuAnnounce->isChecked(), on);
         QCOMPARE(Announcer::Enabled(), on);
     }
@@ -289,8 +626,16 @@ private slots:
     {
         QFETCH(bool, running);
         QVERIFY(setScreenReaderFlag(running));
-        QCOMPARE(Announcer::ScreenReaderRunning(), running);
+        // Whatever else runs on the machine: a reader of another desktop, none of this one.
+        Announcer::Process elsewhere = readerHere();
+        elsewhere.Display = elsewhere.Display + QStringLiteral("9");
+        elsewhere.SessionBus = QStringLiteral("unix:path=/tmp/another-bus");
+        elsewhere.DesktopSession = elsewhere.LoginSession = QString();
+        Announcer::SetProcessSource([elsewhere] { return std::vector{elsewhere}; });
+        const bool seen = Announcer::ScreenReaderRunning();
         setScreenReaderFlag(false);
+        Announcer::SetProcessSource({});
+        QCOMPARE(seen, running);
     }
 };
 

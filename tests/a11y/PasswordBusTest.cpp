@@ -123,7 +123,7 @@ private slots:
 
         // Characters that nothing else the program shows meanwhile holds. Keys reach the window
         // through the X server: each step is waited for.
-        const QString password = QStringLiteral("ZqJ8XzQ7");
+        const QString password = QStringLiteral("ZqXzQjKW");  // letters no panel, role or game line here holds
         QLineEdit *edit = in.cboInput->lineEdit();
         QTest::keyClicks(QApplication::focusWidget(), password.first(4));
         QTRY_COMPARE_WITH_TIMEOUT(edit->text(), password.first(4), 10000);

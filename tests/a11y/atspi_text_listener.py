@@ -24,6 +24,8 @@ def on_event(event):
         source.clear_cache()  # what the object says now, not what the listener's cache kept
         role = source.getRoleName()
         name = source.name
+        if not name:  # a note without a name is read by its labels
+            name = " ".join(child.name for child in source if child and child.getRoleName() == "label")
         description = source.description
         text = text_of(source)
     except Exception as error:  # the object is gone already

@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "config/frmSetup.h"
+#include "term/frmScrollBack.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -33,12 +34,16 @@ private slots:
             << false << "Command" << R{QAccessible::ComboBox, QAccessible::EditableText};
         QTest::newRow("status panel 1") << false << "Connection status" << R{QAccessible::StaticText};
         QTest::newRow("status panel 2") << false << "Time connected" << R{QAccessible::StaticText};
-        QTest::newRow("status panel 3") << false << "Date" << R{QAccessible::StaticText};
-        QTest::newRow("status panel 4") << false << "Time" << R{QAccessible::StaticText};
+        // The clock's panels read with their values.
+        const QLocale locale;
+        QTest::newRow("status panel 3") << false << "Date: " + locale.toString(QDate::currentDate(), QLocale::ShortFormat)
+                                        << R{QAccessible::StaticText};
         // Each swatch carries its caption, beside the caption label itself.
         QTest::newRow("swatch Dark Blue") << true << "Dark Blue" << R{QAccessible::StaticText, QAccessible::StaticText};
         QTest::newRow("swatch Grey") << true << "Grey" << R{QAccessible::StaticText, QAccessible::StaticText};
         QTest::newRow("swatch Default") << true << "Default" << R{QAccessible::StaticText, QAccessible::StaticText};
+        QTest::newRow("scroll-back length: its label and the box") << false << "Keep the last" << R{QAccessible::StaticText, QAccessible::SpinBox};
+        QTest::newRow("find field") << false << "Find" << R{QAccessible::EditableText};
     }
     void controlsAreNamed()
     {
@@ -50,6 +55,11 @@ private slots:
         frmOutput::Instance();
         frmInput::Instance();
         QWidget *root = &m;
+        if (name == QLatin1String("Keep the last")) {
+            m.mnuScrollBack->trigger();
+            root = frmScrollBack::Existing();
+            QVERIFY(root);
+        }
         if (inSetup) {
             m.mnuSetUp->trigger();
             root = frmSetup::Existing();
@@ -58,6 +68,10 @@ private slots:
         QList<QAccessible::Role> found;
         collect(QAccessible::queryAccessibleInterface(root), name, found);
         QCOMPARE(found, roles);
+        if (inSetup)  // each swatch says that it can be picked
+            QVERIFY(frmSetup::Existing()->findChild<QLabel *>(QStringLiteral("picLBlue"))->accessibleDescription().contains(QLatin1String("picks")));
+        if (frmScrollBack *box = frmScrollBack::Existing())
+            box->close();
     }
 };
 

@@ -63,6 +63,37 @@ private slots:
                  QStringLiteral("False"));
     }
 
+    // A run with its own background (a modern server's) is judged against that background, not the
+    // view's black: black on white stays black, yellow on white darkens, dark blue on dark grey lightens.
+    void ownBackgroundJudges_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<quint32>("background");
+        QTest::newRow("black on white") << quint32(RGB(0, 0, 0)) << quint32(RGB(255, 255, 255));
+        QTest::newRow("yellow on white") << quint32(RGB(255, 255, 0)) << quint32(RGB(255, 255, 255));
+        QTest::newRow("dark blue on dark grey") << quint32(RGB(0, 0, 128)) << quint32(RGB(64, 64, 64));
+        QTest::newRow("white on light grey") << quint32(RGB(255, 255, 255)) << quint32(RGB(200, 200, 200));
+    }
+    void ownBackgroundJudges()
+    {
+        QFETCH(quint32, colour);
+        QFETCH(quint32, background);
+        MainFixture f;
+        frmMain &m = f.open();
+        m.mnuContrast->trigger();
+        OutputStyle style;
+        style.Attributes = OutputStyle::HasBackground;
+        style.Background = background;
+        GameText::Block block;
+        block.Add(QStringLiteral("on its own ground\r\n"), colour, style);
+        block.Show();
+        const quint32 shown = shownColour(QStringLiteral("on its own ground"));
+        QCOMPARE(Colours::ToQColor(shown), Colours::ToQColor(Contrast::Readable(colour, background)));
+        QVERIFY(Contrast::Ratio(shown, background) >= Contrast::kReadable);
+        m.mnuContrast->trigger();
+        QCOMPARE(shownColour(QStringLiteral("on its own ground")), colour);
+    }
+
     // The stored choice holds at the next start.
     void choiceIsKept()
     {
