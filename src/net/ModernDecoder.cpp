@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ModernDecoder {
 
@@ -48,43 +51,69 @@ bool validContinuation(char16_t lead, int i, char16_t b)
     }
 }
 
+// Whether none of the eight characters at p is above 0x7F.
+Q_ALWAYS_INLINE bool eightAscii(const char16_t *p)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) == 0xFFFF;
+#else
+    char16_t any = 0;
+    for (int k = 0; k < 8; ++k)
+        any |= p[k];
+    return any < 0x80;
+#endif
+}
+
+// Written straight into out's storage: UTF-8 never gives more characters than it has bytes.
 void decode(QStringView in, QString &out, QString &carry)
 {
     const qsizetype n = in.size();
+    const qsizetype base = out.size();
+    out.resize(base + n);
+    const char16_t *p = in.utf16();
+    char16_t *const first = reinterpret_cast<char16_t *>(out.data()) + base;
+    char16_t *o = first;
     for (qsizetype i = 0; i < n;) {
-        const char16_t b = in[i].unicode();
+        // Game text is mostly ASCII: eight characters at a time while it lasts.
+        while (i + 8 <= n && eightAscii(p + i)) {
+            std::copy_n(p + i, 8, o);
+            i += 8;
+            o += 8;
+        }
+        if (i == n)
+            break;
+        const char16_t b = p[i];
         if (b < 0x80) {
-            qsizetype j = i + 1;
-            while (j < n && in[j].unicode() < 0x80)
-                ++j;
-            out.append(in.sliced(i, j - i));
-            i = j;
+            *o++ = b;
+            ++i;
             continue;
         }
         const int length = sequenceLength(b);
         int good = 1;
-        while (good < length && i + good < n && validContinuation(b, good, in[i + good].unicode()))
+        while (good < length && i + good < n && validContinuation(b, good, p[i + good]))
             ++good;
         if (length > 0 && good < length && i + good == n) {
             carry = in.sliced(i).toString();  // cut by the end of the block
-            return;
+            break;
         }
         if (length == 0 || good < length) {
-            out.append(QChar(b));  // not UTF-8: the byte as it is
+            *o++ = b;  // not UTF-8: the byte as it is
             ++i;
             continue;
         }
         char32_t cp = b & (0xFF >> (length + 1));
         for (int k = 1; k < length; ++k)
-            cp = (cp << 6) | (in[i + k].unicode() & 0x3F);
+            cp = (cp << 6) | (p[i + k] & 0x3F);
         if (cp > 0xFFFF) {
-            out.append(QChar::highSurrogate(cp));
-            out.append(QChar::lowSurrogate(cp));
+            *o++ = QChar::highSurrogate(cp);
+            *o++ = QChar::lowSurrogate(cp);
         } else {
-            out.append(QChar(char16_t(cp)));
+            *o++ = char16_t(cp);
         }
         i += length;
     }
+    out.resize(base + (o - first));
 }
 }
 
@@ -153,7 +182,7 @@ void setBackground(Sgr &sgr, const SgrColour &c)
         sgr.background = c;
 }
 
-void applyOne(int v, Sgr &sgr)
+Q_ALWAYS_INLINE void applyOne(int v, Sgr &sgr)
 {
     switch (v) {
     case 0: sgr = Sgr{}; return;
@@ -213,13 +242,68 @@ quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
 }
 }
 
+namespace {
+// Parameters read as numbers (-1 for a field that is none) applied in turn; 38 and 48 take the numbers of
+// their colour after them.
+void applyNumbers(const int *v, qsizetype count, Sgr &sgr)
+{
+    for (qsizetype k = 0; k < count; ++k) {
+        if (v[k] == 38 || v[k] == 48) {
+            qsizetype used = 0;
+            const SgrColour c = extendedColour(v + k + 1, std::min<qsizetype>(4, count - k - 1), used);
+            if (v[k] == 38)
+                setForeground(sgr, c);
+            else
+                setBackground(sgr, c);
+            k += used;
+        } else {
+            applyOne(v[k], sgr);
+        }
+    }
+}
+}
+
 void ApplySgr(QStringView parameters, Sgr &sgr)
 {
-    if (!parameters.isEmpty() && parameters[0].unicode() >= u'<')
+    const qsizetype size = parameters.size();
+    const char16_t *p = parameters.utf16();
+    if (size > 0 && p[0] >= u'<')
         return;  // a private form
+    {
+        // The common form, a few numbers and ";": read in one pass. A ":" or many fields go the long way.
+        constexpr qsizetype kFew = 16;
+        int v[kFew];
+        qsizetype count = 0;
+        int n = 0;
+        bool isNumber = true;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t c = p[i];
+            if (c >= u'0' && c <= u'9') {
+                n = std::min(n * 10 + (c - u'0'), 100000);
+            } else if (c == u';') {
+                if (count == kFew - 1)
+                    break;
+                v[count++] = isNumber ? n : -1;
+                n = 0;
+                isNumber = true;
+            } else if (c == u':') {
+                break;
+            } else {
+                isNumber = false;
+            }
+        }
+        if (i == size) {
+            v[count++] = isNumber ? n : -1;
+            Sgr s = sgr;  // worked on in registers, not through the reference
+            applyNumbers(v, count, s);
+            sgr = s;
+            return;
+        }
+    }
     if (!parameters.contains(u':')) {
-        // The common form, numbers and ";" only: read in one pass.
-        QVarLengthArray<int, 16> v;
+        // Numbers and ";" only, but many of them.
+        QVarLengthArray<int, 32> v;
         int n = 0;
         bool isNumber = true;
         for (const QChar ch : parameters) {
@@ -235,19 +319,7 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
             }
         }
         v.append(isNumber ? n : -1);
-        for (qsizetype k = 0; k < v.size(); ++k) {
-            if (v[k] == 38 || v[k] == 48) {
-                qsizetype used = 0;
-                const SgrColour c = extendedColour(v.data() + k + 1, std::min<qsizetype>(4, v.size() - k - 1), used);
-                if (v[k] == 38)
-                    setForeground(sgr, c);
-                else
-                    setBackground(sgr, c);
-                k += used;
-            } else {
-                applyOne(v[k], sgr);
-            }
-        }
+        applyNumbers(v.data(), v.size(), sgr);
         return;
     }
     QVarLengthArray<Field, 16> fields;

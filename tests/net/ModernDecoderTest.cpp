@@ -45,6 +45,8 @@ private slots:
         row("sub-parameters skipped", {"38:5:200;35"}, "LPurple");
         row("private form ignored", {"31", "?25"}, "LRed");
         row("nonsense ignored", {"3x;36"}, "LCyan");
+        row("many fields", {"0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;32"}, "BGreen");
+        row("many fields with extended colours", {"31;1;38;5;4;0;0;0;0;0;0;0;0;0;0;1;38;2;1;2;3;35;22"}, "LPurple");
     }
     void sgr()
     {
@@ -121,6 +123,11 @@ private slots:
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringView(u"\u00f4\u0090\u0080\u0080").toString();
         QTest::newRow("cut by a plain byte") << QByteArray("\xe2\x94x") << QStringView(u"\u00e2\u0094x").toString();
         QTest::newRow("escape inside") << QByteArray("\xc3\x1b[0m") << QStringView(u"\u00c3\u001b[0m").toString();
+        // Long enough for runs of plain ASCII read several characters at a time, broken at every place.
+        QTest::newRow("long mixed") << QByteArray("The caf\xc3\xa9 on the \xe2\x94\x80 corner\x80 serves pie \xf0\x9f\x98\x80 daily!\xc3")
+                                    << QStringView(u"The caf\u00e9 on the \u2500 corner\u0080 serves pie \U0001F600 daily!\u00c3").toString();
+        QTest::newRow("long plain") << QByteArray("0123456789abcdef0123456789abcdef") << QStringLiteral("0123456789abcdef0123456789abcdef");
+        QTest::newRow("high byte at the end of eight") << QByteArray("abcdefg\xe9hijklmnopq") << QStringView(u"abcdefg\u00e9hijklmnopq").toString();
     }
     void utf8()
     {
