@@ -182,10 +182,21 @@ void setBackground(Sgr &sgr, const SgrColour &c)
         sgr.background = c;
 }
 
+// Written field by field or copied from constants: a temporary built on the stack with byte stores and
+// copied in wide ones makes the processor wait at every code.
+constexpr Sgr kReset{};
+constexpr SgrColour kNoColour{};
+
 Q_ALWAYS_INLINE void applyOne(int v, Sgr &sgr)
 {
+    // The plain foregrounds and the reset first: most codes are those.
+    if (unsigned(v - 30) <= 7) {
+        sgr.foreground = qint8(v - 30);
+        sgr.extended = kNoColour;
+        return;
+    }
     switch (v) {
-    case 0: sgr = Sgr{}; return;
+    case 0: sgr = kReset; return;
     case 1: sgr.bright = true; sgr.attributes |= Bold; return;
     case 2: sgr.attributes |= Dim; return;
     case 3: sgr.attributes |= Italic; return;
@@ -197,20 +208,21 @@ Q_ALWAYS_INLINE void applyOne(int v, Sgr &sgr)
     case 24: sgr.attributes &= quint8(~Underline); return;
     case 27: sgr.attributes &= quint8(~Reverse); return;
     case 29: sgr.attributes &= quint8(~Strike); return;
-    case 39: sgr.foreground = -1; sgr.extended = {}; return;
-    case 49: sgr.background = {}; return;
+    case 39: sgr.foreground = -1; sgr.extended = kNoColour; return;
+    case 49: sgr.background = kNoColour; return;
     default: break;
     }
-    if (v >= 30 && v <= 37) {
-        sgr.foreground = qint8(v - 30);
-        sgr.extended = {};
-    } else if (v >= 90 && v <= 97) {
+    if (v >= 90 && v <= 97) {
         sgr.foreground = qint8(8 + v - 90);
-        sgr.extended = {};
+        sgr.extended = kNoColour;
     } else if (v >= 40 && v <= 47) {
-        sgr.background = {SgrColour::Palette, quint8(v - 40), 0};
+        sgr.background.kind = SgrColour::Palette;
+        sgr.background.index = quint8(v - 40);
+        sgr.background.rgb = 0;
     } else if (v >= 100 && v <= 107) {
-        sgr.background = {SgrColour::Palette, quint8(8 + v - 100), 0};
+        sgr.background.kind = SgrColour::Palette;
+        sgr.background.index = quint8(8 + v - 100);
+        sgr.background.rgb = 0;
     }
 }
 
@@ -243,6 +255,15 @@ quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
 }
 
 namespace {
+Q_ALWAYS_INLINE ColourName colourOf(const Sgr &sgr)
+{
+    if (sgr.foreground < 0)
+        return White;
+    if (sgr.foreground >= 8)
+        return kBright[sgr.foreground - 8];
+    return sgr.bright ? kBright[sgr.foreground] : kNormal[sgr.foreground];
+}
+
 // Parameters read as numbers (-1 for a field that is none) applied in turn; 38 and 48 take the numbers of
 // their colour after them.
 void applyNumbers(const int *v, qsizetype count, Sgr &sgr)
@@ -295,9 +316,7 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
         }
         if (i == size) {
             v[count++] = isNumber ? n : -1;
-            Sgr s = sgr;  // worked on in registers, not through the reference
-            applyNumbers(v, count, s);
-            sgr = s;
+            applyNumbers(v, count, sgr);
             return;
         }
     }
@@ -424,11 +443,7 @@ Drawn Draw(const Sgr &sgr, const Colours::Table &table)
 
 ColourName ColourOf(const Sgr &sgr)
 {
-    if (sgr.foreground < 0)
-        return White;
-    if (sgr.foreground >= 8)
-        return kBright[sgr.foreground - 8];
-    return sgr.bright ? kBright[sgr.foreground] : kNormal[sgr.foreground];
+    return colourOf(sgr);
 }
 
 EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, QString *link)
@@ -443,8 +458,32 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, Q
     ++i;
     if (kind == u'[') {
         const qsizetype params = i;
-        while (i < n && isParameter(text[i].unicode()))
-            ++i;
+        // Numbers and ";" are read as the sequence is scanned: the common colour codes take no second
+        // pass. A private form, a ":" or many fields are read by ApplySgr.
+        constexpr int kFew = 16;
+        int v[kFew];
+        int count = 0, number = 0;
+        bool isNumber = true;
+        bool numbers = i >= n || text[i].unicode() < u'<';
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= u'0' && c <= u'9') {
+                number = std::min(number * 10 + (c - u'0'), 100000);
+            } else if (c == u';') {
+                if (count == kFew - 1)
+                    numbers = false;
+                else
+                    v[count++] = isNumber ? number : -1;
+                number = 0;
+                isNumber = true;
+            } else if (isParameter(c)) {
+                if (c == u':')
+                    numbers = false;
+                isNumber = false;
+            } else {
+                break;
+            }
+        }
         const qsizetype paramsEnd = i;
         while (i < n && isIntermediate(text[i].unicode()))
             ++i;
@@ -461,9 +500,14 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, Q
         e.end = i + 1;
         const QStringView p = text.sliced(params, paramsEnd - params);
         if (final == u'm' && paramsEnd == i) {
-            ApplySgr(p, sgr);
+            if (numbers) {
+                v[count++] = isNumber ? number : -1;
+                applyNumbers(v, count, sgr);
+            } else {
+                ApplySgr(p, sgr);
+            }
             e.hasColour = true;
-            e.colour = ColourOf(sgr);
+            e.colour = colourOf(sgr);
         } else if (final == u'K' && p == u"2") {
             e.identify = true;
         }

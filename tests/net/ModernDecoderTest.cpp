@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 const char *const kNames[] = {"Black", "Grey", "LGrey", "LRed", "BRed", "LGreen", "BGreen", "Yellow", "Orange",
                               "LBlue", "BBlue", "LPurple", "BPurple", "LCyan", "BCyan", "White", "Default"};
@@ -45,6 +47,11 @@ private slots:
         row("sub-parameters skipped", {"38:5:200;35"}, "LPurple");
         row("private form ignored", {"31", "?25"}, "LRed");
         row("nonsense ignored", {"3x;36"}, "LCyan");
+        row("attributes set and cleared", {"1;31;3;4;9;7", "23;24;27"}, "BRed");
+        row("backgrounds", {"41;102", "44", "49;31"}, "LRed");
+        row("reset in the middle", {"1;4;32;0;33"}, "Orange");
+        row("bright foregrounds then default", {"95", "39"}, "White");
+        row("a long number", {"1;3000000000000;32"}, "BGreen");
         row("many fields", {"0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;32"}, "BGreen");
         row("many fields with extended colours", {"31;1;38;5;4;0;0;0;0;0;0;0;0;0;0;1;38;2;1;2;3;35;22"}, "LPurple");
     }
@@ -56,6 +63,18 @@ private slots:
         for (const QString &p : sequence)
             ModernDecoder::ApplySgr(p, state);
         QCOMPARE(QString::fromLatin1(kNames[ModernDecoder::ColourOf(state)]), colour);
+        // The same codes as the stream brings them, read by the escape decoder: the same whole state.
+        ModernDecoder::Sgr decoded;
+        for (const QString &p : sequence) {
+            if (std::any_of(p.begin(), p.end(), [](QChar c) { return c.unicode() < 0x30 || c.unicode() > 0x3F; }))
+                return;  // not one sequence then
+            const QString code = QChar(27) + QStringLiteral("[") + p + QStringLiteral("m");
+            const EscapeDecoder::Escape e = ModernDecoder::DecodeEscape(code, 0, decoded);
+            QCOMPARE(e.end, code.size());
+            QVERIFY(e.hasColour);
+            QCOMPARE(int(e.colour), int(ModernDecoder::ColourOf(decoded)));
+        }
+        QVERIFY(decoded == state);
     }
 
     // Where a sequence ends: its own final byte, never the next "m".
