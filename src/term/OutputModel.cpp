@@ -16,6 +16,18 @@ int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QSt
                 || f.FontName == fontName) && f.Style == style; };
     if (m_lastFormat >= 0 && same(m_formats[size_t(m_lastFormat)]))
         return m_lastFormat;
+    int &recent = m_recent[(colour * 0x9E3779B1u ^ style.Background * 0x85EBCA77u ^ style.Attributes * 0xC2B2AE3Du) >> 26];
+    if (recent >= 0 && size_t(recent) < m_formats.size() && same(m_formats[size_t(recent)]))
+        return m_lastFormat = recent;
+    recent = lookUpFormat(colour, style, fontName, fontSize);
+    return m_lastFormat = recent;
+}
+
+int OutputModel::lookUpFormat(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
+{
+    auto same = [&](const OutputFormat &f) { return f.Colour == colour && f.FontSize == fontSize
+            && ((f.FontName.size() == fontName.size() && f.FontName.constData() == fontName.constData())
+                || f.FontName == fontName) && f.Style == style; };
     // A session sees a few colours in a few fonts: the table mostly stays small. Today's colours can
     // make it large, and then it is looked up by a hash.
     if (m_formats.size() <= kSmallTable) {
@@ -52,6 +64,7 @@ void OutputModel::SetFontSize(double fontSize)
         if (m_formats.size() > kSmallTable)
             m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
     }
+    m_recent.fill(-1);
     m_tableId = newTableId();  // what was made from the old formats no longer matches them
 }
 
@@ -62,6 +75,19 @@ void OutputModel::Append(QStringView text, quint32 colour, const OutputStyle &st
     const int f = formatIndex(colour, style, fontName, fontSize);
     if (m_chunks.empty() || m_chunks.back()->back().Format != f)
         pushSpan(Span{End(), f});
+    m_text.append(text);
+    if (m_countLines)
+        m_lineEnds += text.count(u'\n');
+}
+
+void OutputModel::AppendMarked(QStringView text, const std::vector<Mark> &marks)
+{
+    if (text.isEmpty())
+        return;
+    const qint64 base = End();
+    for (const Mark &m : marks)
+        if (m_chunks.empty() || m_chunks.back()->back().Format != m.Format)
+            pushSpan(Span{base + m.At, m.Format});
     m_text.append(text);
     if (m_countLines)
         m_lineEnds += text.count(u'\n');
@@ -151,6 +177,7 @@ void OutputModel::dropUnusedFormats()
             m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
         }
     m_formatLookup.squeeze();
+    m_recent.fill(-1);
     m_tableId = newTableId();
 }
 
