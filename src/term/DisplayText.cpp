@@ -6,6 +6,7 @@
 #include "term/frmOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -175,6 +176,15 @@ bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::ve
     OutputModel &view = out->Model();
     static std::vector<OutputModel::Mark> marks;
     marks.clear();
+    marks.reserve(runs.size());
+    // Formats by colour and style index: nothing drops formats until the block is in, so what was found
+    // for a run holds for the block's later runs of the same colour and style.
+    struct Found {
+        quint32 colour;
+        int style = -1;
+        int format;
+    };
+    std::array<Found, 32> found{};
     const qsizetype limit = out->OutputLimit();
     const qsizetype kept = out->KeptAfterTrim();
     qsizetype length = view.Length();
@@ -186,7 +196,10 @@ bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::ve
                 length = std::min(length, std::max<qsizetype>(kept, 0));
                 keep = length;
             }
-            marks.push_back({from, view.FormatIndex(r.Colour, styleOf(r), s.OutputFontName, size)});
+            Found &f = found[(r.Colour * 0x9E3779B1u ^ quint32(r.Style) * 0x85EBCA77u) >> 27];
+            if (f.style != r.Style || f.colour != r.Colour)
+                f = {r.Colour, r.Style, view.FormatIndex(r.Colour, styleOf(r), s.OutputFontName, size)};
+            marks.push_back({from, f.format});
             length += r.End - from;
             if (keep >= 0)
                 keep += r.End - from;

@@ -85,9 +85,19 @@ void OutputModel::AppendMarked(QStringView text, const std::vector<Mark> &marks)
     if (text.isEmpty())
         return;
     const qint64 base = End();
-    for (const Mark &m : marks)
-        if (m_chunks.empty() || m_chunks.back()->back().Format != m.Format)
+    int last = m_chunks.empty() ? -1 : m_chunks.back()->back().Format;
+    Chunk *own = nullptr;  // the last chunk, once pushSpan has made sure no copy shares it
+    for (const Mark &m : marks) {
+        if (m.Format == last)
+            continue;
+        last = m.Format;
+        if (own && own->size() < kChunkSpans) {
+            own->push_back(Span{base + m.At, m.Format});
+        } else {
             pushSpan(Span{base + m.At, m.Format});
+            own = m_chunks.back().get();
+        }
+    }
     m_text.append(text);
     if (m_countLines)
         m_lineEnds += text.count(u'\n');

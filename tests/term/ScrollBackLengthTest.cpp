@@ -171,8 +171,12 @@ private slots:
             for (int i = 0; i < 700; ++i) {
                 const QString run = i % 5 == 4 ? QStringLiteral("end %1\r\n").arg(i) : QStringLiteral("run %1 ").arg(i);
                 const quint32 colour = RGB(40 * (i % 6), 0, 255);
-                OutputStyle style;
-                style.Attributes = i % 3 == 0 ? OutputStyle::Bold : 0;
+                OutputStyle style;  // plain, and a few styles that come back in turn
+                const int kind = (i / 2) % 5;
+                style.Attributes = kind == 1 ? OutputStyle::Bold : kind == 2 ? OutputStyle::Underline | OutputStyle::HasBackground : 0;
+                style.Background = kind == 2 ? RGB(0, 0, 40 * (i % 3)) : 0;
+                if (kind == 3)
+                    style.Link = QStringLiteral("https://example.org/%1").arg(i % 2);
                 block.Add(run, colour, style);
                 if (out.OutputLimitLines() > 0 ? expected.LineCount() > out.OutputLimitLines()
                                                : expected.Length() > out.OutputLimit())
@@ -189,7 +193,7 @@ private slots:
             QStringList list;
             m.ForEachRun(m.Start(), m.End(), [&](QStringView text, int format) {
                 const OutputFormat &f = m.Format(format);
-                list << QStringLiteral("%1|%2|%3").arg(text).arg(f.Colour).arg(f.Style.Attributes);
+                list << QStringLiteral("%1|%2|%3|%4|%5").arg(text).arg(f.Colour).arg(f.Style.Attributes).arg(f.Style.Background).arg(f.Style.Link);
             });
             return list;
         };
