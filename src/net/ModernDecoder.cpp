@@ -65,17 +65,25 @@ Q_ALWAYS_INLINE bool eightAscii(const char16_t *p)
 #endif
 }
 
-// Written straight into out's storage: UTF-8 never gives more characters than it has bytes.
+// The bytes are appended as they are, which grows out as appending does (using the room a dropped front
+// left), and then decoded in place from the first one that is not ASCII: UTF-8 never gives more
+// characters than it has bytes, and game text is mostly ASCII, left as it was copied.
 void decode(QStringView in, QString &out, QString &carry)
 {
     const qsizetype n = in.size();
     const qsizetype base = out.size();
-    out.resize(base + n);
+    out.append(in);
     const char16_t *p = in.utf16();
+    qsizetype i = 0;
+    while (i + 8 <= n && eightAscii(p + i))
+        i += 8;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i == n)
+        return;
     char16_t *const first = reinterpret_cast<char16_t *>(out.data()) + base;
-    char16_t *o = first;
-    for (qsizetype i = 0; i < n;) {
-        // Game text is mostly ASCII: eight characters at a time while it lasts.
+    char16_t *o = first + i;
+    while (i < n) {
         while (i + 8 <= n && eightAscii(p + i)) {
             std::copy_n(p + i, 8, o);
             i += 8;

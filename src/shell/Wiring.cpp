@@ -46,18 +46,16 @@ void Install()
         a.CurrentColour = a.ColourTable[colour];
     };
     sink.Style = [](const ModernDecoder::Sgr &sgr, const QString &link) {
-        ApplicationState &a = App();
         if (link.isEmpty() && sgr.extended.kind == ModernDecoder::SgrColour::None
             && sgr.background.kind == ModernDecoder::SgrColour::None && (sgr.attributes & ~ModernDecoder::Bold) == 0) {
             // A basic colour on the view's background: the colour Colour set, and at most bold.
             const quint8 attributes = sgr.attributes;
-            if (Output::CurrentStyle().Attributes != attributes || !Output::CurrentStyle().Link.isEmpty()) {
-                OutputStyle style;
-                style.Attributes = attributes;
-                Output::SetStyle(style);
-            }
+            const OutputStyle &current = Output::CurrentStyle();
+            if (current.Attributes != attributes || !current.Link.isEmpty())
+                Output::SetPlainStyle(attributes);
             return;
         }
+        ApplicationState &a = App();
         // A colour code is often the one before it again ("reset" after every word).
         static ModernDecoder::Sgr last;
         static Colours::Table lastTable{};

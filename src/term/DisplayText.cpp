@@ -228,6 +228,15 @@ void SetStyle(const OutputStyle &style)
     currentStyle() = style;
 }
 
+void SetPlainStyle(quint8 attributes)
+{
+    OutputStyle &s = currentStyle();
+    s.Attributes = attributes;
+    s.Background = 0;
+    if (!s.Link.isNull())
+        s.Link = QString();
+}
+
 bool HasDestination()
 {
     return bool(destination());
