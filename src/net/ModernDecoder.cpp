@@ -274,7 +274,7 @@ Q_ALWAYS_INLINE ColourName colourOf(const Sgr &sgr)
 
 // Parameters read as numbers (-1 for a field that is none) applied in turn; 38 and 48 take the numbers of
 // their colour after them.
-void applyNumbers(const int *v, qsizetype count, Sgr &sgr)
+Q_ALWAYS_INLINE void applyNumbers(const int *v, qsizetype count, Sgr &sgr)
 {
     for (qsizetype k = 0; k < count; ++k) {
         if (v[k] == 38 || v[k] == 48) {
