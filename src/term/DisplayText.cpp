@@ -179,12 +179,19 @@ bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::ve
     marks.reserve(runs.size());
     // Formats by colour and style index: nothing drops formats until the block is in, so what was found
     // for a run holds for the block's later runs of the same colour and style.
+    // Kept from block to block and told apart by the block's number, as style indices are the block's own.
     struct Found {
         quint32 colour;
-        int style = -1;
+        int style;
         int format;
+        quint32 block = 0;
     };
-    std::array<Found, 32> found{};
+    static std::array<Found, 256> found{};
+    static quint32 blockNumber = 0;
+    if (++blockNumber == 0) {
+        found = {};
+        blockNumber = 1;
+    }
     const qsizetype limit = out->OutputLimit();
     const qsizetype kept = out->KeptAfterTrim();
     qsizetype length = view.Length();
@@ -196,9 +203,9 @@ bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::ve
                 length = std::min(length, std::max<qsizetype>(kept, 0));
                 keep = length;
             }
-            Found &f = found[(r.Colour * 0x9E3779B1u ^ quint32(r.Style) * 0x85EBCA77u) >> 27];
-            if (f.style != r.Style || f.colour != r.Colour)
-                f = {r.Colour, r.Style, view.FormatIndex(r.Colour, styleOf(r), s.OutputFontName, size)};
+            Found &f = found[(r.Colour * 0x9E3779B1u ^ quint32(r.Style) * 0x85EBCA77u) >> 24];
+            if (f.block != blockNumber || f.style != r.Style || f.colour != r.Colour)
+                f = {r.Colour, r.Style, view.FormatIndex(r.Colour, styleOf(r), s.OutputFontName, size), blockNumber};
             marks.push_back({from, f.format});
             length += r.End - from;
             if (keep >= 0)
