@@ -3,10 +3,56 @@
 namespace {
 constexpr size_t kSmallTable = 16;
 
-size_t formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
-{
-    return qHashMulti(0, colour, style.Background, style.Attributes, style.Link, fontName, fontSize);
 }
+
+// The font name is the same text at every call: its hash is made once.
+size_t OutputModel::formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
+{
+    if (fontName.constData() != m_hashedFont.constData() || fontName.size() != m_hashedFont.size()) {
+        m_hashedFont = fontName;
+        m_fontHash = qHash(fontName);
+    }
+    const size_t link = style.Link.isEmpty() ? 0 : qHash(style.Link);
+    return qHashMulti(m_fontHash, colour, style.Background, style.Attributes, link, fontSize);
+}
+
+void OutputModel::indexFormat(size_t key, int format)
+{
+    if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
+        rebuildIndex();  // it takes in every format, the one being added too
+        return;
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = key & mask;
+    while (m_slots[i].Format >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {quint32(key), format};
+    ++m_slotsUsed;
+}
+
+void OutputModel::rebuildIndex()
+{
+    m_slots.clear();
+    m_slotsUsed = 0;
+    if (m_formats.size() <= kSmallTable) {
+        m_slots.shrink_to_fit();
+        return;
+    }
+    size_t size = 64;
+    while (size < 4 * m_formats.size())
+        size *= 2;
+    m_slots.assign(size, Slot{0, -1});
+    const size_t mask = size - 1;
+    // In the table's order: of formats alike, the first is the one found.
+    for (size_t f = 0; f < m_formats.size(); ++f) {
+        const OutputFormat &format = m_formats[f];
+        const size_t key = formatKey(format.Colour, format.Style, format.FontName, format.FontSize);
+        size_t i = key & mask;
+        while (m_slots[i].Format >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = {quint32(key), int(f)};
+        ++m_slotsUsed;
+    }
 }
 
 int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
@@ -35,35 +81,31 @@ int OutputModel::lookUpFormat(quint32 colour, const OutputStyle &style, const QS
             if (same(m_formats[i]))
                 return m_lastFormat = int(i);
     } else {
+        if (m_slots.empty())
+            rebuildIndex();
         const size_t key = formatKey(colour, style, fontName, fontSize);
-        for (auto it = m_formatLookup.constFind(key); it != m_formatLookup.cend() && it.key() == key; ++it)
-            if (same(m_formats[size_t(it.value())]))
-                return m_lastFormat = it.value();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = key & mask; m_slots[i].Format >= 0; i = (i + 1) & mask)
+            if (m_slots[i].Key == quint32(key) && same(m_formats[size_t(m_slots[i].Format)]))
+                return m_lastFormat = m_slots[i].Format;
         if (m_formats.size() >= size_t(kMaxFormats) && m_lastFormat >= 0)
             return m_lastFormat;
+        m_formats.push_back(OutputFormat{colour, fontName, fontSize, style});
+        indexFormat(key, int(m_formats.size() - 1));
+        return m_lastFormat = int(m_formats.size() - 1);
     }
     m_formats.push_back(OutputFormat{colour, fontName, fontSize, style});
-    if (m_formats.size() == kSmallTable + 1) {
-        for (size_t i = 0; i < m_formats.size(); ++i) {
-            const OutputFormat &f = m_formats[i];
-            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
-        }
-    } else if (m_formats.size() > kSmallTable + 1) {
-        m_formatLookup.insert(formatKey(colour, style, fontName, fontSize), int(m_formats.size() - 1));
-    }
+    if (m_formats.size() == kSmallTable + 1)
+        rebuildIndex();
     return m_lastFormat = int(m_formats.size() - 1);
 }
 
 void OutputModel::SetFontSize(double fontSize)
 {
     // Formats that differed only in size become alike; the first of them is the one found from now on.
-    m_formatLookup.clear();
-    for (size_t i = 0; i < m_formats.size(); ++i) {
-        OutputFormat &f = m_formats[i];
+    for (OutputFormat &f : m_formats)
         f.FontSize = fontSize;
-        if (m_formats.size() > kSmallTable)
-            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
-    }
+    rebuildIndex();
     m_recent.fill(-1);
     m_tableId = newTableId();  // what was made from the old formats no longer matches them
 }
@@ -180,13 +222,7 @@ void OutputModel::dropUnusedFormats()
     }
     m_lastFormat = m_lastFormat >= 0 ? remap[size_t(m_lastFormat)] : -1;
     m_formats = std::move(kept);
-    m_formatLookup.clear();
-    if (m_formats.size() > kSmallTable)
-        for (size_t i = 0; i < m_formats.size(); ++i) {
-            const OutputFormat &f = m_formats[i];
-            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
-        }
-    m_formatLookup.squeeze();
+    rebuildIndex();
     m_recent.fill(-1);
     m_tableId = newTableId();
 }

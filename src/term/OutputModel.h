@@ -1,5 +1,5 @@
 #pragma once
-#include <QMultiHash>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -151,7 +151,20 @@ private:
     std::deque<std::shared_ptr<Chunk>> m_chunks;
     size_t m_skip = 0;  // spans at the front of the first chunk that a trim dropped
     std::vector<OutputFormat> m_formats;
-    QMultiHash<size_t, int> m_formatLookup;  // by formatKey, once the table is no longer small
+    // The formats by their key once the table is no longer small: open addressing in a power-of-two
+    // table at most half full, each slot the key's low bits and the format's index (-1 empty). Rebuilt
+    // whole when formats go, without an allocation per format.
+    struct Slot {
+        quint32 Key;
+        int Format;
+    };
+    std::vector<Slot> m_slots;
+    size_t m_slotsUsed = 0;
+    void indexFormat(size_t key, int format);
+    void rebuildIndex();
+    size_t formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
+    QString m_hashedFont;  // the font name whose hash is at hand, and that hash
+    size_t m_fontHash = 0;
     int m_lastFormat = -1;
     // Formats found lately, by a few bits of their colour and style: a colour code per word or letter
     // switches among a few formats, and most runs find theirs here at the first look. -1 is none; the
