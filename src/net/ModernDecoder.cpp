@@ -254,6 +254,21 @@ double ratio(quint32 a, quint32 b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Contrast::Readable, remembered for the pairs met lately: a flood of 256 or true colours on
+// backgrounds of their own meets the same few pairs again and again, and each search takes many powers.
+quint32 readable(quint32 colour, quint32 background)
+{
+    struct Pair {
+        quint32 colour, background, readable;
+        bool known = false;
+    };
+    static std::array<Pair, 1024> pairs{};
+    Pair &p = pairs[(colour * 0x9E3779B1u ^ background * 0x85EBCA77u) >> 22];
+    if (!p.known || p.colour != colour || p.background != background)
+        p = {colour, background, Contrast::Readable(colour, background), true};
+    return p.readable;
+}
+
 quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
 {
     const int total = aParts + bParts;
@@ -444,7 +459,7 @@ Drawn Draw(const Sgr &sgr, const Colours::Table &table)
     // the nearest readable one. A table colour on the view's background is the player's own choice.
     const bool tableOnView = sgr.extended.kind == SgrColour::None && !d.hasBackground;
     if (!tableOnView && ratio(d.foreground, d.background) < 1.25)
-        d.foreground = Contrast::Readable(d.foreground, d.background);
+        d.foreground = readable(d.foreground, d.background);
     d.attributes = sgr.attributes & (Bold | Italic | Underline | Strike);
     return d;
 }

@@ -19,8 +19,18 @@ size_t OutputModel::formatKey(quint32 colour, const OutputStyle &style, const QS
 void OutputModel::indexFormat(size_t key, int format)
 {
     if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
-        rebuildIndex();  // it takes in every format, the one being added too
-        return;
+        // Grown from the slots themselves: their keys are at hand, no format is hashed again.
+        std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2), Slot{0, -1});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.Format < 0)
+                continue;
+            size_t i = slot.Key & mask;
+            while (m_slots[i].Format >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
     }
     const size_t mask = m_slots.size() - 1;
     size_t i = key & mask;
