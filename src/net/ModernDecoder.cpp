@@ -480,6 +480,39 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, Q
     const char16_t kind = text[i].unicode();
     ++i;
     if (kind == u'[') {
+        // The commonest codes first: one or two numbers of one or two digits, then "m" ("0", "33",
+        // "1;32"). What does not have that form is read below.
+        if (i + 2 < n) {
+            const char16_t *t = text.utf16();
+            auto digit = [&](qsizetype k) { return t[k] >= u'0' && t[k] <= u'9'; };
+            int first = -1, second = -1;
+            qsizetype k = i;
+            if (digit(k)) {
+                first = t[k++] - u'0';
+                if (k < n && digit(k))
+                    first = first * 10 + (t[k++] - u'0');
+                if (k + 1 < n && t[k] == u';' && digit(k + 1)) {
+                    ++k;
+                    second = t[k++] - u'0';
+                    if (k < n && digit(k))
+                        second = second * 10 + (t[k++] - u'0');
+                }
+                if (k < n && t[k] == u'm') {
+                    // 38 and 48 take the number after them as the start of their colour, which a lone
+                    // number never completes: neither changes anything then.
+                    if (first != 38 && first != 48) {
+                        applyOne(first, sgr);
+                        if (second >= 0)
+                            applyOne(second, sgr);
+                    }
+                    e.status = Escape::Status::Complete;
+                    e.end = k + 1;
+                    e.hasColour = true;
+                    e.colour = colourOf(sgr);
+                    return e;
+                }
+            }
+        }
         const qsizetype params = i;
         // Numbers and ";" are read as the sequence is scanned: the common colour codes take no second
         // pass. A private form, a ":" or many fields are read by ApplySgr.

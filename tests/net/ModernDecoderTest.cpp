@@ -52,6 +52,9 @@ private slots:
         row("reset in the middle", {"1;4;32;0;33"}, "Orange");
         row("bright foregrounds then default", {"95", "39"}, "White");
         row("a long number", {"1;3000000000000;32"}, "BGreen");
+        row("a lone 38 or 48 with one number", {"31", "38;5", "48;2", "1;38", "48"}, "BRed");
+        row("two-digit numbers in both fields", {"97;41", "22;39"}, "White");
+        row("three digits", {"1;100", "107"}, "White");
         row("many fields", {"0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;32"}, "BGreen");
         row("many fields with extended colours", {"31;1;38;5;4;0;0;0;0;0;0;0;0;0;0;1;38;2;1;2;3;35;22"}, "LPurple");
     }
