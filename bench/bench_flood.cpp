@@ -6,6 +6,7 @@
 #include "app/ApplicationState.h"
 #include "shell/Main.h"
 #include "shell/frmMain.h"
+#include "config/ClientConfig.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
 #include "config/ServerSettings.h"
@@ -180,6 +181,9 @@ struct Program {
         FileHandler::SetAppFolder(dir.path());
         MRegistry::SetStoreFolder(dir.path() + QStringLiteral("/settings"));
         PrepareApplication();
+        // The colour table and the rest of client.cfg, as the start-up reads them: with an empty table
+        // every colour code would draw the same colour, and the view would take each block as one run.
+        ClientConfig::InitClientConfig();
         frmMain &m = frmMain::Instance();
         m.resize(1000, 700);
         m.show();

@@ -3,7 +3,9 @@
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
 #include "app/ColourTable.h"
+#include "net/EscapeDecoder.h"
 #include "net/Incoming.h"
+#include "net/ModernDecoder.h"
 #include "shell/Wiring.h"
 #include "term/DisplayText.h"
 
@@ -84,6 +86,34 @@ void BM_Incoming(benchmark::State &state)
     state.counters["replies/iter"] = benchmark::Counter(double(replies) / double(state.iterations()));
 }
 BENCHMARK(BM_Incoming)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// The colour codes of a coloured flood read one after the other, by the fixed table (0) or the modern
+// decoder (1): the cost per code. Each code is followed by a letter, as in a flood with one per letter.
+void BM_ColourCodes(benchmark::State &state)
+{
+    static const char *const codes[] = {"\x1b[1;32m", "\x1b[0m", "\x1b[33m", "\x1b[1;31m", "\x1b[36m",
+                                        "\x1b[1;34m", "\x1b[35m", "\x1b[1;37m", "\x1b[0;37m", "\x1b[31m"};
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += QByteArray(codes[(i * 7) % std::size(codes)]) + char('a' + i % 26);
+    const QString text = QString::fromLatin1(bytes);
+    const bool modern = state.range(0) != 0;
+    EscapeDecoder::TerminatorCache cache;
+    ModernDecoder::Sgr sgr;
+    qint64 codesRead = 0, colours = 0;
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < text.size();) {
+            const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, at, sgr)
+                                                   : EscapeDecoder::Decode(text, at, cache);
+            colours += e.hasColour ? int(e.colour) : 0;
+            at = e.end + 1;
+            ++codesRead;
+        }
+    }
+    benchmark::DoNotOptimize(colours);
+    state.SetItemsProcessed(codesRead);
+}
+BENCHMARK(BM_ColourCodes)->ArgName("modern")->Arg(0)->Arg(1);
 
 }
 

@@ -125,6 +125,15 @@ struct SinkOut {
     void Text(QStringView text) const { if (sink.Text) sink.Text(text); }
     void Colour(ColourName colour) const { if (sink.Colour) sink.Colour(colour); }
     void Style(const ModernDecoder::Sgr &sgr, const QString &link) const { if (sink.Style) sink.Style(sgr, link); }
+    void ColourAndStyle(ColourName colour, const ModernDecoder::Sgr &sgr, const QString &link) const
+    {
+        if (sink.ColourAndStyle) {
+            sink.ColourAndStyle(colour, sgr, link);
+        } else {
+            Colour(colour);
+            Style(sgr, link);
+        }
+    }
     void Flush() const { if (sink.Flush) sink.Flush(); }
     // What was handed on is shown before the server's other requests are met.
     void Identify() const { Flush(); if (sink.Identify) sink.Identify(); }
@@ -471,10 +480,14 @@ bool escapeStep(const Out &sink, StreamState &a, bool modern, Release &release)
     const QStringView text(a.IncomingText);
     const EscapeDecoder::Escape e = modern ? ModernDecoder::DecodeEscape(text, a.IncomingRead, a.ModernColour, &a.ModernLink)
                                            : EscapeDecoder::Decode(text, a.IncomingRead, a.EscapeSearch);
-    if (e.hasColour)
-        sink.Colour(e.colour);
-    if (modern && (e.hasColour || e.hasLink))
-        sink.Style(a.ModernColour, a.ModernLink);
+    if (modern && e.hasColour) {
+        sink.ColourAndStyle(e.colour, a.ModernColour, a.ModernLink);
+    } else {
+        if (e.hasColour)
+            sink.Colour(e.colour);
+        if (modern && e.hasLink)
+            sink.Style(a.ModernColour, a.ModernLink);
+    }
     if (e.status == EscapeDecoder::Escape::Status::Complete) {
         a.IncomingRead = e.end;
         if (e.identify)

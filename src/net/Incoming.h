@@ -31,6 +31,9 @@ struct Sink {
     std::function<void(ColourName colour)> Colour;  // the colour from here on
     // A modern server's whole SGR state and hyperlink address from here on, after Colour.
     std::function<void(const ModernDecoder::Sgr &sgr, const QString &link)> Style;
+    // Both in one call for a modern server's colour code, when set: Colour and Style are then called
+    // only for what has no colour (a hyperlink alone).
+    std::function<void(ColourName colour, const ModernDecoder::Sgr &sgr, const QString &link)> ColourAndStyle;
     std::function<void()> Identify;                 // the server asks who we are
     std::function<void(const SoundTrigger::Trigger &trigger)> Sound;
     std::function<void()> StopEffect;

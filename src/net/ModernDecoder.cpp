@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ModernDecoder {
 
@@ -48,43 +51,77 @@ bool validContinuation(char16_t lead, int i, char16_t b)
     }
 }
 
+// Whether none of the eight characters at p is above 0x7F.
+Q_ALWAYS_INLINE bool eightAscii(const char16_t *p)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) == 0xFFFF;
+#else
+    char16_t any = 0;
+    for (int k = 0; k < 8; ++k)
+        any |= p[k];
+    return any < 0x80;
+#endif
+}
+
+// The bytes are appended as they are, which grows out as appending does (using the room a dropped front
+// left), and then decoded in place from the first one that is not ASCII: UTF-8 never gives more
+// characters than it has bytes, and game text is mostly ASCII, left as it was copied.
 void decode(QStringView in, QString &out, QString &carry)
 {
     const qsizetype n = in.size();
-    for (qsizetype i = 0; i < n;) {
-        const char16_t b = in[i].unicode();
+    const qsizetype base = out.size();
+    out.append(in);
+    const char16_t *p = in.utf16();
+    qsizetype i = 0;
+    while (i + 8 <= n && eightAscii(p + i))
+        i += 8;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i == n)
+        return;
+    char16_t *const first = reinterpret_cast<char16_t *>(out.data()) + base;
+    char16_t *o = first + i;
+    while (i < n) {
+        while (i + 8 <= n && eightAscii(p + i)) {
+            std::copy_n(p + i, 8, o);
+            i += 8;
+            o += 8;
+        }
+        if (i == n)
+            break;
+        const char16_t b = p[i];
         if (b < 0x80) {
-            qsizetype j = i + 1;
-            while (j < n && in[j].unicode() < 0x80)
-                ++j;
-            out.append(in.sliced(i, j - i));
-            i = j;
+            *o++ = b;
+            ++i;
             continue;
         }
         const int length = sequenceLength(b);
         int good = 1;
-        while (good < length && i + good < n && validContinuation(b, good, in[i + good].unicode()))
+        while (good < length && i + good < n && validContinuation(b, good, p[i + good]))
             ++good;
         if (length > 0 && good < length && i + good == n) {
             carry = in.sliced(i).toString();  // cut by the end of the block
-            return;
+            break;
         }
         if (length == 0 || good < length) {
-            out.append(QChar(b));  // not UTF-8: the byte as it is
+            *o++ = b;  // not UTF-8: the byte as it is
             ++i;
             continue;
         }
         char32_t cp = b & (0xFF >> (length + 1));
         for (int k = 1; k < length; ++k)
-            cp = (cp << 6) | (in[i + k].unicode() & 0x3F);
+            cp = (cp << 6) | (p[i + k] & 0x3F);
         if (cp > 0xFFFF) {
-            out.append(QChar::highSurrogate(cp));
-            out.append(QChar::lowSurrogate(cp));
+            *o++ = QChar::highSurrogate(cp);
+            *o++ = QChar::lowSurrogate(cp);
         } else {
-            out.append(QChar(char16_t(cp)));
+            *o++ = char16_t(cp);
         }
         i += length;
     }
+    out.resize(base + (o - first));
 }
 }
 
@@ -153,10 +190,21 @@ void setBackground(Sgr &sgr, const SgrColour &c)
         sgr.background = c;
 }
 
-void applyOne(int v, Sgr &sgr)
+// Written field by field or copied from constants: a temporary built on the stack with byte stores and
+// copied in wide ones makes the processor wait at every code.
+constexpr Sgr kReset{};
+constexpr SgrColour kNoColour{};
+
+Q_ALWAYS_INLINE void applyOne(int v, Sgr &sgr)
 {
+    // The plain foregrounds and the reset first: most codes are those.
+    if (unsigned(v - 30) <= 7) {
+        sgr.foreground = qint8(v - 30);
+        sgr.extended = kNoColour;
+        return;
+    }
     switch (v) {
-    case 0: sgr = Sgr{}; return;
+    case 0: sgr = kReset; return;
     case 1: sgr.bright = true; sgr.attributes |= Bold; return;
     case 2: sgr.attributes |= Dim; return;
     case 3: sgr.attributes |= Italic; return;
@@ -168,20 +216,21 @@ void applyOne(int v, Sgr &sgr)
     case 24: sgr.attributes &= quint8(~Underline); return;
     case 27: sgr.attributes &= quint8(~Reverse); return;
     case 29: sgr.attributes &= quint8(~Strike); return;
-    case 39: sgr.foreground = -1; sgr.extended = {}; return;
-    case 49: sgr.background = {}; return;
+    case 39: sgr.foreground = -1; sgr.extended = kNoColour; return;
+    case 49: sgr.background = kNoColour; return;
     default: break;
     }
-    if (v >= 30 && v <= 37) {
-        sgr.foreground = qint8(v - 30);
-        sgr.extended = {};
-    } else if (v >= 90 && v <= 97) {
+    if (v >= 90 && v <= 97) {
         sgr.foreground = qint8(8 + v - 90);
-        sgr.extended = {};
+        sgr.extended = kNoColour;
     } else if (v >= 40 && v <= 47) {
-        sgr.background = {SgrColour::Palette, quint8(v - 40), 0};
+        sgr.background.kind = SgrColour::Palette;
+        sgr.background.index = quint8(v - 40);
+        sgr.background.rgb = 0;
     } else if (v >= 100 && v <= 107) {
-        sgr.background = {SgrColour::Palette, quint8(8 + v - 100), 0};
+        sgr.background.kind = SgrColour::Palette;
+        sgr.background.index = quint8(8 + v - 100);
+        sgr.background.rgb = 0;
     }
 }
 
@@ -205,6 +254,21 @@ double ratio(quint32 a, quint32 b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Contrast::Readable, remembered for the pairs met lately: a flood of 256 or true colours on
+// backgrounds of their own meets the same few pairs again and again, and each search takes many powers.
+quint32 readable(quint32 colour, quint32 background)
+{
+    struct Pair {
+        quint32 colour, background, readable;
+        bool known = false;
+    };
+    static std::array<Pair, 1024> pairs{};
+    Pair &p = pairs[(colour * 0x9E3779B1u ^ background * 0x85EBCA77u) >> 22];
+    if (!p.known || p.colour != colour || p.background != background)
+        p = {colour, background, Contrast::Readable(colour, background), true};
+    return p.readable;
+}
+
 quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
 {
     const int total = aParts + bParts;
@@ -213,13 +277,75 @@ quint32 blend(quint32 a, quint32 b, int aParts, int bParts)
 }
 }
 
+namespace {
+Q_ALWAYS_INLINE ColourName colourOf(const Sgr &sgr)
+{
+    if (sgr.foreground < 0)
+        return White;
+    if (sgr.foreground >= 8)
+        return kBright[sgr.foreground - 8];
+    return sgr.bright ? kBright[sgr.foreground] : kNormal[sgr.foreground];
+}
+
+// Parameters read as numbers (-1 for a field that is none) applied in turn; 38 and 48 take the numbers of
+// their colour after them.
+Q_ALWAYS_INLINE void applyNumbers(const int *v, qsizetype count, Sgr &sgr)
+{
+    for (qsizetype k = 0; k < count; ++k) {
+        if (v[k] == 38 || v[k] == 48) {
+            qsizetype used = 0;
+            const SgrColour c = extendedColour(v + k + 1, std::min<qsizetype>(4, count - k - 1), used);
+            if (v[k] == 38)
+                setForeground(sgr, c);
+            else
+                setBackground(sgr, c);
+            k += used;
+        } else {
+            applyOne(v[k], sgr);
+        }
+    }
+}
+}
+
 void ApplySgr(QStringView parameters, Sgr &sgr)
 {
-    if (!parameters.isEmpty() && parameters[0].unicode() >= u'<')
+    const qsizetype size = parameters.size();
+    const char16_t *p = parameters.utf16();
+    if (size > 0 && p[0] >= u'<')
         return;  // a private form
+    {
+        // The common form, a few numbers and ";": read in one pass. A ":" or many fields go the long way.
+        constexpr qsizetype kFew = 16;
+        int v[kFew];
+        qsizetype count = 0;
+        int n = 0;
+        bool isNumber = true;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t c = p[i];
+            if (c >= u'0' && c <= u'9') {
+                n = std::min(n * 10 + (c - u'0'), 100000);
+            } else if (c == u';') {
+                if (count == kFew - 1)
+                    break;
+                v[count++] = isNumber ? n : -1;
+                n = 0;
+                isNumber = true;
+            } else if (c == u':') {
+                break;
+            } else {
+                isNumber = false;
+            }
+        }
+        if (i == size) {
+            v[count++] = isNumber ? n : -1;
+            applyNumbers(v, count, sgr);
+            return;
+        }
+    }
     if (!parameters.contains(u':')) {
-        // The common form, numbers and ";" only: read in one pass.
-        QVarLengthArray<int, 16> v;
+        // Numbers and ";" only, but many of them.
+        QVarLengthArray<int, 32> v;
         int n = 0;
         bool isNumber = true;
         for (const QChar ch : parameters) {
@@ -235,19 +361,7 @@ void ApplySgr(QStringView parameters, Sgr &sgr)
             }
         }
         v.append(isNumber ? n : -1);
-        for (qsizetype k = 0; k < v.size(); ++k) {
-            if (v[k] == 38 || v[k] == 48) {
-                qsizetype used = 0;
-                const SgrColour c = extendedColour(v.data() + k + 1, std::min<qsizetype>(4, v.size() - k - 1), used);
-                if (v[k] == 38)
-                    setForeground(sgr, c);
-                else
-                    setBackground(sgr, c);
-                k += used;
-            } else {
-                applyOne(v[k], sgr);
-            }
-        }
+        applyNumbers(v.data(), v.size(), sgr);
         return;
     }
     QVarLengthArray<Field, 16> fields;
@@ -345,18 +459,14 @@ Drawn Draw(const Sgr &sgr, const Colours::Table &table)
     // the nearest readable one. A table colour on the view's background is the player's own choice.
     const bool tableOnView = sgr.extended.kind == SgrColour::None && !d.hasBackground;
     if (!tableOnView && ratio(d.foreground, d.background) < 1.25)
-        d.foreground = Contrast::Readable(d.foreground, d.background);
+        d.foreground = readable(d.foreground, d.background);
     d.attributes = sgr.attributes & (Bold | Italic | Underline | Strike);
     return d;
 }
 
 ColourName ColourOf(const Sgr &sgr)
 {
-    if (sgr.foreground < 0)
-        return White;
-    if (sgr.foreground >= 8)
-        return kBright[sgr.foreground - 8];
-    return sgr.bright ? kBright[sgr.foreground] : kNormal[sgr.foreground];
+    return colourOf(sgr);
 }
 
 EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, QString *link)
@@ -370,9 +480,66 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, Q
     const char16_t kind = text[i].unicode();
     ++i;
     if (kind == u'[') {
+        // The commonest codes first: one or two numbers of one or two digits, then "m" ("0", "33",
+        // "1;32"). What does not have that form is read below.
+        if (i + 2 < n) {
+            const char16_t *t = text.utf16();
+            auto digit = [&](qsizetype k) { return t[k] >= u'0' && t[k] <= u'9'; };
+            int first = -1, second = -1;
+            qsizetype k = i;
+            if (digit(k)) {
+                first = t[k++] - u'0';
+                if (k < n && digit(k))
+                    first = first * 10 + (t[k++] - u'0');
+                if (k + 1 < n && t[k] == u';' && digit(k + 1)) {
+                    ++k;
+                    second = t[k++] - u'0';
+                    if (k < n && digit(k))
+                        second = second * 10 + (t[k++] - u'0');
+                }
+                if (k < n && t[k] == u'm') {
+                    // 38 and 48 take the number after them as the start of their colour, which a lone
+                    // number never completes: neither changes anything then.
+                    if (first != 38 && first != 48) {
+                        applyOne(first, sgr);
+                        if (second >= 0)
+                            applyOne(second, sgr);
+                    }
+                    e.status = Escape::Status::Complete;
+                    e.end = k + 1;
+                    e.hasColour = true;
+                    e.colour = colourOf(sgr);
+                    return e;
+                }
+            }
+        }
         const qsizetype params = i;
-        while (i < n && isParameter(text[i].unicode()))
-            ++i;
+        // Numbers and ";" are read as the sequence is scanned: the common colour codes take no second
+        // pass. A private form, a ":" or many fields are read by ApplySgr.
+        constexpr int kFew = 16;
+        int v[kFew];
+        int count = 0, number = 0;
+        bool isNumber = true;
+        bool numbers = i >= n || text[i].unicode() < u'<';
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= u'0' && c <= u'9') {
+                number = std::min(number * 10 + (c - u'0'), 100000);
+            } else if (c == u';') {
+                if (count == kFew - 1)
+                    numbers = false;
+                else
+                    v[count++] = isNumber ? number : -1;
+                number = 0;
+                isNumber = true;
+            } else if (isParameter(c)) {
+                if (c == u':')
+                    numbers = false;
+                isNumber = false;
+            } else {
+                break;
+            }
+        }
         const qsizetype paramsEnd = i;
         while (i < n && isIntermediate(text[i].unicode()))
             ++i;
@@ -389,9 +556,14 @@ EscapeDecoder::Escape DecodeEscape(QStringView text, qsizetype from, Sgr &sgr, Q
         e.end = i + 1;
         const QStringView p = text.sliced(params, paramsEnd - params);
         if (final == u'm' && paramsEnd == i) {
-            ApplySgr(p, sgr);
+            if (numbers) {
+                v[count++] = isNumber ? number : -1;
+                applyNumbers(v, count, sgr);
+            } else {
+                ApplySgr(p, sgr);
+            }
             e.hasColour = true;
-            e.colour = ColourOf(sgr);
+            e.colour = colourOf(sgr);
         } else if (final == u'K' && p == u"2") {
             e.identify = true;
         }

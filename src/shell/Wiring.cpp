@@ -44,23 +44,21 @@ void Install()
             block.Add(text, App().CurrentColour, Output::CurrentStyle());
     };
     sink.Flush = [] { block.Show(); };
-    sink.Colour = [](ColourName colour) {
+    static constexpr auto colourTo = [](ColourName colour) {
         ApplicationState &a = App();
         a.CurrentColour = a.ColourTable[colour];
     };
-    sink.Style = [](const ModernDecoder::Sgr &sgr, const QString &link) {
-        ApplicationState &a = App();
+    static constexpr auto styleTo = [](const ModernDecoder::Sgr &sgr, const QString &link) {
         if (link.isEmpty() && sgr.extended.kind == ModernDecoder::SgrColour::None
             && sgr.background.kind == ModernDecoder::SgrColour::None && (sgr.attributes & ~ModernDecoder::Bold) == 0) {
             // A basic colour on the view's background: the colour Colour set, and at most bold.
             const quint8 attributes = sgr.attributes;
-            if (Output::CurrentStyle().Attributes != attributes || !Output::CurrentStyle().Link.isEmpty()) {
-                OutputStyle style;
-                style.Attributes = attributes;
-                Output::SetStyle(style);
-            }
+            const OutputStyle &current = Output::CurrentStyle();
+            if (current.Attributes != attributes || !current.Link.isEmpty())
+                Output::SetPlainStyle(attributes);
             return;
         }
+        ApplicationState &a = App();
         // A colour code is often the one before it again ("reset" after every word).
         static ModernDecoder::Sgr last;
         static Colours::Table lastTable{};
@@ -79,6 +77,13 @@ void Install()
         style.Link = link;
         if (!(style == Output::CurrentStyle()))
             Output::SetStyle(style);
+    };
+    sink.Colour = colourTo;
+    sink.Style = styleTo;
+    // A modern server's colour codes, the commonest thing in a coloured flood, in one call.
+    sink.ColourAndStyle = [](ColourName colour, const ModernDecoder::Sgr &sgr, const QString &link) {
+        colourTo(colour);
+        styleTo(sgr, link);
     };
     sink.Identify = [] { Connection::SendIdentification(); };
     sink.Sound = [](const SoundTrigger::Trigger &trigger) {

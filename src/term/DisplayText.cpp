@@ -6,6 +6,7 @@
 #include "term/frmOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,9 +125,8 @@ frmOutput *outputWindow()
 }
 
 // One run at the end of the view, the view trimmed first when it has grown past its limit.
-void appendRun(frmOutput &out, QStringView text, quint32 colour, const OutputStyle &style, double size)
+void appendRun(ApplicationState &s, frmOutput &out, QStringView text, quint32 colour, const OutputStyle &style, double size)
 {
-    ApplicationState &s = App();
     OutputModel &view = out.Model();
     if (out.TrimDue()) {
         s.RedrawEnabled = false;
@@ -142,8 +142,8 @@ bool AppendText(const QString &text)
     frmOutput *out = outputWindow();
     if (!out)
         return false;
-    const ApplicationState &s = App();
-    appendRun(*out, text, s.CurrentColour, currentStyle(), fontSize(s.OutputFontSize));
+    ApplicationState &s = App();
+    appendRun(s, *out, text, s.CurrentColour, currentStyle(), fontSize(s.OutputFontSize));
     // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
     out->FollowEnd();
     return true;
@@ -154,15 +154,73 @@ bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::ve
     frmOutput *out = outputWindow();
     if (!out)
         return false;
-    const double size = fontSize(App().OutputFontSize);
+    ApplicationState &s = App();
+    const double size = fontSize(s.OutputFontSize);
     static const OutputStyle plain;
+    auto styleOf = [&](const Run &r) -> const OutputStyle & {
+        return size_t(r.Style) < styles.size() ? styles[size_t(r.Style)] : plain;
+    };
+    if (out->OutputLimitLines() > 0) {
+        // A limit in lines: where a trim leaves off depends on the text before it, run by run.
+        qsizetype from = 0;
+        for (const Run &r : runs) {
+            if (r.End > from)
+                appendRun(s, *out, QStringView(text).sliced(from, r.End - from), r.Colour, styleOf(r), size);
+            from = r.End;
+        }
+        out->FollowEnd();
+        return true;
+    }
+    // A limit in characters: the block goes in at once, with the trim its runs would have met. Each
+    // trim keeps the end of what came before it, so the last one alone gives the same text.
+    OutputModel &view = out->Model();
+    static std::vector<OutputModel::Mark> marks;
+    marks.clear();
+    marks.reserve(runs.size());
+    // Formats by colour and style index: nothing drops formats until the block is in, so what was found
+    // for a run holds for the block's later runs of the same colour and style.
+    // Kept from block to block and told apart by the block's number, as style indices are the block's own.
+    struct Found {
+        quint32 colour;
+        int style;
+        int format;
+        quint32 block = 0;
+    };
+    static std::array<Found, 256> found{};
+    static quint32 blockNumber = 0;
+    if (++blockNumber == 0) {
+        found = {};
+        blockNumber = 1;
+    }
+    const qsizetype limit = out->OutputLimit();
+    const qsizetype kept = out->KeptAfterTrim();
+    qsizetype length = view.Length();
+    qsizetype keep = -1;  // what the last trim leaves, counted on to the block's end; -1 without one
     qsizetype from = 0;
     for (const Run &r : runs) {
-        if (r.End > from)
-            appendRun(*out, QStringView(text).sliced(from, r.End - from), r.Colour,
-                      size_t(r.Style) < styles.size() ? styles[size_t(r.Style)] : plain, size);
-        from = r.End;
+        if (r.End > from) {
+            if (length > limit) {
+                length = std::min(length, std::max<qsizetype>(kept, 0));
+                keep = length;
+            }
+            Found &f = found[(r.Colour * 0x9E3779B1u ^ quint32(r.Style) * 0x85EBCA77u) >> 24];
+            if (f.block != blockNumber || f.style != r.Style || f.colour != r.Colour)
+                f = {r.Colour, r.Style, view.FormatIndex(r.Colour, styleOf(r), s.OutputFontName, size), blockNumber};
+            marks.push_back({from, f.format});
+            length += r.End - from;
+            if (keep >= 0)
+                keep += r.End - from;
+            from = r.End;
+        }
     }
+    view.AppendMarked(QStringView(text).first(from), marks);
+    if (keep >= 0) {
+        s.RedrawEnabled = false;
+        view.KeepLast(keep);
+        s.RedrawEnabled = true;
+    }
+    if (marks.capacity() > 4096)
+        marks = {};
     out->FollowEnd();
     return true;
 }
@@ -175,6 +233,15 @@ const OutputStyle &CurrentStyle()
 void SetStyle(const OutputStyle &style)
 {
     currentStyle() = style;
+}
+
+void SetPlainStyle(quint8 attributes)
+{
+    OutputStyle &s = currentStyle();
+    s.Attributes = attributes;
+    s.Background = 0;
+    if (!s.Link.isNull())
+        s.Link = QString();
 }
 
 bool HasDestination()

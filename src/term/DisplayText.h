@@ -25,6 +25,8 @@ struct Run {
 // The style new text takes besides CurrentColour: set by a modern server's codes, plain otherwise.
 const OutputStyle &CurrentStyle();
 void SetStyle(const OutputStyle &style);
+// The same for a style of attributes only, no background and no link.
+void SetPlainStyle(quint8 attributes);
 // A block of text without CR, each run in its own colour, appended as the runs would be one by one,
 // with the window found, the scroll bar told and the view scheduled once for the block.
 bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::vector<OutputStyle> &styles = {});

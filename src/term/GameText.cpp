@@ -184,12 +184,20 @@ void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
     m_text.resize(out - m_text.constData());
     int styleIndex = 0;
     if (!style.IsPlain()) {
-        // A modern server's styles: consecutive runs mostly share one.
+        // A modern server's styles: runs mostly share one of the last few, and an index that comes back
+        // lets the view find the run's format again at once.
         if (m_styles.empty())
             m_styles.emplace_back();
-        if (m_styles.size() < 2 || !(m_styles.back() == style))
+        constexpr size_t kLooked = 8;
+        size_t i = m_styles.size() - 1;
+        const size_t stop = m_styles.size() > kLooked ? m_styles.size() - kLooked : 1;
+        while (i >= stop && !(m_styles[i] == style))
+            --i;
+        if (i < stop) {
             m_styles.push_back(style);
-        styleIndex = int(m_styles.size() - 1);
+            i = m_styles.size() - 1;
+        }
+        styleIndex = int(i);
     }
     if (!m_runs.empty() && m_runs.back().Colour == colour && m_runs.back().Style == styleIndex)
         m_runs.back().End = m_text.size();

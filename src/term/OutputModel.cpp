@@ -3,10 +3,66 @@
 namespace {
 constexpr size_t kSmallTable = 16;
 
-size_t formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
-{
-    return qHashMulti(0, colour, style.Background, style.Attributes, style.Link, fontName, fontSize);
 }
+
+// The font name is the same text at every call: its hash is made once.
+size_t OutputModel::formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
+{
+    if (fontName.constData() != m_hashedFont.constData() || fontName.size() != m_hashedFont.size()) {
+        m_hashedFont = fontName;
+        m_fontHash = qHash(fontName);
+    }
+    const size_t link = style.Link.isEmpty() ? 0 : qHash(style.Link);
+    return qHashMulti(m_fontHash, colour, style.Background, style.Attributes, link, fontSize);
+}
+
+void OutputModel::indexFormat(size_t key, int format)
+{
+    if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
+        // Grown from the slots themselves: their keys are at hand, no format is hashed again.
+        std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2), Slot{0, -1});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.Format < 0)
+                continue;
+            size_t i = slot.Key & mask;
+            while (m_slots[i].Format >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = key & mask;
+    while (m_slots[i].Format >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {quint32(key), format};
+    ++m_slotsUsed;
+}
+
+void OutputModel::rebuildIndex()
+{
+    m_slots.clear();
+    m_slotsUsed = 0;
+    if (m_formats.size() <= kSmallTable) {
+        m_slots.shrink_to_fit();
+        return;
+    }
+    size_t size = 64;
+    while (size < 4 * m_formats.size())
+        size *= 2;
+    m_slots.assign(size, Slot{0, -1});
+    const size_t mask = size - 1;
+    // In the table's order: of formats alike, the first is the one found.
+    for (size_t f = 0; f < m_formats.size(); ++f) {
+        const OutputFormat &format = m_formats[f];
+        const size_t key = formatKey(format.Colour, format.Style, format.FontName, format.FontSize);
+        size_t i = key & mask;
+        while (m_slots[i].Format >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = {quint32(key), int(f)};
+        ++m_slotsUsed;
+    }
 }
 
 int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
@@ -16,6 +72,18 @@ int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QSt
                 || f.FontName == fontName) && f.Style == style; };
     if (m_lastFormat >= 0 && same(m_formats[size_t(m_lastFormat)]))
         return m_lastFormat;
+    int &recent = m_recent[(colour * 0x9E3779B1u ^ style.Background * 0x85EBCA77u ^ style.Attributes * 0xC2B2AE3Du) >> 26];
+    if (recent >= 0 && size_t(recent) < m_formats.size() && same(m_formats[size_t(recent)]))
+        return m_lastFormat = recent;
+    recent = lookUpFormat(colour, style, fontName, fontSize);
+    return m_lastFormat = recent;
+}
+
+int OutputModel::lookUpFormat(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
+{
+    auto same = [&](const OutputFormat &f) { return f.Colour == colour && f.FontSize == fontSize
+            && ((f.FontName.size() == fontName.size() && f.FontName.constData() == fontName.constData())
+                || f.FontName == fontName) && f.Style == style; };
     // A session sees a few colours in a few fonts: the table mostly stays small. Today's colours can
     // make it large, and then it is looked up by a hash.
     if (m_formats.size() <= kSmallTable) {
@@ -23,35 +91,32 @@ int OutputModel::formatIndex(quint32 colour, const OutputStyle &style, const QSt
             if (same(m_formats[i]))
                 return m_lastFormat = int(i);
     } else {
+        if (m_slots.empty())
+            rebuildIndex();
         const size_t key = formatKey(colour, style, fontName, fontSize);
-        for (auto it = m_formatLookup.constFind(key); it != m_formatLookup.cend() && it.key() == key; ++it)
-            if (same(m_formats[size_t(it.value())]))
-                return m_lastFormat = it.value();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = key & mask; m_slots[i].Format >= 0; i = (i + 1) & mask)
+            if (m_slots[i].Key == quint32(key) && same(m_formats[size_t(m_slots[i].Format)]))
+                return m_lastFormat = m_slots[i].Format;
         if (m_formats.size() >= size_t(kMaxFormats) && m_lastFormat >= 0)
             return m_lastFormat;
+        m_formats.push_back(OutputFormat{colour, fontName, fontSize, style});
+        indexFormat(key, int(m_formats.size() - 1));
+        return m_lastFormat = int(m_formats.size() - 1);
     }
     m_formats.push_back(OutputFormat{colour, fontName, fontSize, style});
-    if (m_formats.size() == kSmallTable + 1) {
-        for (size_t i = 0; i < m_formats.size(); ++i) {
-            const OutputFormat &f = m_formats[i];
-            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
-        }
-    } else if (m_formats.size() > kSmallTable + 1) {
-        m_formatLookup.insert(formatKey(colour, style, fontName, fontSize), int(m_formats.size() - 1));
-    }
+    if (m_formats.size() == kSmallTable + 1)
+        rebuildIndex();
     return m_lastFormat = int(m_formats.size() - 1);
 }
 
 void OutputModel::SetFontSize(double fontSize)
 {
     // Formats that differed only in size become alike; the first of them is the one found from now on.
-    m_formatLookup.clear();
-    for (size_t i = 0; i < m_formats.size(); ++i) {
-        OutputFormat &f = m_formats[i];
+    for (OutputFormat &f : m_formats)
         f.FontSize = fontSize;
-        if (m_formats.size() > kSmallTable)
-            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
-    }
+    rebuildIndex();
+    m_recent.fill(-1);
     m_tableId = newTableId();  // what was made from the old formats no longer matches them
 }
 
@@ -62,6 +127,29 @@ void OutputModel::Append(QStringView text, quint32 colour, const OutputStyle &st
     const int f = formatIndex(colour, style, fontName, fontSize);
     if (m_chunks.empty() || m_chunks.back()->back().Format != f)
         pushSpan(Span{End(), f});
+    m_text.append(text);
+    if (m_countLines)
+        m_lineEnds += text.count(u'\n');
+}
+
+void OutputModel::AppendMarked(QStringView text, const std::vector<Mark> &marks)
+{
+    if (text.isEmpty())
+        return;
+    const qint64 base = End();
+    int last = m_chunks.empty() ? -1 : m_chunks.back()->back().Format;
+    Chunk *own = nullptr;  // the last chunk, once pushSpan has made sure no copy shares it
+    for (const Mark &m : marks) {
+        if (m.Format == last)
+            continue;
+        last = m.Format;
+        if (own && own->size() < kChunkSpans) {
+            own->push_back(Span{base + m.At, m.Format});
+        } else {
+            pushSpan(Span{base + m.At, m.Format});
+            own = m_chunks.back().get();
+        }
+    }
     m_text.append(text);
     if (m_countLines)
         m_lineEnds += text.count(u'\n');
@@ -144,13 +232,8 @@ void OutputModel::dropUnusedFormats()
     }
     m_lastFormat = m_lastFormat >= 0 ? remap[size_t(m_lastFormat)] : -1;
     m_formats = std::move(kept);
-    m_formatLookup.clear();
-    if (m_formats.size() > kSmallTable)
-        for (size_t i = 0; i < m_formats.size(); ++i) {
-            const OutputFormat &f = m_formats[i];
-            m_formatLookup.insert(formatKey(f.Colour, f.Style, f.FontName, f.FontSize), int(i));
-        }
-    m_formatLookup.squeeze();
+    rebuildIndex();
+    m_recent.fill(-1);
     m_tableId = newTableId();
 }
 

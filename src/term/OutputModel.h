@@ -1,8 +1,9 @@
 #pragma once
-#include <QMultiHash>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -16,7 +17,9 @@ struct OutputStyle {
     QString Link;
     bool operator==(const OutputStyle &o) const
     {
-        return Background == o.Background && Attributes == o.Attributes && Link == o.Link;
+        // Most text has no link: two empty ones are told apart without a call.
+        return Background == o.Background && Attributes == o.Attributes && Link.size() == o.Link.size()
+            && (Link.isEmpty() || Link == o.Link);
     }
     bool IsPlain() const { return Attributes == 0 && Link.isEmpty(); }
 };
@@ -53,6 +56,18 @@ public:
         Append(text, colour, OutputStyle(), fontName, fontSize);
     }
     void Append(QStringView text, quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
+    // Text of several formats in one go, the same as appending its stretches one by one: each mark says
+    // where in the text a stretch starts (the first at 0, none empty) and its format, from FormatIndex.
+    struct Mark {
+        qsizetype At;
+        int Format;
+    };
+    void AppendMarked(QStringView text, const std::vector<Mark> &marks);
+    // The format of text in this colour, style and font, added to the table when it is new.
+    int FormatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize)
+    {
+        return formatIndex(colour, style, fontName, fontSize);
+    }
     // Formats a model holds at most: past them, text takes the format of the text before it (a server
     // that changes true colour at every letter cannot grow the table without end). A trim drops the
     // formats no text left uses, so only a scroll-back holding this many colours at once meets it.
@@ -127,6 +142,7 @@ private:
     using Chunk = std::vector<Span>;
     static constexpr size_t kChunkSpans = 4096;
     int formatIndex(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
+    int lookUpFormat(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
     void pushSpan(Span span);
     void dropUnusedFormats();
     static quint64 newTableId();
@@ -135,8 +151,32 @@ private:
     std::deque<std::shared_ptr<Chunk>> m_chunks;
     size_t m_skip = 0;  // spans at the front of the first chunk that a trim dropped
     std::vector<OutputFormat> m_formats;
-    QMultiHash<size_t, int> m_formatLookup;  // by formatKey, once the table is no longer small
+    // The formats by their key once the table is no longer small: open addressing in a power-of-two
+    // table at most half full, each slot the key's low bits and the format's index (-1 empty). Rebuilt
+    // whole when formats go, without an allocation per format.
+    struct Slot {
+        quint32 Key;
+        int Format;
+    };
+    std::vector<Slot> m_slots;
+    size_t m_slotsUsed = 0;
+    void indexFormat(size_t key, int format);
+    void rebuildIndex();
+    size_t formatKey(quint32 colour, const OutputStyle &style, const QString &fontName, double fontSize);
+    QString m_hashedFont;  // the font name whose hash is at hand, and that hash
+    size_t m_fontHash = 0;
     int m_lastFormat = -1;
+    // Formats found lately, by a few bits of their colour and style: a colour code per word or letter
+    // switches among a few formats, and most runs find theirs here at the first look. -1 is none; the
+    // entry is checked, so a stale one only costs the search.
+    static constexpr size_t kRecent = 64;
+    std::array<int, kRecent> m_recent = filledRecent();
+    static constexpr std::array<int, kRecent> filledRecent()
+    {
+        std::array<int, kRecent> a{};
+        a.fill(-1);
+        return a;
+    }
     qint64 m_start = 0;
     qsizetype m_lineEnds = 0;
     bool m_countLines = false;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 const char *const kNames[] = {"Black", "Grey", "LGrey", "LRed", "BRed", "LGreen", "BGreen", "Yellow", "Orange",
                               "LBlue", "BBlue", "LPurple", "BPurple", "LCyan", "BCyan", "White", "Default"};
@@ -45,6 +47,16 @@ private slots:
         row("sub-parameters skipped", {"38:5:200;35"}, "LPurple");
         row("private form ignored", {"31", "?25"}, "LRed");
         row("nonsense ignored", {"3x;36"}, "LCyan");
+        row("attributes set and cleared", {"1;31;3;4;9;7", "23;24;27"}, "BRed");
+        row("backgrounds", {"41;102", "44", "49;31"}, "LRed");
+        row("reset in the middle", {"1;4;32;0;33"}, "Orange");
+        row("bright foregrounds then default", {"95", "39"}, "White");
+        row("a long number", {"1;3000000000000;32"}, "BGreen");
+        row("a lone 38 or 48 with one number", {"31", "38;5", "48;2", "1;38", "48"}, "BRed");
+        row("two-digit numbers in both fields", {"97;41", "22;39"}, "White");
+        row("three digits", {"1;100", "107"}, "White");
+        row("many fields", {"0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;32"}, "BGreen");
+        row("many fields with extended colours", {"31;1;38;5;4;0;0;0;0;0;0;0;0;0;0;1;38;2;1;2;3;35;22"}, "LPurple");
     }
     void sgr()
     {
@@ -54,6 +66,18 @@ private slots:
         for (const QString &p : sequence)
             ModernDecoder::ApplySgr(p, state);
         QCOMPARE(QString::fromLatin1(kNames[ModernDecoder::ColourOf(state)]), colour);
+        // The same codes as the stream brings them, read by the escape decoder: the same whole state.
+        ModernDecoder::Sgr decoded;
+        for (const QString &p : sequence) {
+            if (std::any_of(p.begin(), p.end(), [](QChar c) { return c.unicode() < 0x30 || c.unicode() > 0x3F; }))
+                return;  // not one sequence then
+            const QString code = QChar(27) + QStringLiteral("[") + p + QStringLiteral("m");
+            const EscapeDecoder::Escape e = ModernDecoder::DecodeEscape(code, 0, decoded);
+            QCOMPARE(e.end, code.size());
+            QVERIFY(e.hasColour);
+            QCOMPARE(int(e.colour), int(ModernDecoder::ColourOf(decoded)));
+        }
+        QVERIFY(decoded == state);
     }
 
     // Where a sequence ends: its own final byte, never the next "m".
@@ -121,6 +145,11 @@ private slots:
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringView(u"\u00f4\u0090\u0080\u0080").toString();
         QTest::newRow("cut by a plain byte") << QByteArray("\xe2\x94x") << QStringView(u"\u00e2\u0094x").toString();
         QTest::newRow("escape inside") << QByteArray("\xc3\x1b[0m") << QStringView(u"\u00c3\u001b[0m").toString();
+        // Long enough for runs of plain ASCII read several characters at a time, broken at every place.
+        QTest::newRow("long mixed") << QByteArray("The caf\xc3\xa9 on the \xe2\x94\x80 corner\x80 serves pie \xf0\x9f\x98\x80 daily!\xc3")
+                                    << QStringView(u"The caf\u00e9 on the \u2500 corner\u0080 serves pie \U0001F600 daily!\u00c3").toString();
+        QTest::newRow("long plain") << QByteArray("0123456789abcdef0123456789abcdef") << QStringLiteral("0123456789abcdef0123456789abcdef");
+        QTest::newRow("high byte at the end of eight") << QByteArray("abcdefg\xe9hijklmnopq") << QStringView(u"abcdefg\u00e9hijklmnopq").toString();
     }
     void utf8()
     {

@@ -3,6 +3,7 @@
 
 #include "config/MRegistry.h"
 #include "term/DisplayText.h"
+#include "term/GameText.h"
 #include "term/frmScrollBack.h"
 
 #include <QAction>
@@ -144,6 +145,59 @@ private slots:
         Output::DisplayText(full);
         Output::DisplayText(QStringLiteral("B"));
         QCOMPARE(out.Model().Text(), full.right(800) + QStringLiteral("B"));
+    }
+
+    // A block of coloured and styled runs that passes the limit several times leaves the view as its
+    // runs shown one by one would: the same text from the same place, each stretch in its format.
+    void blockTrimsAsItsRunsOneByOne_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("characters") << "1500";
+        QTest::newRow("lines") << "30 lines";
+    }
+    void blockTrimsAsItsRunsOneByOne()
+    {
+        QFETCH(QString, limit);
+        MainFixture f;
+        store(limit);
+        f.open();
+        frmOutput &out = frmOutput::Instance();
+        out.ApplyOutputLimit();
+        Output::DisplayText(QStringLiteral("before\r\n"));
+        OutputModel expected = out.Model();
+        const double size = out.Model().FormatCount() > 0 ? out.Model().Format(0).FontSize : 10;
+        GameText::Block block;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 700; ++i) {
+                const QString run = i % 5 == 4 ? QStringLiteral("end %1\r\n").arg(i) : QStringLiteral("run %1 ").arg(i);
+                const quint32 colour = RGB(40 * (i % 6), 0, 255);
+                OutputStyle style;  // plain, and a few styles that come back in turn
+                const int kind = (i / 2) % 5;
+                style.Attributes = kind == 1 ? OutputStyle::Bold : kind == 2 ? OutputStyle::Underline | OutputStyle::HasBackground : 0;
+                style.Background = kind == 2 ? RGB(0, 0, 40 * (i % 3)) : 0;
+                if (kind == 3)
+                    style.Link = QStringLiteral("https://example.org/%1").arg(i % 2);
+                block.Add(run, colour, style);
+                if (out.OutputLimitLines() > 0 ? expected.LineCount() > out.OutputLimitLines()
+                                               : expected.Length() > out.OutputLimit())
+                    expected.KeepLast(out.OutputLimitLines() > 0 ? expected.LengthOfLastLines(out.OutputLimitLines() * 8000 / 15000)
+                                                                 : out.OutputLimit() * 8000 / 15000);
+                expected.Append(QString(run).remove(u'\r'), colour, style, App().OutputFontName, size);
+            }
+            block.Show();
+        }
+        const OutputModel &shown = out.Model();
+        QCOMPARE(shown.Start(), expected.Start());
+        QCOMPARE(shown.Text(), expected.Text());
+        auto stretches = [](const OutputModel &m) {
+            QStringList list;
+            m.ForEachRun(m.Start(), m.End(), [&](QStringView text, int format) {
+                const OutputFormat &f = m.Format(format);
+                list << QStringLiteral("%1|%2|%3|%4|%5").arg(text).arg(f.Colour).arg(f.Style.Attributes).arg(f.Style.Background).arg(f.Style.Link);
+            });
+            return list;
+        };
+        QCOMPARE(stretches(shown), stretches(expected));
     }
 };
 
