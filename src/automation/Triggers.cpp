@@ -1,6 +1,7 @@
 #include "automation/Triggers.h"
 
 #include "app/ApplicationState.h"
+#include "automation/Patterns.h"
 #include "automation/TriggerMatcher.h"
 #include "net/SendCommand.h"
 
@@ -17,20 +18,30 @@ void (*s_sentWatcher)(const QString &) = nullptr;
 // show up as other storage and rebuild the matcher.
 struct MatcherCache {
     QList<TriggerEntry> source;
-    TriggerMatcher matcher;
+    TriggerMatcher matcher;  // the Text entries
+    std::vector<std::pair<int, QRegularExpression>> patterns;  // the others that compile, in index order
     bool built = false;
 };
 
-TriggerMatcher &matcherFor(const QList<TriggerEntry> &triggers)
+MatcherCache &matcherFor(const QList<TriggerEntry> &triggers)
 {
     static MatcherCache cache;
     if (!cache.built || cache.source.constData() != triggers.constData() ||
         cache.source.size() != triggers.size()) {
         cache.source = triggers;
         cache.matcher = TriggerMatcher(triggers);
+        cache.patterns.clear();
+        for (qsizetype i = 0; i < triggers.size(); ++i) {
+            const TriggerOptions &o = triggers[i].Options;
+            if (o.Kind == PatternKind::Text)
+                continue;
+            QRegularExpression re = Patterns::Compiled(o.Kind, triggers[i].Trigger, o.MatchCase);
+            if (re.isValid())
+                cache.patterns.emplace_back(int(i), std::move(re));
+        }
         cache.built = true;
     }
-    return cache.matcher;
+    return cache;
 }
 }
 
@@ -93,14 +104,41 @@ void CheckTriggers(const QString &line)
     const QList<TriggerEntry> &triggers = s.MacroSets[s.CurrentMacroSet].Triggers;
     if (triggers.isEmpty() || triggers[0].Trigger.isEmpty())
         return;  // the set has no triggers
-    const std::vector<int> &hits = matcherFor(triggers).Match(line);
-    if (hits.empty())
+    MatcherCache &cache = matcherFor(triggers);
+    const std::vector<int> &hits = cache.matcher.Match(line);
+    const auto &patterns = cache.patterns;
+    if (hits.empty() && patterns.empty())
         return;
+    // Patterns see the line without its line end.
+    const QString subject = patterns.empty() ? QString() : line.left(Patterns::LineText(line).size());
     // Taken before sending: sending may let events run that edit the triggers.
     QStringList actions;
     actions.reserve(qsizetype(hits.size()));
-    for (int i : hits)
-        actions << triggers[i].React;
+    std::vector<int> spent;  // "once" entries that fired
+    for (size_t h = 0, p = 0; h < hits.size() || p < patterns.size();) {
+        const bool text = p == patterns.size() || (h < hits.size() && hits[h] < patterns[p].first);
+        const int i = text ? hits[h++] : patterns[p++].first;
+        const TriggerEntry &e = triggers[i];
+        if (!e.Options.Enabled)
+            continue;
+        if (text) {
+            actions << e.React;
+        } else {
+            const QRegularExpressionMatch m = patterns[p - 1].second.match(subject);
+            if (!m.hasMatch())
+                continue;
+            actions << Patterns::ExpandCaptures(e.React, m);
+        }
+        if (e.Options.Once)
+            spent.push_back(i);
+        if (e.Options.StopHere)
+            break;
+    }
+    if (!spent.empty()) {
+        QList<TriggerEntry> &list = App().MacroSets[s.CurrentMacroSet].Triggers;
+        for (int i : spent)
+            list[i].Options.Enabled = false;
+    }
     for (const QString &action : std::as_const(actions)) {
         Globals::SendCommand(action);
         if (s_sentWatcher)

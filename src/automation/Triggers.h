@@ -2,7 +2,8 @@
 #include <QString>
 
 namespace Macros {
-// Fires, in index order and once each, every trigger of the current set whose text occurs in line.
+// Fires, in index order and once each, every enabled trigger of the current set whose text occurs in
+// line (or whose pattern matches it), until one that stops here; a "once" trigger is then disabled.
 void CheckTriggers(const QString &line);
 // Game text on its way to the view, without CRs, with where its first and last LF are (-1 for none):
 // each line it completes goes to CheckTriggers in order, with its LF; the rest waits in LineBuffer.
