@@ -16,11 +16,9 @@ QString ExpandAlias(const QString &line)
         if (a.Options.Kind != PatternKind::Text) {
             // A wildcard covers the whole line; a regular expression may match anywhere in it. Either
             // way the line becomes the replacement, with the captures put in.
-            const QRegularExpression re = Patterns::Compiled(a.Options.Kind, a.Alias, a.Options.MatchCase);
-            if (!re.isValid())
-                continue;
-            const QRegularExpressionMatch m = re.match(line);
-            if (m.hasMatch())
+            const Patterns::Pattern re = Patterns::Compiled(a.Options.Kind, a.Alias, a.Options.MatchCase);
+            Patterns::Captures m;
+            if (re.Match(line, &m) == Patterns::Result::Match)
                 return Patterns::ExpandCaptures(a.Replace, m);
             continue;
         }

@@ -419,6 +419,31 @@ private:
     std::vector<bool> m_aliasTaken;
 };
 
+// Patterns of the set that do not compile: told once, as the set is read. They stay as they are, and
+// match nothing until they are mended in the editor.
+void reportInvalidPatterns(const MacroSet &set)
+{
+    QStringList bad;
+    auto check = [&](const char *what, PatternKind kind, const QString &text, bool matchCase) {
+        if (kind == PatternKind::Text || text.isEmpty())
+            return;
+        const Patterns::Pattern p = Patterns::Compiled(kind, text, matchCase);
+        if (!p.IsValid())
+            bad << QStringLiteral("%1 \"%2\": %3 at position %4")
+                       .arg(QLatin1String(what), text, p.ErrorMessage())
+                       .arg(p.ErrorOffset());
+    };
+    for (const TriggerEntry &t : set.Triggers)
+        check("Trigger", t.Options.Kind, t.Trigger, t.Options.MatchCase);
+    for (const AliasEntry &a : set.Aliases)
+        check("Alias", a.Options.Kind, a.Alias, a.Options.MatchCase);
+    if (!bad.isEmpty())
+        Globals::ShowMessage(QStringLiteral("The macro set \"%1\" holds patterns that are not valid; they match "
+                                            "nothing until they are mended:\r\n")
+                                 .arg(set.Name)
+                             + bad.join(QStringLiteral("\r\n")));
+}
+
 bool validIndex(qint16 index)
 {
     return index >= 0 && index < App().MacroSets.size();
@@ -490,6 +515,7 @@ bool ReadMacroSetFile(qint16 index)
         }
         if (!OptionsReader(options, set, optionsFileName(set)).run())
             return false;
+        reportInvalidPatterns(set);
     }
     // Events ran between the lines; the list may have changed under us.
     if (validIndex(index))

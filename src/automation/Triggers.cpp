@@ -1,9 +1,15 @@
 #include "automation/Triggers.h"
 
 #include "app/ApplicationState.h"
+#include "app/Globals.h"
 #include "automation/Patterns.h"
 #include "automation/TriggerMatcher.h"
 #include "net/SendCommand.h"
+#include "sound/PlaySound.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -19,7 +25,8 @@ void (*s_sentWatcher)(const QString &) = nullptr;
 struct MatcherCache {
     QList<TriggerEntry> source;
     TriggerMatcher matcher;  // the Text entries
-    std::vector<std::pair<int, QRegularExpression>> patterns;  // the others that compile, in index order
+    std::vector<std::pair<int, Patterns::Pattern>> patterns;  // the others that compile, in index order
+    bool changesLines = false;
     bool built = false;
 };
 
@@ -31,12 +38,14 @@ MatcherCache &matcherFor(const QList<TriggerEntry> &triggers)
         cache.source = triggers;
         cache.matcher = TriggerMatcher(triggers);
         cache.patterns.clear();
+        cache.changesLines = false;
         for (qsizetype i = 0; i < triggers.size(); ++i) {
             const TriggerOptions &o = triggers[i].Options;
+            cache.changesLines |= o.Enabled && (o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty());
             if (o.Kind == PatternKind::Text)
                 continue;
-            QRegularExpression re = Patterns::Compiled(o.Kind, triggers[i].Trigger, o.MatchCase);
-            if (re.isValid())
+            Patterns::Pattern re = Patterns::Compiled(o.Kind, triggers[i].Trigger, o.MatchCase);
+            if (re.IsValid())
                 cache.patterns.emplace_back(int(i), std::move(re));
         }
         cache.built = true;
@@ -52,6 +61,66 @@ constexpr qsizetype kLineCap = 64 * 1024;
 constexpr qsizetype kSpareMax = 4096;
 }
 
+namespace {
+bool s_showGagged = false;
+
+const QList<TriggerEntry> *currentTriggers()
+{
+    const ApplicationState &s = App();
+    if (s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+        return nullptr;
+    const QList<TriggerEntry> &triggers = s.MacroSets[s.CurrentMacroSet].Triggers;
+    if (triggers.isEmpty() || triggers[0].Trigger.isEmpty())
+        return nullptr;  // the set has no triggers
+    return &triggers;
+}
+
+// What a fired trigger does to its line, the match being [from, to).
+void addChange(LineChange &change, const TriggerOptions &o, qsizetype from, qsizetype to, qsizetype lineSize,
+               const Patterns::Captures *m)
+{
+    change.Gag |= o.Gag;
+    if (!o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty()) {
+        if (o.HighlightLine)
+            change.Paints.push_back({0, lineSize, o.HighlightFore, o.HighlightBack});
+        else
+            change.Paints.push_back({from, to, o.HighlightFore, o.HighlightBack});
+    }
+    if (o.Substitute)
+        change.Replaces.push_back({from, to, m ? Patterns::ExpandCaptures(o.SubstituteText, *m) : o.SubstituteText});
+}
+}
+
+// A pattern that ran out of its budget on a line: told once per pattern, in a box that does not stop
+// the game's text.
+static void reportRunaway(const QString &pattern)
+{
+    static QSet<QString> told;
+    if (told.contains(pattern))
+        return;
+    told.insert(pattern);
+    Globals::ShowErrorAside(QStringLiteral("The trigger \"%1\" gave up on a line: its pattern takes too long to match "
+                                           "there. Simplify it so that it does not try the same text in many ways.")
+                                .arg(pattern),
+                            QStringLiteral("TWClient"));
+}
+
+bool ChangesLines()
+{
+    const QList<TriggerEntry> *triggers = currentTriggers();
+    return triggers && matcherFor(*triggers).changesLines;
+}
+
+bool ShowGaggedLines()
+{
+    return s_showGagged;
+}
+
+void SetShowGaggedLines(bool on)
+{
+    s_showGagged = on;
+}
+
 void SetTriggerSentWatcher(void (*watcher)(const QString &command))
 {
     s_sentWatcher = watcher;
@@ -60,7 +129,7 @@ void SetTriggerSentWatcher(void (*watcher)(const QString &command))
 // Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
 // is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
 // wholly inside the text are matched in place, without a copy.
-void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF)
+void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF, LineChanges *changes)
 {
     QString &buffer = App().LineBuffer;
     const QStringView t(text);
@@ -84,51 +153,85 @@ void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF)
     buffer.resize(0);
     buffer += t.sliced(last + 1);
 
+    // A line's change goes in only when there is one; a capped line starts later than it did.
+    LineChange change;
+    auto check = [&](const QString &line, qsizetype start) {
+        if (!changes) {
+            CheckTriggers(line);
+            return;
+        }
+        change = LineChange{};
+        CheckTriggers(line, &change);
+        if (!change.IsEmpty()) {
+            change.Line = start;
+            changes->push_back(std::move(change));
+        }
+    };
     const QStringView head = capped(first);
-    CheckTriggers(head.size() == first.size() ? first : QString::fromRawData(head.data(), head.size()));
+    check(head.size() == first.size() ? first : QString::fromRawData(head.data(), head.size()), lf + 1 - head.size());
     for (qsizetype from = lf + 1, end; from <= last; from = end + 1) {
         end = t.indexOf(u'\n', from);
         const QStringView line = capped(t.sliced(from, end + 1 - from));
-        CheckTriggers(QString::fromRawData(line.data(), line.size()));
+        check(QString::fromRawData(line.data(), line.size()), end + 1 - line.size());
     }
     first.resize(0);
     if (first.capacity() <= kSpareMax)
         spare.swap(first);
 }
 
-void CheckTriggers(const QString &line)
+void CheckTriggers(const QString &line, LineChange *change)
 {
     const ApplicationState &s = App();
-    if (s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+    const QList<TriggerEntry> *list = currentTriggers();
+    if (!list)
         return;
-    const QList<TriggerEntry> &triggers = s.MacroSets[s.CurrentMacroSet].Triggers;
-    if (triggers.isEmpty() || triggers[0].Trigger.isEmpty())
-        return;  // the set has no triggers
+    const QList<TriggerEntry> &triggers = *list;
     MatcherCache &cache = matcherFor(triggers);
     const std::vector<int> &hits = cache.matcher.Match(line);
     const auto &patterns = cache.patterns;
     if (hits.empty() && patterns.empty())
         return;
     // Patterns see the line without its line end.
-    const QString subject = patterns.empty() ? QString() : line.left(Patterns::LineText(line).size());
+    const QStringView subject = Patterns::LineText(line);
     // Taken before sending: sending may let events run that edit the triggers.
     QStringList actions;
     actions.reserve(qsizetype(hits.size()));
     std::vector<int> spent;  // "once" entries that fired
+    QStringList sounds;
     for (size_t h = 0, p = 0; h < hits.size() || p < patterns.size();) {
         const bool text = p == patterns.size() || (h < hits.size() && hits[h] < patterns[p].first);
         const int i = text ? hits[h++] : patterns[p++].first;
         const TriggerEntry &e = triggers[i];
         if (!e.Options.Enabled)
             continue;
+        const TriggerOptions &o = e.Options;
+        const bool changes = o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty();
+        const bool changing = change && changes;
+        // A trigger that only gags, colours or plays has nothing to send; a plain one sends even an
+        // empty action, as it always did.
+        const bool sends = !e.React.isEmpty() || !(changes || !o.Sound.isEmpty());
         if (text) {
-            actions << e.React;
+            if (sends)
+                actions << e.React;
+            if (changing) {
+                const qsizetype at = std::max<qsizetype>(0, line.indexOf(e.Trigger));
+                addChange(*change, o, at, std::min(at + e.Trigger.size(), Patterns::LineText(line).size()),
+                          Patterns::LineText(line).size(), nullptr);
+            }
         } else {
-            const QRegularExpressionMatch m = patterns[p - 1].second.match(subject);
-            if (!m.hasMatch())
+            Patterns::Captures m;
+            const Patterns::Result r = patterns[p - 1].second.Match(subject, &m);
+            if (r == Patterns::Result::Failed)
+                reportRunaway(e.Trigger);
+            if (r != Patterns::Result::Match)
                 continue;
-            actions << Patterns::ExpandCaptures(e.React, m);
+            if (sends)
+                actions << Patterns::ExpandCaptures(e.React, m);
+            if (changing)
+                addChange(*change, o, m.Start(0), m.End(0), subject.size(), &m);
         }
+        if (!o.Sound.isEmpty())
+            sounds << o.Sound;
         if (e.Options.Once)
             spent.push_back(i);
         if (e.Options.StopHere)
@@ -138,6 +241,11 @@ void CheckTriggers(const QString &line)
         QList<TriggerEntry> &list = App().MacroSets[s.CurrentMacroSet].Triggers;
         for (int i : spent)
             list[i].Options.Enabled = false;
+    }
+    for (const QString &sound : std::as_const(sounds)) {
+        qint32 volume = 0;
+        qint16 priority = 0;
+        PlaySound::PlayEffectFile(sound, QString(), volume, priority);
     }
     for (const QString &action : std::as_const(actions)) {
         Globals::SendCommand(action);

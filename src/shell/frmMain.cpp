@@ -9,6 +9,7 @@
 #include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
 #include "automation/MacroSetFile.h"
+#include "automation/Triggers.h"
 #include "automation/frmAlias.h"
 #include "automation/frmMacros.h"
 #include "automation/frmTrigger.h"
@@ -258,6 +259,11 @@ void frmMain::buildMenus()
     }
     mnuContrast = item(Conf, QStringLiteral("&High Contrast"), &frmMain::mnuContrast_Click);
     mnuContrast->setCheckable(true);
+    // For checking triggers: the lines they gag are shown all the same.
+    mnuGagged = item(Conf, QStringLiteral("Show &Gagged Lines"), nullptr);
+    mnuGagged->setCheckable(true);
+    mnuGagged->setChecked(Macros::ShowGaggedLines());
+    connect(mnuGagged, &QAction::toggled, this, [](bool on) { Macros::SetShowGaggedLines(on); });
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));

@@ -73,6 +73,7 @@ public:
     QAction *mnuMacros = nullptr;
     QAction *mnuTriggers = nullptr;
     QAction *mnuAlias = nullptr;
+    QAction *mnuGagged = nullptr;  // "Show Gagged Lines"
     QAction *mnuEcho = nullptr;
     QAction *mnuSetUp = nullptr;
     QAction *mnuInput = nullptr;

@@ -216,6 +216,27 @@ private slots:
         QCOMPARE(set0().NormKey[1], QStringLiteral("kept"));  // nothing half-read reaches the set
     }
 
+    // A stored expression that does not compile is told once as the set is read, with PCRE2's words and
+    // the position; the entry stays as it was (it matches nothing until mended).
+    void invalidPatternToldAtLoad()
+    {
+        set0().Triggers << TriggerEntry{QStringLiteral("(\\w+ tells"), QStringLiteral("x")}
+                        << TriggerEntry{QStringLiteral("fine (\\d+)"), QStringLiteral("y")};
+        set0().Triggers[1].Options.Kind = PatternKind::Regex;
+        set0().Triggers[2].Options.Kind = PatternKind::Regex;
+        set0().Aliases[0].Options.Kind = PatternKind::Regex;
+        set0().Aliases[0].Alias = QStringLiteral("a**+");
+        Macros::WriteMacroSetFile(0);
+        reload();
+        QCOMPARE(app->messages,
+                 QStringList({"The macro set \"Default\" holds patterns that are not valid; they match nothing until "
+                              "they are mended:\r\nTrigger \"(\\w+ tells\": missing closing parenthesis at position 10\r\n"
+                              "Alias \"a**+\": quantifier does not follow a repeatable item at position 2"}));
+        QVERIFY(!app->endedWith);
+        QCOMPARE(set0().Triggers[1].Trigger, QStringLiteral("(\\w+ tells"));
+        QCOMPARE(set0().Triggers[1].Options.Kind, PatternKind::Regex);
+    }
+
     // A set whose .mco is missing writes both files from memory.
     void missingFilesAreWrittenFromMemory()
     {

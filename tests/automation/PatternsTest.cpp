@@ -98,10 +98,14 @@ private slots:
         QFETCH(QString, wildcard);
         QFETCH(QString, text);
         QFETCH(QStringList, captures);
-        const QRegularExpression re = Patterns::Compiled(PatternKind::Wildcard, wildcard, true);
-        QVERIFY2(re.isValid(), qPrintable(re.errorString()));
-        const QRegularExpressionMatch m = re.match(text);
-        QCOMPARE(m.hasMatch() ? m.capturedTexts() : QStringList{}, captures);
+        const Patterns::Pattern re = Patterns::Compiled(PatternKind::Wildcard, wildcard, true);
+        QVERIFY2(re.IsValid(), qPrintable(re.ErrorMessage()));
+        Patterns::Captures m;
+        QStringList got;
+        if (re.Match(text, &m) == Patterns::Result::Match)
+            for (int i = 0; size_t(2 * i) < m.Spans.size(); ++i)
+                got << m.Captured(i);
+        QCOMPARE(got, captures);
     }
 
     void expandCaptures_data()
@@ -123,10 +127,50 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QString, result);
-        const QRegularExpression re = Patterns::Compiled(PatternKind::Regex, QStringLiteral("(?<who>\\w+) gives you (\\d+) coins(!)?"), true);
-        const QRegularExpressionMatch m = re.match(QStringLiteral("Ann gives you 30 coins"));
-        QVERIFY(m.hasMatch());
+        const Patterns::Pattern re = Patterns::Compiled(PatternKind::Regex, QStringLiteral("(?<who>\\w+) gives you (\\d+) coins(!)?"), true);
+        const QString subject = QStringLiteral("Ann gives you 30 coins");
+        Patterns::Captures m;
+        QCOMPARE(re.Match(subject, &m), Patterns::Result::Match);
         QCOMPARE(Patterns::ExpandCaptures(action, m), result);
+    }
+
+    // PCRE2's own words and the position it points at, for the editor and the load report.
+    void invalidExpression_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("unclosed group") << "(\\w+ tells" << "missing closing parenthesis" << 10;
+        QTest::newRow("nothing to repeat") << "a**+" << "quantifier does not follow a repeatable item" << 2;
+        QTest::newRow("unknown group name") << "\\k<who>x" << "reference to non-existent subpattern" << 3;
+    }
+    void invalidExpression()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, message);
+        QFETCH(int, offset);
+        const Patterns::Pattern re = Patterns::Compiled(PatternKind::Regex, pattern, true);
+        QVERIFY(!re.IsValid());
+        QCOMPARE(re.ErrorMessage(), message);
+        QCOMPARE(re.ErrorOffset(), qsizetype(offset));
+        QCOMPARE(re.Match(QStringLiteral("Bob tells")), Patterns::Result::NoMatch);
+    }
+
+    // A pattern that would try a long line in countless ways stops at its budget, quickly, and says so;
+    // the trigger after it still fires, and the failure is told once however many lines fail.
+    void runawayPatternIsBounded()
+    {
+        server = std::make_unique<Loopback>();
+        QVERIFY(server->connectClient());
+        const QString line = QString(64 * 1024, u'a') + QStringLiteral("!\n");
+        const Patterns::Pattern re = Patterns::Compiled(PatternKind::Regex, QStringLiteral("(a+)+$"), true);
+        QCOMPARE(re.Match(Patterns::LineText(line)), Patterns::Result::Failed);
+        App().MacroSets[0].Triggers = triggers({"R:(a+)+$=never", "!=after"});
+        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(line);
+        QCOMPARE(server->received(), QByteArray("after\rafter\r"));
+        QCOMPARE(app->messages.size(), 1);
+        QVERIFY2(app->messages[0].contains(QStringLiteral("(a+)+$")), qPrintable(app->messages[0]));
     }
 
     void triggersSend_data()
@@ -188,6 +232,38 @@ private slots:
         App().MacroSets[0].Triggers[0].Options.Enabled = true;
         Macros::CheckTriggers(QStringLiteral("Cid arrives\n"));
         QCOMPARE(server->received(), QByteArray("wave Cid\rnod\r"));
+    }
+
+    // What the triggers that fired ask of the line on screen, and a trigger that only changes the line
+    // sends nothing (a plain one still sends its empty action).
+    void lineChanges()
+    {
+        server = std::make_unique<Loopback>();
+        QVERIFY(server->connectClient());
+        QList<TriggerEntry> list = triggers({"hungry=", "R:(\\d+) gold=", "W:You *=", "thirsty="});
+        list[0].Options.Gag = true;
+        list[1].Options.Substitute = true;
+        list[1].Options.SubstituteText = QStringLiteral("[%1]");
+        list[2].Options.HighlightFore = QStringLiteral("#00ff00");
+        list[2].Options.HighlightLine = true;
+        App().MacroSets[0].Triggers = list;
+        QVERIFY(Macros::ChangesLines());
+        Macros::LineChange change;
+        Macros::CheckTriggers(QStringLiteral("You are hungry and have 12 gold, thirsty\n"), &change);
+        QVERIFY(change.Gag);
+        QCOMPARE(change.Replaces.size(), size_t(1));
+        QCOMPARE(change.Replaces[0].From, qsizetype(24));
+        QCOMPARE(change.Replaces[0].To, qsizetype(31));
+        QCOMPARE(change.Replaces[0].Text, QStringLiteral("[12]"));
+        QCOMPARE(change.Paints.size(), size_t(1));
+        QCOMPARE(change.Paints[0].From, qsizetype(0));
+        QCOMPARE(change.Paints[0].To, qsizetype(40));  // the whole line, without its line end
+        QCOMPARE(server->received(), QByteArray("\r"));  // only the plain "thirsty"
+
+        App().MacroSets[0].Triggers[0].Options.Enabled = false;
+        App().MacroSets[0].Triggers[1].Options.Enabled = false;
+        App().MacroSets[0].Triggers[2].Options.Enabled = false;
+        QVERIFY(!Macros::ChangesLines());
     }
 
     void aliasesExpand_data()

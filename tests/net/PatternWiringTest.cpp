@@ -1,9 +1,37 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
 
+#include "automation/Triggers.h"
+#include "term/Announcer.h"
+#include "term/SessionLog.h"
 #include "term/frmInput.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+namespace {
+TriggerEntry trigger(PatternKind kind, const QString &pattern, const QString &react = QString())
+{
+    TriggerEntry e{pattern, react};
+    e.Options.Kind = kind;
+    return e;
+}
+
+// The colour (view layout) and background of each stretch of the view from `from` on: "text|colour|back".
+QStringList looks(qint64 from)
+{
+    QStringList out;
+    const OutputModel &m = frmOutput::Instance().Model();
+    m.ForEachRun(from, m.End(), [&](QStringView text, int format) {
+        const OutputFormat &f = m.Format(format);
+        out << QStringLiteral("%1|%2|%3")
+                   .arg(text.toString(), QString::number(f.Colour, 16),
+                        f.Style.Attributes & OutputStyle::HasBackground ? QString::number(f.Style.Background, 16) : QString());
+    });
+    return out;
+}
+}
 
 // Pattern triggers and aliases on the program's own road: text from a MUD on 127.0.0.1 through the
 // socket, the dispatcher and the view to the triggers; a line typed in the input window through the
@@ -50,6 +78,77 @@ private slots:
         got.clear();
         QVERIFY2(receives(mud, got, "kill orc\r"), got.constData());
         QCOMPARE(got, QByteArray("kill orc\r"));
+    }
+
+    // Gagged, coloured and substituted lines as the view, the log and the screen reader get them; a
+    // line that comes in pieces is changed whole, and the lines after a gagged one are not lost.
+    void changedLinesEverywhere()
+    {
+        MainFixture f;
+        f.load().mnuAutoLog->trigger();
+        Announcer::SetEnabled(true);
+        LoopbackMud mud;
+        TriggerEntry gag = trigger(PatternKind::Text, QStringLiteral("spam"));
+        gag.Options.Gag = true;
+        TriggerEntry paint = trigger(PatternKind::Wildcard, QStringLiteral("The * hits you"), QStringLiteral("flee"));
+        paint.Options.HighlightFore = QStringLiteral("#ff00ff");
+        paint.Options.HighlightBack = QStringLiteral("#000080");
+        TriggerEntry sub = trigger(PatternKind::Regex, QStringLiteral("(\\d+) gold"));
+        sub.Options.Substitute = true;
+        sub.Options.SubstituteText = QStringLiteral("<%1 coins>");
+        App().MacroSets[0].Triggers = {gag, paint, sub};
+        QVERIFY(f.connectTo(mud));
+        QVERIFY(SessionLogging::Current());
+        const qint64 from = frmOutput::Instance().Model().End();
+        const int heard = Announcer::Pending() + Announcer::LiveNotes();
+
+        mud.send("one\r\nspa");
+        QTest::qWait(50);
+        mud.send("m and eggs\r\nThe \x1b[1;32morc\x1b[0m hits you\r\nYou get 12 gold.\r\nend\r\n");
+        QByteArray got;
+        QVERIFY2(receives(mud, got, "flee\r"), got.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("end\n")), 20000);
+        const QString shown = frmOutput::Instance().Model().TextFrom(from);
+        QCOMPARE(shown, QStringLiteral("one\nThe orc hits you\nYou get <12 coins>.\nend\n"));
+        const QStringList l = looks(from);
+        // The whole match painted over the server's own colour of "orc"; the rest keeps its colours.
+        QVERIFY2(l.contains(QStringLiteral("The orc hits you|ff00ff|800000")) && l.first().startsWith(QStringLiteral("one\n|")),
+                 qPrintable(l.join(u" / ")));
+        // The four lines shown and the command the trigger sent: the gagged line is not read out.
+        QCOMPARE(Announcer::Pending() + Announcer::LiveNotes() - heard, 5);
+
+        frmMain::Instance().mnuDisconnect->trigger();
+        QTRY_VERIFY(!SessionLogging::Current());
+        const QStringList logs = QDir(f.app.path(QStringLiteral("Loop/logs"))).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(f.app.path(QStringLiteral("Loop/logs/")) + logs[0]);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("one\r\nThe orc hits you\r\nYou get <12 coins>.\r\nend\r\n") && !text.contains("spam"),
+                 text.constData());
+        Announcer::SetEnabled(false);
+    }
+
+    // "Show Gagged Lines" shows them all the same; a prompt that no line end follows is held only for a
+    // moment, then shown changed as its line.
+    void showGaggedAndHeldPrompt()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        TriggerEntry gag = trigger(PatternKind::Wildcard, QStringLiteral("*spam*"));
+        gag.Options.Gag = true;
+        App().MacroSets[0].Triggers = {gag};
+        QVERIFY(f.connectTo(mud));
+        f.load().mnuGagged->trigger();
+        QVERIFY(Macros::ShowGaggedLines());
+        mud.send("spam 1\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("spam 1\n")), 20000);
+        f.load().mnuGagged->trigger();
+        QVERIFY(!Macros::ShowGaggedLines());
+        mud.send("spam 2\r\nHP 10> ");
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("spam 1\nHP 10> ")), 20000);
+        mud.send("look\r\nspam 3\r\nok\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("spam 1\nHP 10> look\nok\n")), 20000);
     }
 };
 TW_REGISTER_TEST(PatternWiringTest)

@@ -125,7 +125,8 @@ private slots:
         QCOMPARE(captions(m.Conf), (QStringList{"&Macros", "&Triggers", "&Alias's", "&Echo", "&Fonts and Colours",
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
                                                 "Sec&ure Connection (TLS)", "Scroll-back Length...", "",
-                                                "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast"}));
+                                                "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast",
+                                                "Show &Gagged Lines"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
