@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
 #include "automation/Patterns.h"
+#include "automation/Prefilter.h"
 #include "automation/TriggerMatcher.h"
 #include "net/SendCommand.h"
 #include "sound/PlaySound.h"
@@ -10,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 #include <utility>
 
@@ -22,12 +25,62 @@ void (*s_sentWatcher)(const QString &) = nullptr;
 // copy shares the list's storage, no one can have changed the list (any change detaches it), so the
 // same storage means the same triggers. An edited list, another current set or a new set list all
 // show up as other storage and rebuild the matcher.
+// From this many patterns on, a scanner finds in one pass which of them can match a line.
+constexpr size_t kScannerFrom = 32;
+
+// The scanner being built on a thread of its own; the receiving road never waits for it.
+struct PendingScanner {
+    std::mutex lock;
+    std::shared_ptr<Patterns::Prefilter> result;
+    bool done = false;
+};
+
 struct MatcherCache {
     QList<TriggerEntry> source;
     TriggerMatcher matcher;  // the Text entries
     std::vector<std::pair<int, Patterns::Pattern>> patterns;  // the others that compile, in index order
     bool changesLines = false;
     bool built = false;
+    std::shared_ptr<PendingScanner> pending;
+    std::shared_ptr<Patterns::Prefilter> scanner;
+
+    // The positions in `patterns` that may match the subject, or none for all of them (no scanner yet).
+    const std::vector<int> *candidates(QStringView subject)
+    {
+        if (!scanner && pending) {
+            const std::lock_guard<std::mutex> hold(pending->lock);
+            if (pending->done) {
+                scanner = std::move(pending->result);
+                pending.reset();
+            }
+        }
+        return scanner ? &scanner->Candidates(subject) : nullptr;
+    }
+
+    void startScanner()
+    {
+        scanner.reset();
+        pending.reset();
+        if (patterns.size() < kScannerFrom)
+            return;
+        std::vector<Patterns::Prefilter::Source> sources;
+        sources.reserve(patterns.size());
+        for (const auto &[index, pattern] : patterns) {
+            // Read through a const list: a write access would detach it from the set's list.
+            const TriggerEntry &e = std::as_const(source)[index];
+            const TriggerOptions &o = e.Options;
+            const QString &text = e.Trigger;
+            sources.push_back({o.Kind == PatternKind::Wildcard ? Patterns::WildcardExpression(text) : text, o.MatchCase});
+        }
+        auto job = std::make_shared<PendingScanner>();
+        pending = job;
+        std::thread([job, sources = std::move(sources)] {
+            std::shared_ptr<Patterns::Prefilter> built = Patterns::Prefilter::Build(sources);
+            const std::lock_guard<std::mutex> hold(job->lock);
+            job->result = std::move(built);
+            job->done = true;
+        }).detach();
+    }
 };
 
 MatcherCache &matcherFor(const QList<TriggerEntry> &triggers)
@@ -49,6 +102,7 @@ MatcherCache &matcherFor(const QList<TriggerEntry> &triggers)
                 cache.patterns.emplace_back(int(i), std::move(re));
         }
         cache.built = true;
+        cache.startScanner();
     }
     return cache;
 }
@@ -103,6 +157,16 @@ static void reportRunaway(const QString &pattern)
                                            "there. Simplify it so that it does not try the same text in many ways.")
                                 .arg(pattern),
                             QStringLiteral("TWClient"));
+}
+
+bool PatternScannerReady()
+{
+    const QList<TriggerEntry> *triggers = currentTriggers();
+    if (!triggers)
+        return false;
+    MatcherCache &cache = matcherFor(*triggers);
+    cache.candidates(QStringView());
+    return cache.scanner != nullptr;
 }
 
 bool ChangesLines()
@@ -193,14 +257,18 @@ void CheckTriggers(const QString &line, LineChange *change)
         return;
     // Patterns see the line without its line end.
     const QStringView subject = Patterns::LineText(line);
+    const std::vector<int> *candidates = patterns.empty() ? nullptr : cache.candidates(subject);
+    const size_t pn = candidates ? candidates->size() : patterns.size();
+    auto patternAt = [&](size_t k) { return candidates ? size_t((*candidates)[k]) : k; };
     // Taken before sending: sending may let events run that edit the triggers.
     QStringList actions;
     actions.reserve(qsizetype(hits.size()));
     std::vector<int> spent;  // "once" entries that fired
     QStringList sounds;
-    for (size_t h = 0, p = 0; h < hits.size() || p < patterns.size();) {
-        const bool text = p == patterns.size() || (h < hits.size() && hits[h] < patterns[p].first);
-        const int i = text ? hits[h++] : patterns[p++].first;
+    for (size_t h = 0, k = 0; h < hits.size() || k < pn;) {
+        const bool text = k == pn || (h < hits.size() && hits[h] < patterns[patternAt(k)].first);
+        size_t pj = 0;
+        const int i = text ? hits[h++] : patterns[pj = patternAt(k++)].first;
         const TriggerEntry &e = triggers[i];
         if (!e.Options.Enabled)
             continue;
@@ -220,7 +288,7 @@ void CheckTriggers(const QString &line, LineChange *change)
             }
         } else {
             Patterns::Captures m;
-            const Patterns::Result r = patterns[p - 1].second.Match(subject, &m);
+            const Patterns::Result r = patterns[pj].second.Match(subject, &m);
             if (r == Patterns::Result::Failed)
                 reportRunaway(e.Trigger);
             if (r != Patterns::Result::Match)

@@ -26,6 +26,9 @@ using LineChanges = std::vector<LineChange>;
 // True when an enabled trigger of the current set gags, highlights or substitutes: the view then
 // waits for a line to end before it shows it.
 bool ChangesLines();
+// True once the one-pass scanner of the current set's patterns (built beside the game when a set has
+// many of them) is in use; until then each pattern is tried on each line.
+bool PatternScannerReady();
 // "Show Gagged Lines": gagged lines are shown all the same, for checking the triggers (off at start).
 bool ShowGaggedLines();
 void SetShowGaggedLines(bool on);

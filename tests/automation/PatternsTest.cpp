@@ -5,6 +5,7 @@
 #include "app/ApplicationState.h"
 #include "automation/Aliases.h"
 #include "automation/Patterns.h"
+#include "automation/Prefilter.h"
 #include "automation/Triggers.h"
 
 #include <QTest>
@@ -264,6 +265,63 @@ private slots:
         App().MacroSets[0].Triggers[1].Options.Enabled = false;
         App().MacroSets[0].Triggers[2].Options.Enabled = false;
         QVERIFY(!Macros::ChangesLines());
+    }
+
+    // With many patterns the one-pass scanner picks the ones to try; what fires is what trying every
+    // pattern on every line fires, for the expressions it cannot take too.
+    void scannerAgreesWithEveryPattern()
+    {
+        server = std::make_unique<Loopback>();
+        QVERIFY(server->connectClient());
+        const QStringList words{"orc", "rat", "troll", "Bob", "Ann", "gold", "sword", "north"};
+        QStringList rows;
+        for (int i = 0; i < 60; ++i) {
+            const QString w = words[i % words.size()], v = words[(i * 3 + 1) % words.size()];
+            switch (i % 6) {
+            case 0: rows << QStringLiteral("R:^%1 (\\w+) %2=%3 %1").arg(w, v).arg(i); break;
+            case 1: rows << QStringLiteral("W:* %1 *=%2 %1").arg(w).arg(i); break;
+            case 2: rows << QStringLiteral("r:%1.*%2=%3 %0").arg(w, v).arg(i); break;
+            case 3: rows << QStringLiteral("R:(%1) and \\1=%2 %1").arg(w).arg(i); break;  // a back-reference
+            case 4: rows << QStringLiteral("R:(?<=%1 )%2=%3 look").arg(w, v).arg(i); break;  // look-behind
+            case 5: rows << QStringLiteral("R:x*=%1 empty").arg(i); break;  // matches every line
+            }
+            if (i % 10 == 9)  // what the scanner cannot take: tried on every line
+                rows << QStringLiteral("R:%1\\K (\\w+)=%2 kept %1").arg(w).arg(i);
+        }
+        const QStringList lines{"orc rat troll\n", "Bob and Bob\n", "the ORC has GOLD\n", "nothing at all\n",
+                                "rat troll\n", "Ann Ann sword north\n", QStringView(u"caf\u00e9 orc \U0001F600 rat\n").toString(),
+                                "\n"};
+        App().MacroSets[0].Triggers = triggers(rows);
+        QByteArray expected;
+        for (const QString &line : lines) {
+            for (const TriggerEntry &t : App().MacroSets[0].Triggers) {
+                Patterns::Captures m;
+                const Patterns::Pattern p = Patterns::Compiled(t.Options.Kind, t.Trigger, t.Options.MatchCase);
+                if (p.Match(Patterns::LineText(line), &m) == Patterns::Result::Match)
+                    expected += Patterns::ExpandCaptures(t.React, m).toUtf8() + '\r';
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Macros::PatternScannerReady(), 30000);
+        for (const QString &line : lines)
+            Macros::CheckTriggers(line);
+        QCOMPARE(server->received(), expected);
+    }
+
+    // The scanner names only what may match, and always what it cannot take.
+    void scannerNarrowsTheCandidates()
+    {
+        std::vector<Patterns::Prefilter::Source> sources;
+        for (int i = 0; i < 100; ++i)
+            sources.push_back({QStringLiteral("^word%1 (\\w+)$").arg(i), true});
+        sources.push_back({QStringLiteral("(a)\\K\\1"), true});
+        sources.push_back({QStringLiteral("WORD7 x"), false});
+        const std::shared_ptr<Patterns::Prefilter> p = Patterns::Prefilter::Build(sources);
+        const std::vector<int> &c = p->Candidates(u"word7 x");
+        QVERIFY2(c.size() <= 4 && std::find(c.begin(), c.end(), 7) != c.end() && std::find(c.begin(), c.end(), 101) != c.end(),
+                 qPrintable(QString::number(c.size())));
+        const std::vector<int> &none = p->Candidates(u"nothing here");
+        QCOMPARE(p->Always(), size_t(1));
+        QCOMPARE(none, std::vector<int>{100});
     }
 
     void aliasesExpand_data()

@@ -100,7 +100,9 @@ private slots:
         QVERIFY(f.connectTo(mud));
         QVERIFY(SessionLogging::Current());
         const qint64 from = frmOutput::Instance().Model().End();
-        const int heard = Announcer::Pending() + Announcer::LiveNotes();
+        // The reader's notes are counted once nothing waits; the newest KeptNotes of them stay.
+        QTRY_COMPARE_WITH_TIMEOUT(Announcer::Pending(), 0, 20000);
+        const int heard = Announcer::LiveNotes();
 
         mud.send("one\r\nspa");
         QTest::qWait(50);
@@ -115,7 +117,8 @@ private slots:
         QVERIFY2(l.contains(QStringLiteral("The orc hits you|ff00ff|800000")) && l.first().startsWith(QStringLiteral("one\n|")),
                  qPrintable(l.join(u" / ")));
         // The four lines shown and the command the trigger sent: the gagged line is not read out.
-        QCOMPARE(Announcer::Pending() + Announcer::LiveNotes() - heard, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(Announcer::Pending(), 0, 20000);
+        QCOMPARE(Announcer::LiveNotes(), std::min(heard + 5, Announcer::KeptNotes));
 
         frmMain::Instance().mnuDisconnect->trigger();
         QTRY_VERIFY(!SessionLogging::Current());
