@@ -34,6 +34,8 @@ QString difference(const MacroSet &a, const MacroSet &b)
         if (!(a.Aliases[i].Options == b.Aliases[i].Options) || a.Aliases[i].Alias != b.Aliases[i].Alias)
             return QStringLiteral("alias %1").arg(i);
     }
+    if (a.DisabledGroups != b.DisabledGroups)
+        return QStringLiteral("groups");
     return QString();
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // How an entry's text is read: as plain text (a substring for a trigger, the start of the line for an
@@ -64,4 +65,6 @@ struct MacroSet {
     KeyGroup NormKey;
     QList<TriggerEntry> Triggers{TriggerEntry{}};
     QList<AliasEntry> Aliases{AliasEntry{}};
+    // Groups switched off: their triggers and aliases are not in force (kept in the companion file).
+    QStringList DisabledGroups;
 };

@@ -13,6 +13,8 @@ QString ExpandAlias(const QString &line)
     for (const AliasEntry &a : s.MacroSets[s.CurrentMacroSet].Aliases) {
         if (!a.IsEnabled)
             continue;
+        if (!a.Options.Group.isEmpty() && s.MacroSets[s.CurrentMacroSet].DisabledGroups.contains(a.Options.Group))
+            continue;
         if (a.Options.Kind != PatternKind::Text) {
             // A wildcard covers the whole line; a regular expression may match anywhere in it. Either
             // way the line becomes the replacement, with the captures put in.

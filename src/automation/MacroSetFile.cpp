@@ -125,6 +125,11 @@ QStringList optionLines(const MacroSet &set)
             lines << QStringLiteral("Group=") + o.Group;
         lines << QStringLiteral("~");
     }
+    for (const QString &group : set.DisabledGroups) {
+        if (!group.isEmpty())
+            lines << QStringLiteral("[Group]") << QStringLiteral("Name=") + group << QStringLiteral("Enabled=False")
+                  << QStringLiteral("~");
+    }
     if (!lines.isEmpty())
         lines << QStringLiteral("[End]");
     return lines;
@@ -267,6 +272,8 @@ public:
                 ok = readBlock(line, true);
             else if (line.startsWith(u"[Alias]"))
                 ok = readBlock(line, false);
+            else if (line.startsWith(u"[Group]"))
+                ok = readGroup(line);
             else if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2)
                 ok = skipBlock(line);
             else
@@ -290,6 +297,29 @@ private:
         if (m_in.atEnd())
             return fail(line);
         line = m_in.readLine();
+        return true;
+    }
+
+    // "[Group]", "Name=", then options ("Enabled=False" switches it off), then "~".
+    bool readGroup(QString line)
+    {
+        if (!next(line))
+            return false;
+        if (!line.startsWith(u"Name="))
+            return fail(line);
+        const QString name = ClientConfig::ValueAfterEquals(line);
+        bool enabled = true;
+        for (;;) {
+            if (!next(line))
+                return false;
+            if (line.startsWith(u'~'))
+                break;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0 || (line.left(eq) == u"Enabled" && !readFlag(enabled, line.mid(eq + 1))))
+                return fail(line);
+        }
+        if (!enabled && !name.isEmpty() && !m_set.DisabledGroups.contains(name))
+            m_set.DisabledGroups << name;
         return true;
     }
 
@@ -507,6 +537,7 @@ bool ReadMacroSetFile(qint16 index)
     }
     if (!SetReader(in, set).run())
         return false;
+    set.DisabledGroups.clear();  // what the companion says, or none
     if (FileHandler::AppFileExists(optionsFileName(set), kMacros)) {
         FileHandler::TextFileReader options;
         if (!options.open(FileHandler::AppPath(optionsFileName(set), kMacros))) {

@@ -1,10 +1,12 @@
 #include "automation/Triggers.h"
 
 #include "app/ApplicationState.h"
+#include "app/ConnectionEvents.h"
 #include "app/Globals.h"
 #include "automation/Patterns.h"
 #include "automation/Prefilter.h"
 #include "automation/TriggerMatcher.h"
+#include "config/MRegistry.h"
 #include "net/SendCommand.h"
 #include "sound/PlaySound.h"
 
@@ -159,6 +161,35 @@ static void reportRunaway(const QString &pattern)
                             QStringLiteral("TWClient"));
 }
 
+bool RunGroupCommand(const QString &line)
+{
+    const QString prefix = MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"),
+                                                 QStringLiteral("GroupCommandPrefix"), QString());
+    const QString head = prefix + QStringLiteral("group ");
+    if (prefix.isEmpty() || !line.startsWith(head))
+        return false;
+    ApplicationState &s = App();
+    if (s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+        return false;
+    // "<prefix>group <name> on" or "... off"; the name may hold spaces.
+    const QString rest = line.mid(head.size()).trimmed();
+    const qsizetype space = rest.lastIndexOf(u' ');
+    const QString name = space < 0 ? QString() : rest.left(space).trimmed();
+    const QString state = space < 0 ? rest : rest.mid(space + 1);
+    QString answer;
+    if (name.isEmpty() || (state != u"on" && state != u"off")) {
+        answer = QStringLiteral("Use: %1group <name> on, or %1group <name> off").arg(prefix);
+    } else {
+        QStringList &disabled = s.MacroSets[s.CurrentMacroSet].DisabledGroups;
+        disabled.removeAll(name);
+        if (state == u"off")
+            disabled << name;
+        answer = QStringLiteral("Group %1 is %2.").arg(name, state);
+    }
+    emit ConnectionEvents::Instance().Line(QStringLiteral("\r\n") + answer + QStringLiteral("\r\n"));
+    return true;
+}
+
 bool PatternScannerReady()
 {
     const QList<TriggerEntry> *triggers = currentTriggers();
@@ -260,6 +291,7 @@ void CheckTriggers(const QString &line, LineChange *change)
     const std::vector<int> *candidates = patterns.empty() ? nullptr : cache.candidates(subject);
     const size_t pn = candidates ? candidates->size() : patterns.size();
     auto patternAt = [&](size_t k) { return candidates ? size_t((*candidates)[k]) : k; };
+    const QStringList &disabledGroups = s.MacroSets[s.CurrentMacroSet].DisabledGroups;
     // Taken before sending: sending may let events run that edit the triggers.
     QStringList actions;
     actions.reserve(qsizetype(hits.size()));
@@ -270,7 +302,7 @@ void CheckTriggers(const QString &line, LineChange *change)
         size_t pj = 0;
         const int i = text ? hits[h++] : patterns[pj = patternAt(k++)].first;
         const TriggerEntry &e = triggers[i];
-        if (!e.Options.Enabled)
+        if (!e.Options.Enabled || (!e.Options.Group.isEmpty() && disabledGroups.contains(e.Options.Group)))
             continue;
         const TriggerOptions &o = e.Options;
         const bool changes = o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty();

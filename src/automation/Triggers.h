@@ -29,6 +29,11 @@ bool ChangesLines();
 // True once the one-pass scanner of the current set's patterns (built beside the game when a set has
 // many of them) is in use; until then each pattern is tried on each line.
 bool PatternScannerReady();
+
+// A typed line "<prefix>group <name> on|off" switches a group of the current set and is not sent; the
+// prefix is the setting GroupCommandPrefix, empty (no such command) unless the player sets one. True
+// when the line was such a command.
+bool RunGroupCommand(const QString &line);
 // "Show Gagged Lines": gagged lines are shown all the same, for checking the triggers (off at start).
 bool ShowGaggedLines();
 void SetShowGaggedLines(bool on);

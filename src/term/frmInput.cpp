@@ -6,6 +6,7 @@
 #include "app/WindowSlot.h"
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
+#include "automation/Triggers.h"
 #include "net/SendCommand.h"
 #include "term/GameText.h"
 #include "term/VirtualKey.h"
@@ -151,6 +152,10 @@ void frmInput::sendLine()
         return;
     }
     const QString line = Text();
+    if (Macros::RunGroupCommand(line)) {  // switches a trigger group; nothing goes to the game
+        SetText(QString());
+        return;
+    }
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
     GameText::Show(QStringLiteral("\r\n"));

@@ -237,6 +237,24 @@ private slots:
         QCOMPARE(set0().Triggers[1].Options.Kind, PatternKind::Regex);
     }
 
+    // Groups switched off are kept in the companion, and only those.
+    void disabledGroupsComeBack()
+    {
+        set0().DisabledGroups = {QStringLiteral("combat"), QStringLiteral("chat room")};
+        Macros::WriteMacroSetFile(0);
+        QCOMPARE(mco(), crlf(kThirteen));
+        QCOMPARE(mcx(), crlf({"[Group]", "Name=combat", "Enabled=False", "~", "[Group]", "Name=chat room", "Enabled=False",
+                              "~", "[End]"}));
+        reload();
+        QCOMPARE(set0().DisabledGroups, (QStringList{"combat", "chat room"}));
+        app->write(QStringLiteral("Macros/Default.mcx"), crlf({"[Group]", "Name=x", "Enabled=True", "~", "[End]"}));
+        reload();
+        QVERIFY(set0().DisabledGroups.isEmpty());
+        app->write(QStringLiteral("Macros/Default.mcx"), crlf({"[Group]", "Enabled=False", "~", "[End]"}));
+        QVERIFY(!Macros::ReadMacroSetFile(0));
+        QCOMPARE(app->messages.last(), QStringLiteral("Curreadline Enabled=False"));
+    }
+
     // A set whose .mco is missing writes both files from memory.
     void missingFilesAreWrittenFromMemory()
     {

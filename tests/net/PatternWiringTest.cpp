@@ -2,6 +2,7 @@
 #include "TestRunner.h"
 
 #include "automation/Triggers.h"
+#include "config/MRegistry.h"
 #include "term/Announcer.h"
 #include "term/SessionLog.h"
 #include "term/frmInput.h"
@@ -152,6 +153,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("spam 1\nHP 10> ")), 20000);
         mud.send("look\r\nspam 3\r\nok\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("spam 1\nHP 10> look\nok\n")), 20000);
+    }
+
+    // A group switched by a typed command: with no prefix set the line goes to the game as it is; with
+    // one, it switches the group's triggers and aliases and nothing is sent.
+    void groupsByTypedCommand()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        TriggerEntry chat = trigger(PatternKind::Wildcard, QStringLiteral("* says *"), QStringLiteral("nod %1"));
+        chat.Options.Group = QStringLiteral("chat");
+        App().MacroSets[0].Triggers = {chat};
+        AliasEntry hi{QStringLiteral("hi"), QStringLiteral("say hello"), true};
+        hi.Options.Group = QStringLiteral("chat");
+        App().MacroSets[0].Aliases = {hi};
+        QVERIFY(f.connectTo(mud));
+        frmInput &in = frmInput::Instance();
+        auto enter = [&](const QString &text) {
+            in.SetText(text);
+            QTest::keyClick(in.cboInput, Qt::Key_Return);
+        };
+        enter(QStringLiteral("#group chat off"));
+        QByteArray got;
+        QVERIFY2(receives(mud, got, "#group chat off\r"), got.constData());
+
+        MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("GroupCommandPrefix"),
+                               QStringLiteral("#"));
+        enter(QStringLiteral("#group chat off"));
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().contains(QStringLiteral("Group chat is off.")), 20000);
+        QCOMPARE(App().MacroSets[0].DisabledGroups, QStringList{"chat"});
+        mud.send("Bob says hi\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().contains(QStringLiteral("Bob says hi")), 20000);
+        enter(QStringLiteral("hi"));
+        got.clear();
+        QVERIFY2(receives(mud, got, "hi\r"), got.constData());
+        QCOMPARE(got, QByteArray("hi\r"));  // neither the trigger nor the alias of the group
+        enter(QStringLiteral("#group chat on"));
+        mud.send("Ann says hi\r\n");
+        got.clear();
+        QVERIFY2(receives(mud, got, "nod Ann\r"), got.constData());
+        enter(QStringLiteral("hi"));
+        QVERIFY2(receives(mud, got, "say hello\r"), got.constData());
+        QCOMPARE(got, QByteArray("nod Ann\rsay hello\r"));
     }
 };
 TW_REGISTER_TEST(PatternWiringTest)
