@@ -68,6 +68,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     OneLineBox::Keep(txtSound);
     txtGroup = new QLineEdit(this);
     OneLineBox::Keep(txtGroup);
+    chkGroupOn = new QCheckBox(QStringLiteral("Group on"), this);
     txtTest = new QLineEdit(this);
     OneLineBox::Keep(txtTest);
     lblTest = new QLabel(this);
@@ -119,6 +120,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     grid->addWidget(txtSubstitute, 1, 1, 1, 2);
     cell(QStringLiteral("&Sound"), txtSound, 0, 3);
     cell(QStringLiteral("&Group"), txtGroup, 1, 3);
+    grid->addWidget(chkGroupOn, 1, 5);
     col->addLayout(grid);
     labelled(QStringLiteral("Test line"), txtTest, 0);
     col->addWidget(lblTest);
@@ -134,6 +136,8 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     connect(txtAction, &QPlainTextEdit::textChanged, this, &frmTrigger::updateTest);
     connect(cboKind, &QComboBox::currentIndexChanged, this, &frmTrigger::updateTest);
     connect(chkMatchCase, &QCheckBox::toggled, this, &frmTrigger::updateTest);
+    connect(txtGroup, &QLineEdit::textChanged, this, &frmTrigger::showGroupState);
+    connect(chkGroupOn, &QCheckBox::clicked, this, &frmTrigger::chkGroupOn_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &frmTrigger::cmdAdd_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &frmTrigger::cmdEdit_Click);
     connect(cmdNew, &QPushButton::clicked, this, &frmTrigger::cmdNew_Click);
@@ -146,7 +150,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     using F = ListEditorFrame;
     m_list.emplace(F::Controls{lstTrigger,
                                {txtTrigger, txtAction, cboKind, chkMatchCase, chkOnce, chkStopHere, chkGag, txtHighlight,
-                                chkHighlightLine, chkSubstitute, txtSubstitute, txtSound, txtGroup, txtTest},
+                                chkHighlightLine, chkSubstitute, txtSubstitute, txtSound, txtGroup, chkGroupOn, txtTest},
                                cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone},
                    F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit},
                             .adding = {F::Boxes | F::Add | F::Cancel | F::Done, F::Delete},
@@ -225,6 +229,7 @@ void frmTrigger::showOptions(const TriggerOptions &o)
     txtSubstitute->setText(o.SubstituteText);
     txtSound->setText(o.Sound);
     txtGroup->setText(o.Group);
+    showGroupState();  // also when the name is the same and the group was switched meanwhile
 }
 
 TriggerOptions frmTrigger::optionsFromBoxes(TriggerOptions o) const
@@ -242,6 +247,26 @@ TriggerOptions frmTrigger::optionsFromBoxes(TriggerOptions o) const
     o.Sound = txtSound->text().trimmed();
     o.Group = txtGroup->text().trimmed();
     return o;
+}
+
+// The check box follows the group named in the box; with no name it is cleared.
+void frmTrigger::showGroupState()
+{
+    const QString group = txtGroup->text().trimmed();
+    chkGroupOn->setChecked(!group.isEmpty() && !App().CurrentSet().DisabledGroups.contains(group));
+}
+
+void frmTrigger::chkGroupOn_Click()
+{
+    const QString group = txtGroup->text().trimmed();
+    if (group.isEmpty()) {
+        chkGroupOn->setChecked(false);
+        return;
+    }
+    QStringList &disabled = App().CurrentSet().DisabledGroups;
+    disabled.removeAll(group);
+    if (!chkGroupOn->isChecked())
+        disabled << group;
 }
 
 void frmTrigger::updateTest()

@@ -48,6 +48,7 @@ public:
     QLineEdit *txtSubstitute = nullptr;
     QLineEdit *txtSound = nullptr;
     QLineEdit *txtGroup = nullptr;
+    QCheckBox *chkGroupOn = nullptr;  // the group of the Group box is in force; switched at once
     // A sample line and what the trigger being edited would do with it.
     QLineEdit *txtTest = nullptr;
     QLabel *lblTest = nullptr;
@@ -87,6 +88,8 @@ private:
     TriggerOptions optionsFromBoxes(TriggerOptions base = {}) const;
     void showOptions(const TriggerOptions &o);
     void updateTest();
+    void showGroupState();
+    void chkGroupOn_Click();
     // After a refused pattern: the caret where PCRE2 points.
     void pointAtError();
 

@@ -144,13 +144,35 @@ private slots:
         QCOMPARE(App().MacroSets[0].Aliases.size(), 1);
     }
 
+    // "Group on" shows and switches the state of the group named in the Group box, at once.
+    void groupSwitchedInTheEditor()
+    {
+        EditorFixture e;
+        TriggerEntry t{QStringLiteral("hungry"), QStringLiteral("eat")};
+        t.Options.Group = QStringLiteral("food");
+        App().MacroSets[0].Triggers = {t};
+        App().MacroSets[0].DisabledGroups = {QStringLiteral("food")};
+        e.open().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        QCOMPARE(d.txtGroup->text(), QStringLiteral("food"));
+        QVERIFY(!d.chkGroupOn->isChecked());
+        d.cmdEdit->click();
+        QVERIFY(d.chkGroupOn->isEnabled());
+        d.chkGroupOn->click();
+        QVERIFY(App().MacroSets[0].DisabledGroups.isEmpty());
+        d.chkGroupOn->click();
+        QCOMPARE(App().MacroSets[0].DisabledGroups, QStringList{"food"});
+        d.txtGroup->setText(QStringLiteral("other"));
+        QVERIFY(d.chkGroupOn->isChecked());
+    }
+
     void everyControlIsNamed()
     {
         EditorFixture e;
         e.open().mnuTriggers_Click();
         frmTrigger &d = frmTrigger::Instance();
         const QList<QWidget *> controls{d.cboKind, d.chkMatchCase, d.chkOnce, d.chkStopHere, d.chkGag, d.txtHighlight,
-                                        d.chkHighlightLine, d.chkSubstitute, d.txtSubstitute, d.txtSound, d.txtGroup,
+                                        d.chkHighlightLine, d.chkSubstitute, d.txtSubstitute, d.txtSound, d.txtGroup, d.chkGroupOn,
                                         d.txtTest, d.lblTest};
         e.f.load().mnuTriggers_Click();
         frmAlias &a = frmAlias::Instance();
