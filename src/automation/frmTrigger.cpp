@@ -388,6 +388,7 @@ void frmTrigger::cmdDone_Click()
     entry.Trigger = txtTrigger->text();
     entry.React = StoredAction(txtAction->toPlainText());
     entry.Options = optionsFromBoxes(entry.Options);
+    entry.Options.Enabled = true;  // a "once" trigger that fired is armed again by its edit
     lstTrigger->currentItem()->setText(entry.Trigger);
     loadBoxes(e);
     enterBrowse();

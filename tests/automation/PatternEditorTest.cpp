@@ -81,6 +81,8 @@ private slots:
         EditorFixture e;
         TriggerEntry kept{QStringLiteral("hungry"), QStringLiteral("eat")};
         kept.Options.HighlightBack = QStringLiteral("#000080");
+        kept.Options.Once = true;
+        kept.Options.Enabled = false;  // fired once already
         App().MacroSets[0].Triggers = {kept};
         e.open().mnuTriggers_Click();
         frmTrigger &d = frmTrigger::Instance();
@@ -105,6 +107,7 @@ private slots:
         QCOMPARE(edited.HighlightFore, QStringLiteral("#ff0000"));
         QCOMPARE(edited.HighlightBack, QStringLiteral("#000080"));
         QVERIFY(edited.StopHere);
+        QVERIFY(edited.Once && edited.Enabled);
         d.lstTrigger->setCurrentRow(1);
         QVERIFY(d.chkGag->isChecked() && d.chkOnce->isChecked());
         QCOMPARE(d.txtGroup->text(), QStringLiteral("noise"));
