@@ -36,6 +36,8 @@ QString difference(const MacroSet &a, const MacroSet &b)
     }
     if (a.DisabledGroups != b.DisabledGroups)
         return QStringLiteral("groups");
+    if (a.Timers != b.Timers)
+        return QStringLiteral("timers");
     return QString();
 }
 }

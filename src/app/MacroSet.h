@@ -52,6 +52,16 @@ struct AliasEntry {
     AliasOptions Options{};
 };
 
+// A timer of a set: its action sent every Seconds seconds (Repeat) or once, Seconds after the connection
+// is made; only while connected.
+struct TimerEntry {
+    QString Action;
+    int Seconds = 60;
+    bool Repeat = true;
+    QString Group;
+    bool operator==(const TimerEntry &) const = default;
+};
+
 // A named automation profile. Key groups are indexed by virtual-key code.
 // The two lists are never empty: a single empty entry means "none".
 struct MacroSet {
@@ -67,4 +77,5 @@ struct MacroSet {
     QList<AliasEntry> Aliases{AliasEntry{}};
     // Groups switched off: their triggers and aliases are not in force (kept in the companion file).
     QStringList DisabledGroups;
+    QList<TimerEntry> Timers;  // kept in the companion file
 };

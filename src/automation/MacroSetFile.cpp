@@ -125,6 +125,15 @@ QStringList optionLines(const MacroSet &set)
             lines << QStringLiteral("Group=") + o.Group;
         lines << QStringLiteral("~");
     }
+    for (const TimerEntry &t : set.Timers) {
+        if (t.Action.isEmpty())
+            continue;
+        lines << QStringLiteral("[Timer]") << (t.Repeat ? QStringLiteral("Every=") : QStringLiteral("After=")) + QString::number(t.Seconds)
+              << QStringLiteral("Action=") + t.Action;
+        if (!t.Group.isEmpty())
+            lines << QStringLiteral("Group=") + t.Group;
+        lines << QStringLiteral("~");
+    }
     for (const QString &group : set.DisabledGroups) {
         if (!group.isEmpty())
             lines << QStringLiteral("[Group]") << QStringLiteral("Name=") + group << QStringLiteral("Enabled=False")
@@ -274,6 +283,8 @@ public:
                 ok = readBlock(line, false);
             else if (line.startsWith(u"[Group]"))
                 ok = readGroup(line);
+            else if (line.startsWith(u"[Timer]"))
+                ok = readTimer(line);
             else if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2)
                 ok = skipBlock(line);
             else
@@ -320,6 +331,37 @@ private:
         }
         if (!enabled && !name.isEmpty() && !m_set.DisabledGroups.contains(name))
             m_set.DisabledGroups << name;
+        return true;
+    }
+
+    // "[Timer]", "Every=N" or "After=N" (seconds, 1 to a day), then "Action=" and options, then "~".
+    bool readTimer(QString line)
+    {
+        if (!next(line))
+            return false;
+        const bool every = line.startsWith(u"Every=");
+        const std::optional<double> n = Convert::ToNumber(ClientConfig::ValueAfterEquals(line));
+        if ((!every && !line.startsWith(u"After=")) || !n || *n < 1 || *n > 86400)
+            return fail(line);
+        TimerEntry t;
+        t.Repeat = every;
+        t.Seconds = int(*n);
+        for (;;) {
+            if (!next(line))
+                return false;
+            if (line.startsWith(u'~'))
+                break;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                return fail(line);
+            const QStringView name = QStringView(line).left(eq);
+            if (name == u"Action")
+                t.Action = line.mid(eq + 1);
+            else if (name == u"Group")
+                t.Group = line.mid(eq + 1);
+        }
+        if (!t.Action.isEmpty())
+            m_set.Timers << t;
         return true;
     }
 
@@ -538,6 +580,7 @@ bool ReadMacroSetFile(qint16 index)
     if (!SetReader(in, set).run())
         return false;
     set.DisabledGroups.clear();  // what the companion says, or none
+    set.Timers.clear();
     if (FileHandler::AppFileExists(optionsFileName(set), kMacros)) {
         FileHandler::TextFileReader options;
         if (!options.open(FileHandler::AppPath(optionsFileName(set), kMacros))) {

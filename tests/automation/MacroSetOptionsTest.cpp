@@ -176,7 +176,7 @@ private slots:
     {
         Macros::WriteMacroSetFile(0);
         app->write(QStringLiteral("Macros/Default.mcx"),
-                   crlf({"[Timer]", "Value=0", "Every=5", "~", "[Trigger]", "Value=0", "Trigger=You are hungry",
+                   crlf({"[Variable]", "Name=hp", "Value=5", "~", "[Trigger]", "Value=0", "Trigger=You are hungry",
                          "Kind=Wildcard", "Colour=blue", "~", "[End]"}));
         reload();
         QCOMPARE(set0().Triggers[0].Options.Kind, PatternKind::Wildcard);
@@ -253,6 +253,22 @@ private slots:
         app->write(QStringLiteral("Macros/Default.mcx"), crlf({"[Group]", "Enabled=False", "~", "[End]"}));
         QVERIFY(!Macros::ReadMacroSetFile(0));
         QCOMPARE(app->messages.last(), QStringLiteral("Curreadline Enabled=False"));
+    }
+
+    void timersComeBack()
+    {
+        set0().Timers = {TimerEntry{QStringLiteral("save"), 300, true, {}},
+                         TimerEntry{QStringLiteral("say hi;wave"), 5, false, QStringLiteral("chat")}};
+        Macros::WriteMacroSetFile(0);
+        QCOMPARE(mco(), crlf(kThirteen));
+        QCOMPARE(mcx(), crlf({"[Timer]", "Every=300", "Action=save", "~", "[Timer]", "After=5", "Action=say hi;wave",
+                              "Group=chat", "~", "[End]"}));
+        const QList<TimerEntry> before = set0().Timers;
+        reload();
+        QVERIFY(set0().Timers == before);
+        app->write(QStringLiteral("Macros/Default.mcx"), crlf({"[Timer]", "Every=0", "Action=x", "~", "[End]"}));
+        QVERIFY(!Macros::ReadMacroSetFile(0));
+        QCOMPARE(app->messages.last(), QStringLiteral("Curreadline Every=0"));
     }
 
     // A set whose .mco is missing writes both files from memory.

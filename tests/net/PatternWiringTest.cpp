@@ -1,6 +1,7 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
 
+#include "automation/Timers.h"
 #include "automation/Triggers.h"
 #include "config/MRegistry.h"
 #include "term/Announcer.h"
@@ -195,6 +196,29 @@ private slots:
         enter(QStringLiteral("hi"));
         QVERIFY2(receives(mud, got, "say hello\r"), got.constData());
         QCOMPARE(got, QByteArray("nod Ann\rsay hello\r"));
+    }
+
+    // Timers run only while connected: once after their time, or every so often, each connection
+    // afresh; a timer of a group switched off sends nothing.
+    void timersOnlyWhileConnected()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        App().MacroSets[0].Timers = {TimerEntry{QStringLiteral("tick"), 1, true, {}},
+                                     TimerEntry{QStringLiteral("once"), 1, false, {}},
+                                     TimerEntry{QStringLiteral("muted"), 1, true, QStringLiteral("quiet")}};
+        App().MacroSets[0].DisabledGroups = {QStringLiteral("quiet")};
+        QTest::qWait(1500);  // not connected: nothing runs
+        QVERIFY(f.connectTo(mud));
+        QVERIFY(Macros::TimerSecondsLeft(0) >= 0 && Macros::TimerSecondsLeft(0) <= 1);
+        QByteArray got;
+        QVERIFY2(receives(mud, got, "tick\rtick\r"), got.constData());
+        QCOMPARE(got.count("once\r"), 1);
+        QVERIFY(!got.contains("muted"));
+        QVERIFY(got.startsWith("tick\ronce\r") || got.startsWith("once\rtick\r"));
+        frmMain::Instance().mnuDisconnect->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
+        QCOMPARE(Macros::TimerSecondsLeft(0), -1);
     }
 };
 TW_REGISTER_TEST(PatternWiringTest)
