@@ -12,6 +12,7 @@
 #include "automation/Triggers.h"
 #include "automation/frmAlias.h"
 #include "automation/frmMacros.h"
+#include "automation/frmTimer.h"
 #include "automation/frmTrigger.h"
 #include "config/ClientConfig.h"
 #include "config/Convert.h"
@@ -264,6 +265,8 @@ void frmMain::buildMenus()
     mnuGagged->setCheckable(true);
     mnuGagged->setChecked(Macros::ShowGaggedLines());
     connect(mnuGagged, &QAction::toggled, this, [](bool on) { Macros::SetShowGaggedLines(on); });
+    mnuTimers = item(Conf, QStringLiteral("Time&rs"), nullptr);
+    connect(mnuTimers, &QAction::triggered, this, [] { frmTimer::Instance().Open(); });
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));

@@ -74,6 +74,7 @@ public:
     QAction *mnuTriggers = nullptr;
     QAction *mnuAlias = nullptr;
     QAction *mnuGagged = nullptr;  // "Show Gagged Lines"
+    QAction *mnuTimers = nullptr;
     QAction *mnuEcho = nullptr;
     QAction *mnuSetUp = nullptr;
     QAction *mnuInput = nullptr;

@@ -1,7 +1,9 @@
 #include "EditorFixture.h"
 #include "TestRunner.h"
 
+#include "automation/Timers.h"
 #include "automation/frmAlias.h"
+#include "automation/frmTimer.h"
 #include "automation/frmTrigger.h"
 
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 // The trigger editor's pattern kinds, options and "Test" box, worked from the keyboard.
 class PatternEditorTest : public QObject {
@@ -167,6 +170,36 @@ private slots:
         QCOMPARE(App().MacroSets[0].DisabledGroups, QStringList{"food"});
         d.txtGroup->setText(QStringLiteral("other"));
         QVERIFY(d.chkGroupOn->isChecked());
+    }
+
+    // The timer editor: a timer added from its boxes runs at once while connected, its line shows the
+    // time left; deleting it stops it.
+    void timerEditor()
+    {
+        EditorFixture e;
+        QVERIFY(e.connect());
+        e.f.load().mnuTimers->trigger();
+        frmTimer &d = frmTimer::Instance();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Timers"));
+        d.cmdAdd->click();
+        QCOMPARE(e.f.app.messages, QStringList{"No action entered"});
+        d.txtSeconds->setValue(1);
+        d.txtAction->setText(QStringLiteral("save"));
+        d.cmdAdd->click();
+        QCOMPARE(App().MacroSets[0].Timers.size(), 1);
+        QVERIFY(App().MacroSets[0].Timers[0] == (TimerEntry{QStringLiteral("save"), 1, true, {}}));
+        QVERIFY2(d.lstTimer->item(0)->text().startsWith(QStringLiteral("Every 1 s: save (")), qPrintable(d.lstTimer->item(0)->text()));
+        QVERIFY(e.received().contains("save\r") || QTest::qWaitFor([&] { return e.received().contains("save\r"); }, 10000));
+        d.cmdDelete->click();
+        QVERIFY(App().MacroSets[0].Timers.isEmpty());
+        QCOMPARE(Macros::TimerSecondsLeft(0), -1);
+        QCOMPARE(d.lstTimer->count(), 0);
+        QVERIFY(!d.cmdDelete->isEnabled());
+        for (QWidget *w : QList<QWidget *>{d.lstTimer, d.cboKind, d.txtSeconds, d.txtAction, d.txtGroup})
+            QVERIFY(!w->accessibleName().isEmpty());
+        d.cmdDone->click();
+        QVERIFY(d.isHidden());
     }
 
     void everyControlIsNamed()
