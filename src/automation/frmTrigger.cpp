@@ -60,6 +60,8 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     chkGag = new QCheckBox(QStringLiteral("Gag the line"), this);
     txtHighlight = new QLineEdit(this);
     OneLineBox::Keep(txtHighlight);
+    txtHighlightBack = new QLineEdit(this);
+    OneLineBox::Keep(txtHighlightBack);
     chkHighlightLine = new QCheckBox(QStringLiteral("Whole line"), this);
     chkSubstitute = new QCheckBox(QStringLiteral("Substitute"), this);
     txtSubstitute = new QLineEdit(this);
@@ -114,6 +116,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     };
     cell(QStringLiteral("&Highlight colour"), txtHighlight, 0, 0);
     grid->addWidget(chkHighlightLine, 0, 2);
+    cell(QStringLiteral("&Background"), txtHighlightBack, 2, 0);
     grid->addWidget(chkSubstitute, 1, 0);
     chkSubstitute->setAccessibleName(QStringLiteral("Substitute"));
     txtSubstitute->setAccessibleName(QStringLiteral("Substitute text"));
@@ -150,7 +153,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     using F = ListEditorFrame;
     m_list.emplace(F::Controls{lstTrigger,
                                {txtTrigger, txtAction, cboKind, chkMatchCase, chkOnce, chkStopHere, chkGag, txtHighlight,
-                                chkHighlightLine, chkSubstitute, txtSubstitute, txtSound, txtGroup, chkGroupOn, txtTest},
+                                txtHighlightBack, chkHighlightLine, chkSubstitute, txtSubstitute, txtSound, txtGroup, chkGroupOn, txtTest},
                                cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone},
                    F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit},
                             .adding = {F::Boxes | F::Add | F::Cancel | F::Done, F::Delete},
@@ -224,6 +227,7 @@ void frmTrigger::showOptions(const TriggerOptions &o)
     chkStopHere->setChecked(o.StopHere);
     chkGag->setChecked(o.Gag);
     txtHighlight->setText(o.HighlightFore);
+    txtHighlightBack->setText(o.HighlightBack);
     chkHighlightLine->setChecked(o.HighlightLine);
     chkSubstitute->setChecked(o.Substitute);
     txtSubstitute->setText(o.SubstituteText);
@@ -239,8 +243,12 @@ TriggerOptions frmTrigger::optionsFromBoxes(TriggerOptions o) const
     o.Once = chkOnce->isChecked();
     o.StopHere = chkStopHere->isChecked();
     o.Gag = chkGag->isChecked();
-    const QColor colour = QColor::fromString(txtHighlight->text().trimmed());
-    o.HighlightFore = txtHighlight->text().trimmed().isEmpty() || !colour.isValid() ? QString() : colour.name();
+    auto colourName = [](const QLineEdit *box) {
+        const QColor colour = QColor::fromString(box->text().trimmed());
+        return box->text().trimmed().isEmpty() || !colour.isValid() ? QString() : colour.name();
+    };
+    o.HighlightFore = colourName(txtHighlight);
+    o.HighlightBack = colourName(txtHighlightBack);
     o.HighlightLine = chkHighlightLine->isChecked();
     o.Substitute = chkSubstitute->isChecked();
     o.SubstituteText = txtSubstitute->text();
@@ -288,13 +296,15 @@ QString frmTrigger::checkBoxes() const
         return QStringLiteral("No trigger entered");
     // A trigger that gags, colours, substitutes or plays may send nothing.
     const TriggerOptions o = optionsFromBoxes();
-    const bool doesMore = o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.Sound.isEmpty();
+    const bool doesMore = o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty() || !o.Sound.isEmpty();
     if (txtAction->toPlainText().isEmpty() && !doesMore)
         return QStringLiteral("No action entered");
     if (const QString error = Patterns::PatternError(o.Kind, txtTrigger->text(), o.MatchCase); !error.isEmpty())
         return QStringLiteral("The pattern is not valid: ") + error;
-    if (!txtHighlight->text().trimmed().isEmpty() && !QColor::fromString(txtHighlight->text().trimmed()).isValid())
-        return QStringLiteral("The highlight colour is not a colour: give a name such as red, or #rrggbb");
+    for (const QLineEdit *box : {txtHighlight, txtHighlightBack}) {
+        if (!box->text().trimmed().isEmpty() && !QColor::fromString(box->text().trimmed()).isValid())
+            return QStringLiteral("The highlight colour is not a colour: give a name such as red, or #rrggbb");
+    }
     return QString();
 }
 

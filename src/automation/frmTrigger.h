@@ -43,6 +43,7 @@ public:
     QCheckBox *chkStopHere = nullptr;
     QCheckBox *chkGag = nullptr;
     QLineEdit *txtHighlight = nullptr;  // a colour name or #rrggbb; empty for none
+    QLineEdit *txtHighlightBack = nullptr;  // the same for the background
     QCheckBox *chkHighlightLine = nullptr;
     QCheckBox *chkSubstitute = nullptr;
     QLineEdit *txtSubstitute = nullptr;

@@ -102,13 +102,14 @@ private slots:
         d.lstTrigger->setCurrentRow(1);
         d.lstTrigger->setCurrentRow(0);
         QVERIFY(!d.chkGag->isChecked());
+        QCOMPARE(d.txtHighlightBack->text(), QStringLiteral("#000080"));
         d.cmdEdit->click();
         d.txtHighlight->setText(QStringLiteral("red"));
         d.chkStopHere->setChecked(true);
         d.cmdDone->click();
         const TriggerOptions &edited = App().MacroSets[0].Triggers[0].Options;
         QCOMPARE(edited.HighlightFore, QStringLiteral("#ff0000"));
-        QCOMPARE(edited.HighlightBack, QStringLiteral("#000080"));
+        QCOMPARE(edited.HighlightBack, QStringLiteral("#000080"));  // kept, as the box showed it
         QVERIFY(edited.StopHere);
         QVERIFY(edited.Once && edited.Enabled);
         d.lstTrigger->setCurrentRow(1);
@@ -208,7 +209,7 @@ private slots:
         e.open().mnuTriggers_Click();
         frmTrigger &d = frmTrigger::Instance();
         const QList<QWidget *> controls{d.cboKind, d.chkMatchCase, d.chkOnce, d.chkStopHere, d.chkGag, d.txtHighlight,
-                                        d.chkHighlightLine, d.chkSubstitute, d.txtSubstitute, d.txtSound, d.txtGroup, d.chkGroupOn,
+                                        d.txtHighlightBack, d.chkHighlightLine, d.chkSubstitute, d.txtSubstitute, d.txtSound, d.txtGroup, d.chkGroupOn,
                                         d.txtTest, d.lblTest};
         e.f.load().mnuTriggers_Click();
         frmAlias &a = frmAlias::Instance();
