@@ -17,7 +17,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libsdl
           timgm6mb-soundfont libbenchmark-dev xvfb xauth xdotool imagemagick sox fonts-dejavu-core
           clang libclang-rt-14-dev zlib1g-dev libssl-dev openssl qt6-speech-dev
           at-spi2-core python3-pyatspi dbus qt6-speech-speechd-plugin speech-dispatcher-espeak-ng python3-twisted
-          lintian appstream desktop-file-utils librsvg2-bin dpkg-dev file)
+          lintian appstream desktop-file-utils librsvg2-bin dpkg-dev file libpcre2-dev libvectorscan-dev)
 
 install_missing() {
     local missing=()

@@ -1,11 +1,47 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <array>
+
+// How an entry's text is read: as plain text (a substring for a trigger, the start of the line for an
+// alias), as a wildcard pattern that must cover the whole line ("*" any run, "?" one character), or as
+// a regular expression.
+enum class PatternKind : quint8 { Text, Wildcard, Regex };
+
+// What a trigger does besides sending, and how its text is read. These live in the set's companion
+// file; every default means an entry the .mco alone describes.
+struct TriggerOptions {
+    PatternKind Kind = PatternKind::Text;
+    bool MatchCase = true;  // a Text entry is always case-sensitive
+    bool Enabled = true;
+    bool Once = false;      // disables itself after firing
+    bool StopHere = false;  // no later trigger tests the line
+    bool Gag = false;
+    QString HighlightFore;  // "#rrggbb", or empty for none
+    QString HighlightBack;
+    bool HighlightLine = false;  // the whole line rather than the match
+    bool Substitute = false;
+    QString SubstituteText;  // may hold captures
+    QString Sound;           // a file of the MUD's sounds folder
+    QString Group;
+
+    bool operator==(const TriggerOptions &) const = default;
+};
+
+struct AliasOptions {
+    PatternKind Kind = PatternKind::Text;
+    bool MatchCase = true;
+    QString Group;
+
+    bool operator==(const AliasOptions &) const = default;
+};
 
 // One trigger: when Trigger occurs in a received line, React is sent (it may hold CR LF separated lines).
 struct TriggerEntry {
     QString Trigger;
     QString React;
+    TriggerOptions Options{};
 };
 
 // One alias: a typed line that begins with Alias has that beginning replaced by Replace.
@@ -13,6 +49,17 @@ struct AliasEntry {
     QString Alias;
     QString Replace;
     bool IsEnabled = false;
+    AliasOptions Options{};
+};
+
+// A timer of a set: its action sent every Seconds seconds (Repeat) or once, Seconds after the connection
+// is made; only while connected.
+struct TimerEntry {
+    QString Action;
+    int Seconds = 60;
+    bool Repeat = true;
+    QString Group;
+    bool operator==(const TimerEntry &) const = default;
 };
 
 // A named automation profile. Key groups are indexed by virtual-key code.
@@ -47,4 +94,7 @@ struct MacroSet {
     KeyGroup NormKey;
     QList<TriggerEntry> Triggers{TriggerEntry{}};
     QList<AliasEntry> Aliases{AliasEntry{}};
+    // Groups switched off: their triggers and aliases are not in force (kept in the companion file).
+    QStringList DisabledGroups;
+    QList<TimerEntry> Timers;  // kept in the companion file
 };

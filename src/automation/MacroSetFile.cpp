@@ -1,5 +1,7 @@
 #include "automation/MacroSetFile.h"
 
+#include "automation/Patterns.h"
+
 #include "app/ApplicationState.h"
 #include "app/EventPump.h"
 #include "app/Globals.h"
@@ -10,6 +12,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <vector>
 
 namespace Macros {
 
@@ -19,6 +22,12 @@ const QString kMacros = QStringLiteral("Macros");
 QString fileName(const MacroSet &set)
 {
     return set.Name + QStringLiteral(".mco");
+}
+
+// The companion file: what the .mco cannot say (pattern kinds, options) of the entries it holds.
+QString optionsFileName(const MacroSet &set)
+{
+    return set.Name + QStringLiteral(".mcx");
 }
 
 // The group for a key name, in the order the writer puts them for one index.
@@ -61,6 +70,78 @@ QStringList macroSetLines(const MacroSet &set)
               << QStringLiteral("IsEnabled=") + Convert::BoolText(a.IsEnabled);
     }
     lines << QStringLiteral("[End]");
+    return lines;
+}
+
+// The companion file's lines: a block per entry whose options are not all defaults, naming the entry by
+// its index and its text as the .mco holds them, so that an entry moved or dropped by a build that
+// knows no companion file loses its options rather than passing them to another. Only the options
+// that differ from the defaults are written. Nothing at all when every entry is plain.
+QStringList optionLines(const MacroSet &set)
+{
+    using Convert::BoolText;
+    QStringList lines;
+    const TriggerOptions plainTrigger;
+    for (qsizetype i = 0; i < set.Triggers.size(); ++i) {
+        const TriggerEntry &t = set.Triggers[i];
+        const TriggerOptions &o = t.Options;
+        if (t.Trigger.isEmpty() || o == plainTrigger)
+            continue;
+        lines << QStringLiteral("[Trigger]") << QStringLiteral("Value=") + QString::number(i)
+              << QStringLiteral("Trigger=") + t.Trigger;
+        if (o.Kind != plainTrigger.Kind)
+            lines << QStringLiteral("Kind=") + Patterns::KindName(o.Kind);
+        const std::pair<const char *, bool TriggerOptions::*> flags[] = {
+            {"MatchCase", &TriggerOptions::MatchCase}, {"Enabled", &TriggerOptions::Enabled},
+            {"Once", &TriggerOptions::Once},           {"StopHere", &TriggerOptions::StopHere},
+            {"Gag", &TriggerOptions::Gag},             {"HighlightLine", &TriggerOptions::HighlightLine},
+            {"Substitute", &TriggerOptions::Substitute}};
+        for (const auto &[name, flag] : flags) {
+            if (o.*flag != plainTrigger.*flag)
+                lines << QLatin1String(name) + u'=' + BoolText(o.*flag);
+        }
+        const std::pair<const char *, QString TriggerOptions::*> texts[] = {
+            {"HighlightFore", &TriggerOptions::HighlightFore}, {"HighlightBack", &TriggerOptions::HighlightBack},
+            {"SubstituteText", &TriggerOptions::SubstituteText}, {"Sound", &TriggerOptions::Sound},
+            {"Group", &TriggerOptions::Group}};
+        for (const auto &[name, text] : texts) {
+            if (!(o.*text).isEmpty())
+                lines << QLatin1String(name) + u'=' + o.*text;
+        }
+        lines << QStringLiteral("~");
+    }
+    const AliasOptions plainAlias;
+    for (qsizetype i = 0; i < set.Aliases.size(); ++i) {
+        const AliasEntry &a = set.Aliases[i];
+        const AliasOptions &o = a.Options;
+        if (a.Alias.isEmpty() || o == plainAlias)
+            continue;
+        lines << QStringLiteral("[Alias]") << QStringLiteral("Value=") + QString::number(i)
+              << QStringLiteral("Alias=") + a.Alias;
+        if (o.Kind != plainAlias.Kind)
+            lines << QStringLiteral("Kind=") + Patterns::KindName(o.Kind);
+        if (o.MatchCase != plainAlias.MatchCase)
+            lines << QStringLiteral("MatchCase=") + BoolText(o.MatchCase);
+        if (!o.Group.isEmpty())
+            lines << QStringLiteral("Group=") + o.Group;
+        lines << QStringLiteral("~");
+    }
+    for (const TimerEntry &t : set.Timers) {
+        if (t.Action.isEmpty())
+            continue;
+        lines << QStringLiteral("[Timer]") << (t.Repeat ? QStringLiteral("Every=") : QStringLiteral("After=")) + QString::number(t.Seconds)
+              << QStringLiteral("Action=") + t.Action;
+        if (!t.Group.isEmpty())
+            lines << QStringLiteral("Group=") + t.Group;
+        lines << QStringLiteral("~");
+    }
+    for (const QString &group : set.DisabledGroups) {
+        if (!group.isEmpty())
+            lines << QStringLiteral("[Group]") << QStringLiteral("Name=") + group << QStringLiteral("Enabled=False")
+                  << QStringLiteral("~");
+    }
+    if (!lines.isEmpty())
+        lines << QStringLiteral("[End]");
     return lines;
 }
 
@@ -180,6 +261,262 @@ private:
     MacroSet &m_set;
 };
 
+// Reads a companion file into the set whose .mco has just been read. The same discipline as the .mco:
+// a line the reader cannot place shows the three messages and ends the process. A block header it
+// does not know (from a newer build) is passed over up to its "~", and so is an option name.
+class OptionsReader {
+public:
+    OptionsReader(FileHandler::TextFileReader &in, MacroSet &set, const QString &fileName)
+        : m_in(in), m_set(set), m_file(fileName), m_triggerTaken(set.Triggers.size()), m_aliasTaken(set.Aliases.size())
+    {
+    }
+
+    bool run()
+    {
+        while (!m_in.atEnd()) {
+            QString line = m_in.readLine();
+            if (line.startsWith(u"[End]"))
+                return true;
+            bool ok;
+            if (line.startsWith(u"[Trigger]"))
+                ok = readBlock(line, true);
+            else if (line.startsWith(u"[Alias]"))
+                ok = readBlock(line, false);
+            else if (line.startsWith(u"[Group]"))
+                ok = readGroup(line);
+            else if (line.startsWith(u"[Timer]"))
+                ok = readTimer(line);
+            else if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2)
+                ok = skipBlock(line);
+            else
+                ok = fail(line);
+            if (!ok)
+                return false;
+            EventPump::Yield();
+        }
+        return fail(QString());  // no "[End]": the file was cut short
+    }
+
+private:
+    bool fail(const QString &line)
+    {
+        setError(m_file, line);
+        return false;
+    }
+
+    bool next(QString &line)
+    {
+        if (m_in.atEnd())
+            return fail(line);
+        line = m_in.readLine();
+        return true;
+    }
+
+    // "[Group]", "Name=", then options ("Enabled=False" switches it off), then "~".
+    bool readGroup(QString line)
+    {
+        if (!next(line))
+            return false;
+        if (!line.startsWith(u"Name="))
+            return fail(line);
+        const QString name = ClientConfig::ValueAfterEquals(line);
+        bool enabled = true;
+        for (;;) {
+            if (!next(line))
+                return false;
+            if (line.startsWith(u'~'))
+                break;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0 || (line.left(eq) == u"Enabled" && !readFlag(enabled, line.mid(eq + 1))))
+                return fail(line);
+        }
+        if (!enabled && !name.isEmpty() && !m_set.DisabledGroups.contains(name))
+            m_set.DisabledGroups << name;
+        return true;
+    }
+
+    // "[Timer]", "Every=N" or "After=N" (seconds, 1 to a day), then "Action=" and options, then "~".
+    bool readTimer(QString line)
+    {
+        if (!next(line))
+            return false;
+        const bool every = line.startsWith(u"Every=");
+        const std::optional<double> n = Convert::ToNumber(ClientConfig::ValueAfterEquals(line));
+        if ((!every && !line.startsWith(u"After=")) || !n || *n < 1 || *n > 86400)
+            return fail(line);
+        TimerEntry t;
+        t.Repeat = every;
+        t.Seconds = int(*n);
+        for (;;) {
+            if (!next(line))
+                return false;
+            if (line.startsWith(u'~'))
+                break;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                return fail(line);
+            const QStringView name = QStringView(line).left(eq);
+            if (name == u"Action")
+                t.Action = line.mid(eq + 1);
+            else if (name == u"Group")
+                t.Group = line.mid(eq + 1);
+        }
+        if (!t.Action.isEmpty())
+            m_set.Timers << t;
+        return true;
+    }
+
+    bool skipBlock(QString line)
+    {
+        do {
+            if (!next(line))
+                return false;
+        } while (!line.startsWith(u'~'));
+        return true;
+    }
+
+    // The entry a block names: the one at its index when that holds its text, else the first one
+    // not yet given options that does; -1 when the list no longer holds the text.
+    template<typename Entry, typename Text>
+    static qsizetype entryFor(const QList<Entry> &list, std::vector<bool> &taken, qint32 n, const QString &text, Text Entry::*field)
+    {
+        if (n < list.size() && !taken[n] && list[n].*field == text)
+            return n;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!taken[i] && list[i].*field == text)
+                return i;
+        }
+        return -1;
+    }
+
+    bool readBlock(QString line, bool trigger)
+    {
+        if (!next(line))
+            return false;
+        const std::optional<double> value = Convert::ToNumber(ClientConfig::ValueAfterEquals(line));
+        if (!line.startsWith(u"Value=") || !value || *value < 0 || *value > kMaxEntryIndex)
+            return fail(line);
+        const qint32 n = qint32(*value);
+        if (!next(line))
+            return false;
+        if (!line.startsWith(trigger ? u"Trigger=" : u"Alias="))
+            return fail(line);
+        const QString text = ClientConfig::ValueAfterEquals(line);
+        TriggerOptions t;
+        AliasOptions a;
+        for (;;) {
+            if (!next(line))
+                return false;
+            if (line.startsWith(u'~'))
+                break;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                return fail(line);
+            if (!(trigger ? readTriggerOption(t, line.left(eq), line.mid(eq + 1))
+                          : readAliasOption(a, line.left(eq), line.mid(eq + 1))))
+                return fail(line);
+        }
+        if (trigger) {
+            const qsizetype i = entryFor(m_set.Triggers, m_triggerTaken, n, text, &TriggerEntry::Trigger);
+            if (i >= 0) {
+                m_triggerTaken[i] = true;
+                m_set.Triggers[i].Options = t;
+            }
+        } else {
+            const qsizetype i = entryFor(m_set.Aliases, m_aliasTaken, n, text, &AliasEntry::Alias);
+            if (i >= 0) {
+                m_aliasTaken[i] = true;
+                m_set.Aliases[i].Options = a;
+            }
+        }
+        return true;
+    }
+
+    static bool readKind(PatternKind &kind, const QString &value)
+    {
+        const std::optional<PatternKind> k = Patterns::KindFromName(value);
+        if (k)
+            kind = *k;
+        return k.has_value();
+    }
+
+    static bool readFlag(bool &flag, const QString &value)
+    {
+        const std::optional<bool> b = Convert::ToBool(value);
+        if (b)
+            flag = *b;
+        return b.has_value();
+    }
+
+    static bool readTriggerOption(TriggerOptions &o, const QString &name, const QString &value)
+    {
+        if (name == u"Kind")
+            return readKind(o.Kind, value);
+        const std::pair<const char16_t *, bool TriggerOptions::*> flags[] = {
+            {u"MatchCase", &TriggerOptions::MatchCase}, {u"Enabled", &TriggerOptions::Enabled},
+            {u"Once", &TriggerOptions::Once},           {u"StopHere", &TriggerOptions::StopHere},
+            {u"Gag", &TriggerOptions::Gag},             {u"HighlightLine", &TriggerOptions::HighlightLine},
+            {u"Substitute", &TriggerOptions::Substitute}};
+        for (const auto &[n, flag] : flags) {
+            if (name == QStringView(n))
+                return readFlag(o.*flag, value);
+        }
+        const std::pair<const char16_t *, QString TriggerOptions::*> texts[] = {
+            {u"HighlightFore", &TriggerOptions::HighlightFore}, {u"HighlightBack", &TriggerOptions::HighlightBack},
+            {u"SubstituteText", &TriggerOptions::SubstituteText}, {u"Sound", &TriggerOptions::Sound},
+            {u"Group", &TriggerOptions::Group}};
+        for (const auto &[n, text] : texts) {
+            if (name == QStringView(n)) {
+                o.*text = value;
+                return true;
+            }
+        }
+        return true;  // an option of a newer build
+    }
+
+    static bool readAliasOption(AliasOptions &o, const QString &name, const QString &value)
+    {
+        if (name == u"Kind")
+            return readKind(o.Kind, value);
+        if (name == u"MatchCase")
+            return readFlag(o.MatchCase, value);
+        if (name == u"Group")
+            o.Group = value;
+        return true;
+    }
+
+    FileHandler::TextFileReader &m_in;
+    MacroSet &m_set;
+    QString m_file;
+    std::vector<bool> m_triggerTaken;
+    std::vector<bool> m_aliasTaken;
+};
+
+// Patterns of the set that do not compile: told once, as the set is read. They stay as they are, and
+// match nothing until they are mended in the editor.
+void reportInvalidPatterns(const MacroSet &set)
+{
+    QStringList bad;
+    auto check = [&](const char *what, PatternKind kind, const QString &text, bool matchCase) {
+        if (kind == PatternKind::Text || text.isEmpty())
+            return;
+        const Patterns::Pattern p = Patterns::Compiled(kind, text, matchCase);
+        if (!p.IsValid())
+            bad << QStringLiteral("%1 \"%2\": %3 at position %4")
+                       .arg(QLatin1String(what), text, p.ErrorMessage())
+                       .arg(p.ErrorOffset());
+    };
+    for (const TriggerEntry &t : set.Triggers)
+        check("Trigger", t.Options.Kind, t.Trigger, t.Options.MatchCase);
+    for (const AliasEntry &a : set.Aliases)
+        check("Alias", a.Options.Kind, a.Alias, a.Options.MatchCase);
+    if (!bad.isEmpty())
+        Globals::ShowMessage(QStringLiteral("The macro set \"%1\" holds patterns that are not valid; they match "
+                                            "nothing until they are mended:\r\n")
+                                 .arg(set.Name)
+                             + bad.join(QStringLiteral("\r\n")));
+}
+
 bool validIndex(qsizetype index)
 {
     return index >= 0 && index < App().MacroSets.size();
@@ -224,7 +561,13 @@ void WriteMacroSetFile(qsizetype index)
     if (!validIndex(index) || !NamesAFile(App().MacroSets[index].Name))
         return;
     const MacroSet &set = App().MacroSets[index];
-    FileHandler::SaveTextFile(FileHandler::AppPath(fileName(set), kMacros), macroSetLines(set));
+    if (!FileHandler::SaveTextFile(FileHandler::AppPath(fileName(set), kMacros), macroSetLines(set)))
+        return;  // the old companion still goes with the old .mco
+    const QStringList options = optionLines(set);
+    if (!options.isEmpty())
+        FileHandler::SaveTextFile(FileHandler::AppPath(optionsFileName(set), kMacros), options);
+    else if (FileHandler::AppFileExists(optionsFileName(set), kMacros))
+        FileHandler::DeleteAppFile(optionsFileName(set), kMacros);
 }
 
 bool ReadMacroSetFile(qsizetype index)
@@ -243,6 +586,18 @@ bool ReadMacroSetFile(qsizetype index)
     }
     if (!SetReader(in, set).run())
         return false;
+    set.DisabledGroups.clear();  // what the companion says, or none
+    set.Timers.clear();
+    if (FileHandler::AppFileExists(optionsFileName(set), kMacros)) {
+        FileHandler::TextFileReader options;
+        if (!options.open(FileHandler::AppPath(optionsFileName(set), kMacros))) {
+            setError(optionsFileName(set), QString());
+            return false;
+        }
+        if (!OptionsReader(options, set, optionsFileName(set)).run())
+            return false;
+        reportInvalidPatterns(set);
+    }
     // Events ran between the lines; the list may have changed under us.
     if (validIndex(index))
         App().MacroSets[index] = std::move(set);

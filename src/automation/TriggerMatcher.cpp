@@ -164,6 +164,8 @@ void TriggerMatcher::build(const QList<TriggerEntry> &triggers)
     size_t used = 0;
     size_t characters = 1;
     for (qsizetype i = 0; i < triggers.size(); ++i) {
+        if (triggers[i].Options.Kind != PatternKind::Text)
+            continue;  // matched as a pattern, not here
         const QString &t = triggers[i].Trigger;
         if (t.isEmpty()) {
             m_emptyEntries.push_back(int(i));

@@ -16,6 +16,7 @@ namespace Macros {
 // only its own edges, sorted, and a failure link. A trie has fewer branching states than texts, and
 // the rows have a cell budget besides, so the automaton stays compact at any size and a line's cost
 // does not grow with the number of triggers. An entry with an empty text occurs in every non-empty line.
+// Only entries of the kind Text take part.
 class TriggerMatcher {
 public:
     TriggerMatcher() = default;

@@ -4,8 +4,10 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
+#include "automation/Patterns.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +42,18 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     txtAlias = new QLineEdit(this);
     txtAction = new QLineEdit(this);
     chkDisable = new QCheckBox(QStringLiteral("Disable this Alias"), this);
+    cboKind = new QComboBox(this);
+    for (PatternKind k : {PatternKind::Text, PatternKind::Wildcard, PatternKind::Regex})
+        cboKind->addItem(Patterns::KindName(k), int(k));
+    chkMatchCase = new QCheckBox(QStringLiteral("Match case"), this);
+    txtGroup = new QLineEdit(this);
+    OneLineBox::Keep(txtGroup);
+    txtTest = new QLineEdit(this);
+    OneLineBox::Keep(txtTest);
+    lblTest = new QLabel(this);
+    lblTest->setWordWrap(true);
+    lblTest->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    lblTest->setAccessibleName(QStringLiteral("Test result"));
     cmdAdd = new QPushButton(QStringLiteral("Add Alias"), this);
     cmdNew = new QPushButton(QStringLiteral("New Alias"), this);
     cmdEdit = new QPushButton(QStringLiteral("Edit Alias"), this);
@@ -61,6 +75,20 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     labelled(QStringLiteral("Alias"), txtAlias);
     labelled(QStringLiteral("Action"), txtAction);
     col->addWidget(chkDisable);
+    auto *options = new QHBoxLayout;
+    auto inRow = [this, options](const QString &caption, QWidget *w) {
+        auto *l = new QLabel(caption, this);
+        l->setBuddy(w);
+        w->setAccessibleName(QString(caption).remove(u'&'));
+        options->addWidget(l);
+        options->addWidget(w);
+    };
+    inRow(QStringLiteral("&Kind"), cboKind);
+    options->addWidget(chkMatchCase);
+    inRow(QStringLiteral("&Group"), txtGroup);
+    col->addLayout(options);
+    labelled(QStringLiteral("Test command"), txtTest);
+    col->addWidget(lblTest);
     auto *row = new QHBoxLayout;
     for (QPushButton *b : {cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone})
         row->addWidget(b);
@@ -68,6 +96,11 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
 
     connect(lstAlias, &QListWidget::currentRowChanged, this, [this](int) { lstAlias_Click(); });
     connect(chkDisable, &QCheckBox::toggled, this, [this](bool) { chkDisable_Click(); });
+    connect(txtTest, &QLineEdit::textChanged, this, &frmAlias::updateTest);
+    connect(txtAlias, &QLineEdit::textChanged, this, &frmAlias::updateTest);
+    connect(txtAction, &QLineEdit::textChanged, this, &frmAlias::updateTest);
+    connect(cboKind, &QComboBox::currentIndexChanged, this, &frmAlias::updateTest);
+    connect(chkMatchCase, &QCheckBox::toggled, this, &frmAlias::updateTest);
     connect(cmdAdd, &QPushButton::clicked, this, &frmAlias::cmdAdd_Click);
     connect(cmdNew, &QPushButton::clicked, this, &frmAlias::cmdNew_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &frmAlias::cmdEdit_Click);
@@ -79,7 +112,7 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     // selected alias. New: only the boxes, add and cancel. Edit: the list stays, the boxes, the
     // check box of the selected alias, cancel and done.
     using F = ListEditorFrame;
-    m_list.emplace(F::Controls{lstAlias, {txtAlias, txtAction}, cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone, chkDisable},
+    m_list.emplace(F::Controls{lstAlias, {txtAlias, txtAction, cboKind, chkMatchCase, txtGroup, txtTest}, cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone, chkDisable},
                    F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit | F::Check},
                             .adding = {F::Boxes | F::Add | F::Cancel},
                             .editing = {F::List | F::Boxes | F::Cancel | F::Done, 0, F::Check}});
@@ -137,6 +170,42 @@ void frmAlias::setCheckFromEntry(int entry)
     m_muteCheck = false;
 }
 
+void frmAlias::showOptions(const AliasOptions &o)
+{
+    cboKind->setCurrentIndex(cboKind->findData(int(o.Kind)));
+    chkMatchCase->setChecked(o.MatchCase);
+    txtGroup->setText(o.Group);
+}
+
+AliasOptions frmAlias::optionsFromBoxes(AliasOptions o) const
+{
+    o.Kind = PatternKind(cboKind->currentData().toInt());
+    o.MatchCase = chkMatchCase->isChecked();
+    o.Group = txtGroup->text().trimmed();
+    return o;
+}
+
+QString frmAlias::checkBoxes()
+{
+    if (txtAlias->text().isEmpty())
+        return QStringLiteral("There is no alias");
+    const AliasOptions o = optionsFromBoxes();
+    const QString error = Patterns::PatternError(o.Kind, txtAlias->text(), o.MatchCase);
+    if (error.isEmpty())
+        return QString();
+    const Patterns::Pattern p = Patterns::Compiled(o.Kind, txtAlias->text(), o.MatchCase);
+    txtAlias->setFocus();
+    if (p.ErrorOffset() >= 0)
+        txtAlias->setCursorPosition(int(p.ErrorOffset()));
+    return QStringLiteral("The pattern is not valid: ") + error;
+}
+
+void frmAlias::updateTest()
+{
+    lblTest->setText(Patterns::TestDescription(PatternKind(cboKind->currentData().toInt()), txtAlias->text(),
+                                               chkMatchCase->isChecked(), txtAction->text(), txtTest->text(), true));
+}
+
 void frmAlias::lstAlias_Click()
 {
     if (NewAliasPending)
@@ -145,6 +214,7 @@ void frmAlias::lstAlias_Click()
     if (e >= 0) {
         txtAlias->setText(aliases()[e].Alias);
         txtAction->setText(aliases()[e].Replace);
+        showOptions(aliases()[e].Options);
     }
     setCheckFromEntry(e);
     updateControls();
@@ -164,6 +234,8 @@ void frmAlias::cmdNew_Click()
     NewAliasPending = true;
     txtAlias->clear();
     txtAction->clear();
+    showOptions(AliasOptions{});
+    txtTest->clear();
     EditorMode = New;
     setCheckFromEntry(-1);  // the alias being typed is not the selected one
     updateControls();
@@ -172,8 +244,8 @@ void frmAlias::cmdNew_Click()
 
 void frmAlias::cmdAdd_Click()
 {
-    if (txtAlias->text().isEmpty()) {
-        Globals::ShowMessage(QStringLiteral("There is no alias"));
+    if (const QString refusal = checkBoxes(); !refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
         return;
     }
     // The first empty entry is filled before the list grows: an empty first entry would hide the
@@ -184,7 +256,7 @@ void frmAlias::cmdAdd_Click()
         ++n;
     if (n == list.size())
         list.append(AliasEntry{});
-    list[n] = AliasEntry{txtAlias->text(), txtAction->text(), true};
+    list[n] = AliasEntry{txtAlias->text(), txtAction->text(), true, optionsFromBoxes()};
     // Filling an empty first entry also brings in the aliases it hid, so the list is built anew.
     fillList();
     {
@@ -217,6 +289,7 @@ void frmAlias::cmdCancel_Click()
     if (lstAlias->count() > 0 && e >= 0) {
         txtAlias->setText(aliases()[e].Alias);
         txtAction->setText(aliases()[e].Replace);
+        showOptions(aliases()[e].Options);
     }
     setCheckFromEntry(e);
     updateControls();
@@ -234,13 +307,14 @@ void frmAlias::cmdDone_Click()
     if (e < 0)
         return;
     // An empty alias would match every line, so it is refused as "Add Alias" refuses it.
-    if (txtAlias->text().isEmpty()) {
-        Globals::ShowMessage(QStringLiteral("There is no alias"));
+    if (const QString refusal = checkBoxes(); !refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
         return;
     }
     AliasEntry &entry = aliases()[e];
     entry.Alias = txtAlias->text();
     entry.Replace = txtAction->text();
+    entry.Options = optionsFromBoxes(entry.Options);
     lstAlias->currentItem()->setText(entry.Alias);
     EditorMode = Browse;
     updateControls();

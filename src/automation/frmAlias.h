@@ -1,5 +1,6 @@
 #pragma once
 #include "app/DialogFrame.h"
+#include "app/MacroSet.h"
 #include "automation/ListEditorFrame.h"
 
 #include <QList>
@@ -7,6 +8,8 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -31,6 +34,12 @@ public:
     QLineEdit *txtAlias = nullptr;
     QLineEdit *txtAction = nullptr;
     QCheckBox *chkDisable = nullptr;
+    // How the alias is read, and a sample command with what it would become.
+    QComboBox *cboKind = nullptr;
+    QCheckBox *chkMatchCase = nullptr;
+    QLineEdit *txtGroup = nullptr;
+    QLineEdit *txtTest = nullptr;
+    QLabel *lblTest = nullptr;
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdNew = nullptr;
     QPushButton *cmdEdit = nullptr;
@@ -61,6 +70,12 @@ private:
     void setCheckFromEntry(int entry);
     // The controls that take input, from the mode and the selected line.
     void updateControls();
+    void showOptions(const AliasOptions &o);
+    AliasOptions optionsFromBoxes(AliasOptions base = {}) const;
+    // The refusal of the boxes ("There is no alias", an invalid pattern), or an empty text; a refused
+    // pattern gets the caret where PCRE2 points.
+    QString checkBoxes();
+    void updateTest();
 
     std::optional<ListEditorFrame> m_list;
     bool m_muteCheck = false;

@@ -1,11 +1,15 @@
 #pragma once
 #include "app/DialogFrame.h"
+#include "app/MacroSet.h"
 #include "automation/ListEditorFrame.h"
 
 #include <QList>
 #include <QWidget>
 #include <optional>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -32,6 +36,23 @@ public:
     QListWidget *lstTrigger = nullptr;
     QLineEdit *txtTrigger = nullptr;
     QPlainTextEdit *txtAction = nullptr;
+    // How the text is read and what the trigger does besides sending.
+    QComboBox *cboKind = nullptr;
+    QCheckBox *chkMatchCase = nullptr;
+    QCheckBox *chkOnce = nullptr;
+    QCheckBox *chkStopHere = nullptr;
+    QCheckBox *chkGag = nullptr;
+    QLineEdit *txtHighlight = nullptr;  // a colour name or #rrggbb; empty for none
+    QLineEdit *txtHighlightBack = nullptr;  // the same for the background
+    QCheckBox *chkHighlightLine = nullptr;
+    QCheckBox *chkSubstitute = nullptr;
+    QLineEdit *txtSubstitute = nullptr;
+    QLineEdit *txtSound = nullptr;
+    QLineEdit *txtGroup = nullptr;
+    QCheckBox *chkGroupOn = nullptr;  // the group of the Group box is in force; switched at once
+    // A sample line and what the trigger being edited would do with it.
+    QLineEdit *txtTest = nullptr;
+    QLabel *lblTest = nullptr;
     QPushButton *cmdAdd = nullptr;
     QPushButton *cmdEdit = nullptr;
     QPushButton *cmdNew = nullptr;
@@ -64,6 +85,14 @@ private:
     void enterBrowse();
     // The message refusing the boxes, or an empty text.
     QString checkBoxes() const;
+    // The options as the boxes give them; `base` keeps what the editor does not show.
+    TriggerOptions optionsFromBoxes(TriggerOptions base = {}) const;
+    void showOptions(const TriggerOptions &o);
+    void updateTest();
+    void showGroupState();
+    void chkGroupOn_Click();
+    // After a refused pattern: the caret where PCRE2 points.
+    void pointAtError();
 
     std::optional<ListEditorFrame> m_list;
     DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .closed = [this] { focusMainWindow(); }}};

@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/ConnectionEvents.h"
 #include "app/WindowOwner.h"
+#include "automation/Timers.h"
 #include "automation/Triggers.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
@@ -101,6 +102,7 @@ void Install()
     };
     Incoming::SetProgramSink(std::move(sink));
     Macros::SetTriggerSentWatcher([](const QString &command) { GameText::HearLine(command); });
+    Macros::InstallTimers();
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
     QObject::connect(events, &ConnectionEvents::Opening, events, [] {

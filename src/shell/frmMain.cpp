@@ -9,8 +9,10 @@
 #include "app/WindowOwner.h"
 #include "app/WindowSlot.h"
 #include "automation/MacroSetFile.h"
+#include "automation/Triggers.h"
 #include "automation/frmAlias.h"
 #include "automation/frmMacros.h"
+#include "automation/frmTimer.h"
 #include "automation/frmTrigger.h"
 #include "config/ClientConfig.h"
 #include "config/Convert.h"
@@ -264,6 +266,13 @@ void frmMain::buildMenus()
     }
     mnuContrast = item(Conf, QStringLiteral("&High Contrast"), &frmMain::mnuContrast_Click);
     mnuContrast->setCheckable(true);
+    // For checking triggers: the lines they gag are shown all the same.
+    mnuGagged = item(Conf, QStringLiteral("Show Gagged &Lines"), nullptr);
+    mnuGagged->setCheckable(true);
+    mnuGagged->setChecked(Macros::ShowGaggedLines());
+    connect(mnuGagged, &QAction::toggled, this, [](bool on) { Macros::SetShowGaggedLines(on); });
+    mnuTimers = item(Conf, QStringLiteral("Time&rs"), nullptr);
+    connect(mnuTimers, &QAction::triggered, this, [] { frmTimer::Instance().Open(); });
     connect(Conf, &QMenu::aboutToShow, this, &frmMain::updateControls);
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));

@@ -74,6 +74,8 @@ public:
     QAction *mnuMacros = nullptr;
     QAction *mnuTriggers = nullptr;
     QAction *mnuAlias = nullptr;
+    QAction *mnuGagged = nullptr;  // "Show Gagged Lines"
+    QAction *mnuTimers = nullptr;
     QAction *mnuEcho = nullptr;
     QAction *mnuSetUp = nullptr;
     QAction *mnuInput = nullptr;

@@ -8,11 +8,14 @@
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -81,6 +84,220 @@ QTimer &promptTimer()
 }
 }
 
+
+namespace {
+// Text with its runs and their styles, as a Block holds it; styles[0] is the plain one.
+struct Styled {
+    QString text;
+    std::vector<Output::Run> runs;
+    std::vector<OutputStyle> styles;
+
+    void add(QStringView t, quint32 colour, const OutputStyle &style)
+    {
+        if (t.isEmpty())
+            return;
+        text += t;
+        int index = 0;
+        if (!style.IsPlain() || (style.Attributes & OutputStyle::HasBackground)) {
+            if (styles.empty())
+                styles.emplace_back();
+            if (styles.size() < 2 || !(styles.back() == style))
+                styles.push_back(style);
+            index = int(styles.size() - 1);
+        }
+        if (!runs.empty() && runs.back().Colour == colour && runs.back().Style == index)
+            runs.back().End = text.size();
+        else
+            runs.push_back({text.size(), colour, index});
+    }
+    const OutputStyle &styleOf(int index) const
+    {
+        static const OutputStyle plain;
+        return size_t(index) < styles.size() ? styles[size_t(index)] : plain;
+    }
+    // Every run of [from, to) in order, cut to the range.
+    template <class F>
+    void forEach(qsizetype from, qsizetype to, F &&f) const
+    {
+        qsizetype start = 0;
+        for (const Output::Run &r : runs) {
+            const qsizetype b = std::max(start, from), e = std::min(r.End, to);
+            if (e > b)
+                f(QStringView(text).sliced(b, e - b), r.Colour, styleOf(r.Style));
+            start = r.End;
+            if (start >= to)
+                break;
+        }
+    }
+    void clear()
+    {
+        text.clear();
+        runs.clear();
+        styles.clear();
+    }
+};
+
+// A "#rrggbb" colour in the view's layout (red in the low byte).
+std::optional<quint32> viewColour(const QString &name)
+{
+    const QColor c = QColor::fromString(name);
+    if (name.isEmpty() || !c.isValid())
+        return std::nullopt;
+    return quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+}
+
+// One changed line [from, to) of `in` written to `out`: painted, then its substitutions put in (from the
+// last, so earlier positions hold; one that overlaps a later one already made is left out). A put-in
+// text takes the look of the first character it replaces.
+void changedLine(const Styled &in, qsizetype from, qsizetype to, qsizetype lineStart, const Macros::LineChange &change,
+                 Styled &out)
+{
+    struct Look {
+        quint32 colour;
+        OutputStyle style;
+    };
+    QString text = in.text.mid(from, to - from);
+    std::vector<Look> looks;
+    looks.reserve(size_t(text.size()));
+    in.forEach(from, to, [&](QStringView t, quint32 colour, const OutputStyle &style) {
+        for (qsizetype i = 0; i < t.size(); ++i)
+            looks.push_back({colour, style});
+    });
+    // Positions of the change count from the line's start, which may lie before `from`.
+    auto clip = [&](qsizetype p) { return std::clamp<qsizetype>(p - (from - lineStart), 0, text.size()); };
+    for (const Macros::LineChange::Paint &p : change.Paints) {
+        const auto fore = viewColour(p.Fore);
+        const auto back = viewColour(p.Back);
+        for (qsizetype i = clip(p.From); i < clip(p.To); ++i) {
+            if (fore)
+                looks[size_t(i)].colour = *fore;
+            if (back) {
+                looks[size_t(i)].style.Background = *back;
+                looks[size_t(i)].style.Attributes |= OutputStyle::HasBackground;
+            }
+        }
+    }
+    std::vector<Macros::LineChange::Replace> replaces = change.Replaces;
+    std::stable_sort(replaces.begin(), replaces.end(), [](const auto &a, const auto &b) { return a.From < b.From; });
+    qsizetype limit = text.size();
+    // The line end stays where it is.
+    if (limit > 0 && text.back() == u'\n')
+        --limit;
+    for (auto r = replaces.rbegin(); r != replaces.rend(); ++r) {
+        const qsizetype b = clip(r->From), e = std::min(clip(r->To), limit);
+        if (r->From - (from - lineStart) < 0 || b > e || e > limit)
+            continue;  // it starts in what was shown already, or overlaps one put in after it
+        const Look look = b < qsizetype(looks.size()) ? looks[size_t(b)]
+                          : looks.empty()             ? Look{App().CurrentColour, OutputStyle()}
+                                                      : looks[size_t(b - 1)];
+        text.replace(b, e - b, r->Text);
+        looks.erase(looks.begin() + b, looks.begin() + e);
+        looks.insert(looks.begin() + b, size_t(r->Text.size()), look);
+        limit = b;
+    }
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i + 1;
+        while (j < text.size() && looks[size_t(j)].colour == looks[size_t(i)].colour && looks[size_t(j)].style == looks[size_t(i)].style)
+            ++j;
+        out.add(QStringView(text).sliced(i, j - i), looks[size_t(i)].colour, looks[size_t(i)].style);
+        i = j;
+    }
+}
+
+// `in` as it is to be shown: lines gagged, painted and substituted as `changes` say. A change's Line
+// is where its line starts in `in`, below 0 when the line began in text shown before; such a line's
+// shown part stays as it was, and it is not gagged.
+void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &out)
+{
+    qsizetype at = 0;
+    auto copy = [&](qsizetype to) {
+        in.forEach(at, to, [&](QStringView t, quint32 colour, const OutputStyle &style) { out.add(t, colour, style); });
+        at = std::max(at, to);
+    };
+    for (const Macros::LineChange &c : changes) {
+        const qsizetype start = std::max<qsizetype>(c.Line, 0);
+        if (start < at || start > in.text.size())
+            continue;
+        qsizetype end = in.text.indexOf(u'\n', start);
+        end = end < 0 ? in.text.size() : end + 1;
+        copy(start);
+        if (c.Gag && c.Line >= 0 && !Macros::ShowGaggedLines()) {
+            at = end;
+            continue;
+        }
+        changedLine(in, start, end, c.Line, c, out);
+        at = end;
+    }
+    copy(in.text.size());
+}
+
+// The unfinished line held back while triggers change lines, so that a line is changed before any of it
+// is shown; released as it is after PromptWaitMs without more text.
+Styled s_held;
+
+void show(const Styled &shown)
+{
+    if (shown.text.isEmpty())
+        return;
+    GameText::Hear(shown.text);
+    if (Output::AppendRuns(shown.text, shown.runs, shown.styles))
+        selectInputLine(App());
+}
+
+QTimer &heldTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer(qApp);
+        t->setSingleShot(true);
+        t->setInterval(GameText::PromptWaitMs);
+        QObject::connect(t, &QTimer::timeout, t, [] { GameText::ReleaseHeld(); });
+        return t;
+    }();
+    return *timer;
+}
+
+// The block's text on the road of changed lines: put behind what was held, its lines changed as the
+// triggers say, its unfinished line held back (while triggers still change lines).
+void showChanged(const QString &text, const std::vector<Output::Run> &runs, const std::vector<OutputStyle> &styles)
+{
+    Styled in;
+    in.styles = s_held.styles;
+    in.text = s_held.text;
+    in.runs = s_held.runs;
+    const qsizetype heldSize = s_held.text.size();
+    s_held.clear();
+    {
+        qsizetype from = 0;
+        static const OutputStyle plain;
+        for (const Output::Run &r : runs) {
+            in.add(QStringView(text).sliced(from, r.End - from), r.Colour,
+                   size_t(r.Style) < styles.size() ? styles[size_t(r.Style)] : plain);
+            from = r.End;
+        }
+    }
+    Macros::LineChanges changes;
+    if (!text.isEmpty())
+        Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'), &changes);
+    // Positions in the fed text: the held part comes before it. A first line that began before the
+    // held part was partly shown already.
+    for (Macros::LineChange &c : changes)
+        c.Line += heldSize;
+    Styled out;
+    applyChanges(in, changes, out);
+    const qsizetype lastLF = out.text.lastIndexOf(u'\n');
+    if (Macros::ChangesLines() && lastLF + 1 < out.text.size()) {
+        out.forEach(lastLF + 1, out.text.size(),
+                    [&](QStringView t, quint32 colour, const OutputStyle &style) { s_held.add(t, colour, style); });
+        Styled shown;
+        out.forEach(0, lastLF + 1, [&](QStringView t, quint32 colour, const OutputStyle &style) { shown.add(t, colour, style); });
+        show(shown);
+        heldTimer().start();
+    } else {
+        show(out);
+    }
+}
+}
+
 namespace GameText {
 
 void Hear(QStringView text)
@@ -129,8 +346,17 @@ qsizetype OpenLineLength()
     return s_openLine.size();
 }
 
+void ReleaseHeld()
+{
+    heldTimer().stop();
+    Styled held;
+    std::swap(held, s_held);
+    show(held);
+}
+
 void Show(const QString &text)
 {
+    ReleaseHeld();  // what waited comes first
     if (Output::HasDestination()) {
         Output::DisplayText(text);  // the text as it came, for whoever watches it instead of the view
         return;
@@ -164,9 +390,26 @@ void LineBreakAfterSend()
 
 void PromptEnd()
 {
-    if (Output::HasDestination() || App().LineBuffer.isEmpty())
+    if (Output::HasDestination() || App().LineBuffer.isEmpty()) {
+        ReleaseHeld();
         return;
-    Macros::FeedTriggers(QStringLiteral("\n"), 0, 0);
+    }
+    if (s_held.text.isEmpty()) {
+        Macros::FeedTriggers(QStringLiteral("\n"), 0, 0);
+        return;
+    }
+    // The held prompt is complete: changed as its triggers say, without the line end it never had.
+    heldTimer().stop();
+    Styled held;
+    std::swap(held, s_held);
+    Macros::LineChanges changes;
+    const qsizetype shownBefore = App().LineBuffer.size() - held.text.size();
+    Macros::FeedTriggers(QStringLiteral("\n"), 0, 0, &changes);
+    for (Macros::LineChange &c : changes)
+        c.Line = -shownBefore;
+    Styled out;
+    applyChanges(held, changes, out);
+    show(out);
 }
 
 void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
@@ -216,10 +459,14 @@ void Block::Show()
     text.swap(m_text);
     runs.swap(m_runs);
     styles.swap(m_styles);
-    Hear(text);
-    Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
-    if (Output::AppendRuns(text, runs, styles))
-        selectInputLine(App());
+    if (Macros::ChangesLines() || !s_held.text.isEmpty()) {
+        showChanged(text, runs, styles);
+    } else {
+        Hear(text);
+        Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
+        if (Output::AppendRuns(text, runs, styles))
+            selectInputLine(App());
+    }
     // The storage goes back for the next block, unless a burst made it large.
     if (m_runs.empty() && m_text.isEmpty() && text.capacity() <= kBlockStorageMax) {
         text.resize(0);

@@ -15,7 +15,10 @@ void Show(const QString &text);
 // is not at a line start already, or every answer would be double spaced.
 void LineBreakAfterSend();
 // A prompt ended with no line end: the line so far is complete for the triggers; nothing is shown.
+// A held line (see Block) is changed by its triggers and shown.
 void PromptEnd();
+// Shows the unfinished line held back, as it is.
+void ReleaseHeld();
 
 // Text on its way to a screen reader (Announcer) and the speech service (Speech): each line as it
 // ends, and a line still open (a prompt) once no more text has followed for PromptWaitMs, when it is
@@ -38,6 +41,8 @@ public:
     // CRs are dropped here, as the view drops them.
     void Add(QStringView text, quint32 colour, const OutputStyle &style = OutputStyle());
     // Trigger lines, the view and the input line, as Show does; the block is empty again after it.
+    // While triggers gag, colour or substitute (Macros::ChangesLines), lines are shown as they say, and
+    // an unfinished line is held back until it ends, a prompt ends it, or PromptWaitMs pass.
     void Show();
 
 private:

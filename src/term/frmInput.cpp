@@ -6,6 +6,7 @@
 #include "app/WindowSlot.h"
 #include "automation/Aliases.h"
 #include "automation/KeyMacros.h"
+#include "automation/Triggers.h"
 #include "net/SendCommand.h"
 #include "term/Announcer.h"
 #include "term/GameText.h"
@@ -329,6 +330,10 @@ void frmInput::sendLine()
         return;
     }
     const QString line = Text();
+    if (Macros::RunGroupCommand(line)) {  // switches a trigger group; nothing goes to the game
+        SetText(QString());
+        return;
+    }
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
     GameText::LineBreakAfterSend();

@@ -126,7 +126,8 @@ private slots:
                                                 "&Keep Sent Text", "&Sound", "&Enable Toolbar", "M&odern Server",
                                                 "Sec&ure Connection (TLS)", "For&get Trusted Certificate",
                                                 "Scroll-&back Length...", "",
-                                                "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast"}));
+                                                "Announce &Incoming Text", "Speak Incoming Te&xt", "&High Contrast",
+                                                "Show Gagged &Lines", "Time&rs"}));
         QCOMPARE(captions(m.mnuHelp), (QStringList{"&General Help", "&About"}));
         QCOMPARE(captions(m.mnuMud), (QStringList{"&Connect", "&Disconnect", "&Add/Delete/Change Mud"}));
         QVERIFY(m.mnuEcho->isCheckable() && m.mnuInput->isCheckable() && m.mnutoolbar->isCheckable() &&
