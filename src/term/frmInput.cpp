@@ -361,7 +361,7 @@ void frmInput::sendPassword()
     Globals::SendSecret(line);
     // The line break completes the server's prompt line as after any command: triggers and the
     // screen reader see it, and nothing of the password.
-    GameText::Show(QStringLiteral("\r\n"));
+    GameText::LineBreakAfterSend();
     App().JustSent = false;
 }
 
