@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A start inside the compressed stream comes out with a NOP for its SE; none is built here.
         while (payload.contains(kStart))
             payload.replace(kStart, QByteArray("\xff\xfa\x56\xffx", 5));
+        // Nor one across its end: a payload ending in IAC (or IAC inside SB 86) would make the plain text
+        // after it a possible start, which waits, rightly, for the bytes that tell.
+        payload += 'x';
         stream = plain + kStart + deflated(payload, data[1] % 10) + plain;
         expected = plain + payload + plain;
     }
