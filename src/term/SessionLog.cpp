@@ -105,31 +105,6 @@ inline qsizetype copyPlain(char *o, const char16_t *p, const char16_t *end)
     return n;
 }
 
-// The text file's bytes: UTF-8, CRs dropped, every LF written as CR LF.
-void appendText(SessionLog::Pending &out, QStringView text)
-{
-    const char16_t *p = text.utf16(), *end = p + text.size();
-    char *o = out.Room(size_t(text.size()) * kMaxOut);
-    while (p < end) {
-        const qsizetype plain = copyPlain<false>(o, p, end);
-        p += plain;
-        o += plain;
-        if (p == end)
-            break;
-        const char16_t c = *p;
-        if (c < 0x80) {
-            if (c == u'\n')
-                *o++ = '\r';
-            if (c != u'\r')
-                *o++ = char(c);
-        } else {
-            o = putWide(o, p, end);
-        }
-        ++p;
-    }
-    out.Commit(o);
-}
-
 // What stands in the html for an ASCII character: 0 the character itself, 1 nothing (CR), 2 U+FFFD
 // (a control character), or an entity.
 const char *const kEntity[] = {nullptr, "", "\xEF\xBF\xBD", "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
@@ -149,33 +124,35 @@ constexpr std::array<quint8, 128> kHtmlClass = [] {
     return t;
 }();
 
-// The html file's bytes: UTF-8 with markup characters as entities, CRs dropped (LF alone ends a line:
-// a reader that does not join CR LF would show two breaks), control characters as U+FFFD.
-void appendHtml(SessionLog::Pending &out, QStringView text)
+// A file's bytes in UTF-8, CRs dropped. The text file writes every LF as CR LF; the html file keeps LF
+// alone (a reader that does not join CR LF would show two breaks), writes markup characters as
+// entities and control characters as U+FFFD.
+template <bool Html>
+void appendEncoded(SessionLog::Pending &out, QStringView text)
 {
     const char16_t *p = text.utf16(), *end = p + text.size();
     char *o = out.Room(size_t(text.size()) * kMaxOut);
     while (p < end) {
-        const qsizetype plain = copyPlain<true>(o, p, end);
+        const qsizetype plain = copyPlain<Html>(o, p, end);
         p += plain;
         o += plain;
         if (p == end)
             break;
         const char16_t c = *p;
-        if (c < 0x80) {
-            const quint8 k = kHtmlClass[c];
-            if (k == 0) {
-                *o++ = char(c);
-            } else {
-                for (const char *e = kEntity[k]; *e; ++e)
-                    *o++ = *e;
-            }
-        } else if (c <= 0x9F) {
-            *o++ = '\xEF';
-            *o++ = '\xBF';
-            *o++ = '\xBD';
-        } else {
+        if (c >= 0x80 && (!Html || c > 0x9F)) {
             o = putWide(o, p, end);
+        } else if constexpr (Html) {
+            const char *e = kEntity[c < 0x80 ? kHtmlClass[c] : 2];
+            if (!e)
+                *o++ = char(c);
+            else
+                while (*e)
+                    *o++ = *e++;
+        } else {
+            if (c == u'\n')
+                *o++ = '\r';
+            if (c != u'\r')
+                *o++ = char(c);
         }
         ++p;
     }
@@ -226,27 +203,10 @@ QString SessionLog::BaseName(const QString &mudName, const QDateTime &started)
 
 QString SessionLog::EscapeHtml(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&#39;"); break;
-        case u'\t':
-        case u'\r':
-        case u'\n': out += c; break;
-        default:
-            // Control characters have no place in an HTML document; they show as a replacement mark.
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-                out += QChar(0xFFFD);
-            else
-                out += c;
-        }
-    }
-    return out;
+    // The html file's own encoder, so what is tested here is what the file gets.
+    Pending out;
+    appendEncoded<true>(out, text);
+    return QString::fromUtf8(out.Data(), qsizetype(out.Size()));
 }
 
 bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const QDateTime &started,
@@ -365,7 +325,7 @@ void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &sty
         Append(text.first(n), colour, style);
         text = text.sliced(n);
     }
-    appendText(m_pendingText, text);
+    appendEncoded<false>(m_pendingText, text);
     // A run in the text's own colour with nothing else needs no span.
     const quint64 key = styleKey(colour, style);
     if (m_inSpan && key != m_spanKey) {
@@ -377,7 +337,7 @@ void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &sty
         m_spanKey = key;
         m_inSpan = true;
     }
-    appendHtml(m_pendingHtml, text);
+    appendEncoded<true>(m_pendingHtml, text);
     if (m_pendingText.Size() + m_pendingHtml.Size() > size_t(kPendingMax))
         Flush();
     else if (!m_timer->isActive())

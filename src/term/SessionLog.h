@@ -51,7 +51,7 @@ public:
     static QString SafeName(const QString &mudName);
     // The files' name without folder or ending.
     static QString BaseName(const QString &mudName, const QDateTime &started);
-    // Text made safe inside an HTML element: none of it can become markup.
+    // Text made safe inside an HTML element: none of it can become markup (CRs are dropped).
     static QString EscapeHtml(QStringView text);
 
     // What waits to be written: grows by doubling and keeps its room when written out.
