@@ -8,6 +8,7 @@
 #include "automation/KeyMacros.h"
 #include "automation/Triggers.h"
 #include "net/SendCommand.h"
+#include "term/AccessibleEvents.h"
 #include "term/Announcer.h"
 #include "term/GameText.h"
 #include "term/VirtualKey.h"
@@ -93,36 +94,19 @@ QAccessibleInterface *commandLineFactory(const QString &className, QObject *obje
 
 // The line edit tells every change of its text with the characters themselves, a password's too (Qt
 // 6.4 does not mask them). While the line hides what is typed, its text events go on with the
-// characters it shows instead. Installed only then: passing an event on means handing it to Qt
-// again, and a table's model change (which only Qt's side of the event uses, the bus bridge ignores
-// it) is not passed on, lest the table apply it twice.
-QAccessible::UpdateHandler s_nextHandler = nullptr;
-
+// characters it shows instead.
 QString masked(const QLineEdit *edit, const QString &text)
 {
     const QChar dot(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
     return QString(text.size(), dot);
 }
 
-void passOn(QAccessibleEvent *event)
-{
-    if (s_nextHandler) {
-        s_nextHandler(event);
-        return;
-    }
-    if (event->type() == QAccessible::TableModelChanged)
-        return;
-    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(self);
-}
-
-void guardPasswordEvents(QAccessibleEvent *event)
+void guardPasswordEvents(QAccessibleEvent *event, const AccessibleEvents::Next &next)
 {
     frmInput *in = frmInput::Existing();
     QLineEdit *edit = in ? in->cboInput->lineEdit() : nullptr;
     if (!edit || event->object() != edit || edit->echoMode() == QLineEdit::Normal) {
-        passOn(event);
+        next(event);
         return;
     }
     switch (event->type()) {
@@ -130,14 +114,14 @@ void guardPasswordEvents(QAccessibleEvent *event)
         const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
         QAccessibleTextInsertEvent shown(edit, e->changePosition(), masked(edit, e->textInserted()));
         shown.setCursorPosition(e->cursorPosition());
-        passOn(&shown);
+        next(&shown);
         return;
     }
     case QAccessible::TextRemoved: {
         const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
         QAccessibleTextRemoveEvent shown(edit, e->changePosition(), masked(edit, e->textRemoved()));
         shown.setCursorPosition(e->cursorPosition());
-        passOn(&shown);
+        next(&shown);
         return;
     }
     case QAccessible::TextUpdated: {
@@ -145,31 +129,11 @@ void guardPasswordEvents(QAccessibleEvent *event)
         QAccessibleTextUpdateEvent shown(edit, e->changePosition(), masked(edit, e->textRemoved()),
                                          masked(edit, e->textInserted()));
         shown.setCursorPosition(e->cursorPosition());
-        passOn(&shown);
+        next(&shown);
         return;
     }
-    default: passOn(event); return;
+    default: next(event); return;
     }
-}
-
-void guardEvents(bool on)
-{
-    static bool installed = false;
-    if (on == installed)
-        return;
-    if (on) {
-        s_nextHandler = QAccessible::installUpdateHandler(guardPasswordEvents);
-        installed = true;
-        return;
-    }
-    const QAccessible::UpdateHandler top = QAccessible::installUpdateHandler(s_nextHandler);
-    if (top != guardPasswordEvents) {
-        // Another handler came after this one and passes events here: stay, letting everything through.
-        QAccessible::installUpdateHandler(top);
-        return;
-    }
-    s_nextHandler = nullptr;
-    installed = false;
 }
 
 // The server's echo began or ended. A line typed while it lasted is a password: hidden from the moment
@@ -214,6 +178,7 @@ frmInput::frmInput()
     WindowSlot<frmInput>() = this;
     static const bool factory = [] {
         QAccessible::installFactory(commandLineFactory);
+        AccessibleEvents::Add(guardPasswordEvents);
         OnServerEchoChange(serverEchoChanged);
         return true;
     }();
@@ -367,14 +332,9 @@ void frmInput::sendPassword()
 
 void frmInput::ShowEchoMode()
 {
-    const bool hidden = App().ServerEcho;
-    const QLineEdit::EchoMode mode = hidden ? QLineEdit::Password : QLineEdit::Normal;
-    if (hidden)
-        guardEvents(true);
+    const QLineEdit::EchoMode mode = App().ServerEcho ? QLineEdit::Password : QLineEdit::Normal;
     if (QLineEdit *e = cboInput->lineEdit(); e && e->echoMode() != mode)
         e->setEchoMode(mode);
-    if (!hidden)
-        guardEvents(false);
 }
 
 bool frmInput::cboInput_KeyPress()

@@ -1,5 +1,7 @@
 #include "term/frmOutput.h"
 
+#include "term/AccessibleEvents.h"
+
 #include "app/ApplicationState.h"
 #include "app/Twips.h"
 #include "app/WindowOwner.h"
@@ -11,6 +13,7 @@
 #include "config/OutputFont.h"
 #include "net/Connection.h"
 #include "net/wskTCP.h"
+#include "term/AccessibleEvents.h"
 #include "term/Announcer.h"
 #include "term/FindBar.h"
 #include "term/GameText.h"
@@ -844,32 +847,6 @@ bool frmOutput::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-namespace {
-QAccessible::UpdateHandler s_nextAccessibleHandler = nullptr;
-
-void passAccessibleEvent(QAccessibleEvent *event)
-{
-    if (s_nextAccessibleHandler) {
-        s_nextAccessibleHandler(event);
-        return;
-    }
-    // Qt has applied a table's model change already, and the bus bridge does not use it.
-    if (event->type() == QAccessible::TableModelChanged)
-        return;
-    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(self);
-}
-
-void quietViews(QAccessibleEvent *event)
-{
-    const frmOutput *out = frmOutput::Existing();
-    if (out && event->object() && out->holdsAccessibleEvent(event->object(), event->type()))
-        return;
-    passAccessibleEvent(event);
-}
-}
-
 // The views tell of every change: each line brings text inserts, caret moves, scroll-bar values and,
 // once trimming starts, deletes, about nine events a line. A screen reader that gets a stream of
 // events from a program treats it as a flood and drops the program's notifications, which are how
@@ -881,7 +858,11 @@ void frmOutput::installQuietViews()
     static bool installed = false;
     if (std::exchange(installed, true))
         return;
-    s_nextAccessibleHandler = QAccessible::installUpdateHandler(quietViews);
+    AccessibleEvents::Add([](QAccessibleEvent *event, const AccessibleEvents::Next &next) {
+        const frmOutput *out = frmOutput::Existing();
+        if (!(out && event->object() && out->holdsAccessibleEvent(event->object(), event->type())))
+            next(event);
+    });
 }
 
 // The sub-window tells of its own focus when it becomes active, which can come after the view's, and
