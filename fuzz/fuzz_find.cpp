@@ -60,9 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!matchCase)
             o |= QRegularExpression::CaseInsensitiveOption;
         const QRegularExpression re(pattern, o);
+        if (!re.isValid())
+            FuzzSupport::Fail(QStringLiteral("regex: a match from an invalid expression"));
+        if (pattern.contains(QLatin1String("\\K"))) {
+            // \K moves the reported start past where the engine began: some earlier start must
+            // report exactly this match.
+            const QRegularExpression notEmpty(QStringLiteral("(*NOTEMPTY)") + pattern, o);
+            bool reported = false;
+            for (qint64 begin = m.Position; begin >= 0 && !reported; --begin) {
+                const QRegularExpressionMatch at = notEmpty.match(
+                    text, qsizetype(begin), QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                reported = at.hasMatch() && at.capturedStart() == m.Position && at.capturedLength() == m.Length;
+            }
+            if (!reported)
+                FuzzSupport::Fail(QStringLiteral("regex: no start reports the match found"));
+            return 0;
+        }
         const QRegularExpressionMatch at =
             re.match(text, qsizetype(m.Position), QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!re.isValid() || !at.hasMatch())
+        if (!at.hasMatch())
             FuzzSupport::Fail(QStringLiteral("regex: no match where one was found"));
         if (at.capturedLength() > 0 && at.capturedLength() != m.Length)
             FuzzSupport::Fail(QStringLiteral("regex: another length where one was found"));
