@@ -5,7 +5,6 @@
 #include "net/wskTCP.h"
 #include "net/Incoming.h"
 #include "shell/Wiring.h"
-#include "term/DisplayText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,7 +77,6 @@ void BM_Hostile(benchmark::State &state)
     App().ModernServer = modern;
     App().MacroSets = {MacroSet{}};
     App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("dragon"), QStringLiteral("flee")}};
-    Output::SetDestination({});
 
     resetPeak();
     const qint64 before = statusKb("VmRSS:");
@@ -107,7 +105,6 @@ void BM_HostileSocket(benchmark::State &state)
     constexpr qsizetype kTotal = 100 * 1024 * 1024;
     ResetApplicationState();
     App().MacroSets = {MacroSet{}};
-    Output::SetDestination({});
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     const QMetaObject::Connection wiring = QObject::connect(&MudSocket(), &wskTCP::DataArrival, [] {
@@ -130,11 +127,13 @@ void BM_HostileSocket(benchmark::State &state)
         written += peer->write(chunk);
         // Until everything sent has been dispatched, counted where the text would go to the view.
         qint64 taken = 0;
-        Output::SetDestination([&](const QString &t, quint32) { taken += t.size(); });
+        Incoming::Sink counter;
+        counter.Text = [&](QStringView t) { taken += t.size(); };
+        Incoming::SetProgramSink(counter);
         while (taken < kTotal)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         peak = std::max(peak, statusKb("VmHWM:"));
-        Output::SetDestination({});
+        Wiring::Install();  // the program's sink back
         MudSocket().Close();
         delete peer;
     }

@@ -7,7 +7,6 @@
 #include "net/Incoming.h"
 #include "net/ModernDecoder.h"
 #include "shell/Wiring.h"
-#include "term/DisplayText.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -67,17 +66,20 @@ void BM_Incoming(benchmark::State &state)
     for (int i = 0; i < ColourCount; ++i)
         App().ColourTable[i] = quint32(i);
     qint64 shown = 0, calls = 0, replies = 0;
-    Output::SetDestination([&](const QString &t, quint32) {
+    // The dispatcher's own hand-offs, counted: no trigger feed and no view behind them.
+    Incoming::Sink counter;
+    counter.Text = [&](QStringView t) {
         shown += t.size();
         ++calls;
-    });
+    };
+    Incoming::SetProgramSink(counter);
     for (auto _ : state) {
         for (qsizetype at = 0; at < s.size(); at += block) {
             replies += Incoming::Receive(QByteArrayView(s).sliced(at, std::min(block, s.size() - at)), 0).size();
             Incoming::DispatchIncoming();
         }
     }
-    Output::SetDestination({});
+    Wiring::Install();  // the program's sink back
     if (!Incoming::Stream().IncomingText.isEmpty())
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());

@@ -28,22 +28,13 @@ namespace Wiring {
 static_assert(int(OutputStyle::Bold) == ModernDecoder::Bold && int(OutputStyle::Italic) == ModernDecoder::Italic
               && int(OutputStyle::Underline) == ModernDecoder::Underline && int(OutputStyle::Strike) == ModernDecoder::Strike);
 
-void Install()
+namespace {
+Incoming::Sink programSink()
 {
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-
     Incoming::Sink sink;
-    // Text runs are gathered into a block and shown at the dispatcher's Flush; a watcher of the view
-    // (SetDestination) gets each run as it comes.
+    // Text runs are gathered into a block and shown at the dispatcher's Flush.
     static GameText::Block block;
-    sink.Text = [](QStringView text) {
-        if (Output::HasDestination())
-            GameText::Show(text.toString());
-        else
-            block.Add(text, App().CurrentColour, Output::CurrentStyle());
-    };
+    sink.Text = [](QStringView text) { block.Add(text, App().CurrentColour, Output::CurrentStyle()); };
     sink.Flush = [] { block.Show(); };
     static constexpr auto colourTo = [](ColourName colour) {
         ApplicationState &a = App();
@@ -100,7 +91,18 @@ void Install()
         block.Show();
         GameText::PromptEnd();
     };
-    Incoming::SetProgramSink(std::move(sink));
+    return sink;
+}
+}
+
+void Install()
+{
+    // The road's sink again each time: a test that watched the road with its own sink gets it back.
+    Incoming::SetProgramSink(programSink());
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+
     Macros::SetTriggerSentWatcher([](const QString &command) { GameText::HearLine(command); });
     Macros::InstallTimers();
 

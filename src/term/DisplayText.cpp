@@ -25,12 +25,6 @@ const bool kStyleResetWithTheApplication = [] {
     return true;
 }();
 
-Output::Destination &destination()
-{
-    static Output::Destination d;
-    return d;
-}
-
 // The cached number of the font size text, read again only when the text changes.
 double fontSize(const QString &text)
 {
@@ -103,10 +97,6 @@ Prepared WithoutCR(const QString &text, QString &buffer)
 
 void DisplayText(const QString &text)
 {
-    if (destination()) {
-        destination()(text, App().CurrentColour);
-        return;
-    }
     if (text.isEmpty())
         return;
     static QString kept;  // nothing it calls comes back here, so one buffer serves every call
@@ -242,16 +232,6 @@ void SetPlainStyle(quint8 attributes)
     s.Background = 0;
     if (!s.Link.isNull())
         s.Link = QString();
-}
-
-bool HasDestination()
-{
-    return bool(destination());
-}
-
-void SetDestination(Destination d)
-{
-    destination() = std::move(d);
 }
 
 }

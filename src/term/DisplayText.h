@@ -2,7 +2,6 @@
 #include "term/OutputModel.h"
 
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace Output {
@@ -39,11 +38,5 @@ struct Prepared {
     qsizetype lastLF = -1;
 };
 Prepared WithoutCR(const QString &text, QString &buffer);
-
-// Where DisplayText's text goes instead of the output window: each call with the CurrentColour of
-// that moment. Set by tests; an empty destination means the output window.
-using Destination = std::function<void(const QString &text, quint32 colour)>;
-void SetDestination(Destination destination);
-bool HasDestination();
 
 }

@@ -357,10 +357,6 @@ void ReleaseHeld()
 void Show(const QString &text)
 {
     ReleaseHeld();  // what waited comes first
-    if (Output::HasDestination()) {
-        Output::DisplayText(text);  // the text as it came, for whoever watches it instead of the view
-        return;
-    }
     if (text.isEmpty())
         return;  // nothing to show, no line to complete
     // One buffer kept from call to call; a call made by a trigger's echo inside this one has its own.
@@ -390,7 +386,7 @@ void LineBreakAfterSend()
 
 void PromptEnd()
 {
-    if (Output::HasDestination() || App().LineBuffer.isEmpty()) {
+    if (App().LineBuffer.isEmpty()) {
         ReleaseHeld();
         return;
     }

@@ -5,7 +5,6 @@
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
 #include "shell/Wiring.h"
-#include "term/DisplayText.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +25,6 @@ TempApp::~TempApp()
 {
     Globals::SetMessageSink({});
     Globals::SetEndSink({});
-    Output::SetDestination({});
     FileHandler::SetAppFolder(QString());
     MRegistry::SetStoreFolder(QString());
     ResetApplicationState();

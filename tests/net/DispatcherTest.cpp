@@ -1,10 +1,10 @@
 #include "Fixtures.h"
 #include "Notation.h"
+#include "RoadRecorder.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
 #include "net/Incoming.h"
-#include "term/DisplayText.h"
 
 #include <QTest>
 
@@ -13,21 +13,16 @@ const char *const kNames[] = {"Black", "Grey", "LGrey", "LRed", "BRed", "LGreen"
                               "LBlue", "BBlue", "LPurple", "BPurple", "LCyan", "BCyan", "White", "Default"};
 }
 
-// The road from received blocks to DisplayText calls: each call is recorded with the colour of that
-// moment, as "Colour:text". Text in front of a sound request or stop command is shown before it.
+// The road from received blocks to the sink's text runs: each run is recorded with the colour of that
+// moment, as "Colour:text". Text in front of a sound request or stop command is handed on before it.
 class DispatcherTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempApp> app;
     QStringList calls;
+    RoadRecorder road;
 
-    static QString colourName(quint32 c)
-    {
-        for (int i = 0; i < ColourCount; ++i)
-            if (App().ColourTable[i] == c)
-                return QString::fromLatin1(kNames[i]);
-        return QStringLiteral("?");
-    }
+    void record(int colour, QStringView text) { calls << QString::fromLatin1(kNames[colour]) + u':' + notation(text.toString()); }
 
     // One block as the socket would deliver it.
     static void deliver(const QByteArray &block)
@@ -41,10 +36,9 @@ private slots:
     {
         app = std::make_unique<TempApp>();
         calls.clear();
-        for (int i = 0; i < ColourCount; ++i)
-            App().ColourTable[i] = 0x100000 + quint32(i);  // every entry its own value
-        App().CurrentColour = App().ColourTable[Default];
-        Output::SetDestination([this](const QString &t, quint32 c) { calls << colourName(c) + u':' + notation(t); });
+        road = RoadRecorder();
+        road.onText = [this](int colour, QStringView t) { record(colour, t); };
+        road.install();
     }
     void cleanup() { app.reset(); }
 
@@ -138,7 +132,7 @@ private slots:
     void incompleteEscapeWaitsInWhite()
     {
         deliver(bytes("A<ESC>[1;3"));
-        QCOMPARE(App().CurrentColour, App().ColourTable[White]);
+        QCOMPARE(road.colour, int(White));
         QCOMPARE(notation(Incoming::Stream().IncomingText), QStringLiteral("<ESC>[1;3"));
         QCOMPARE(Incoming::Stream().IncomingRead, 0);
     }
@@ -153,37 +147,37 @@ private slots:
         QCOMPARE(calls[1], "Default:!!SOUND(" + QString::fromLatin1(name) + ")<CR><LF>");
     }
 
-    // A block arriving while the dispatch runs (during DisplayText here) is not dispatched on its own:
+    // A block arriving while the dispatch runs (during a text run here) is not dispatched on its own:
     // the running dispatch shows it after the text it had pending.
     void noSecondDispatchWhileOneRuns()
     {
         bool nested = false;
-        Output::SetDestination([&](const QString &t, quint32 c) {
-            calls << colourName(c) + u':' + notation(t);
+        road.onText = [&](int c, QStringView t) {
+            record(c, t);
             if (!nested) {
                 nested = true;
                 deliver("C");
                 calls << QStringLiteral("(nested returned)");
             }
-        });
+        };
         deliver(bytes("A<ESC>[0mB"));
         QCOMPARE(calls, QStringList({"Default:A", "(nested returned)", "White:BC"}));
         QVERIFY(Incoming::Stream().IncomingText.isEmpty());
         QVERIFY(!Incoming::Stream().Dispatching);
     }
 
-    // Arriving during the last DisplayText of a dispatch, when no other dispatch can start, the text
+    // Arriving during the last text run of a dispatch, when no other dispatch can start, the text
     // is still dispatched.
     void textArrivingAtTheVeryEndIsNotLeftBehind()
     {
         int arrivals = 0;
-        Output::SetDestination([&](const QString &t, quint32 c) {
-            calls << colourName(c) + u':' + notation(t);
+        road.onText = [&](int c, QStringView t) {
+            record(c, t);
             if (arrivals < 2) {
                 deliver(arrivals++ == 0 ? QByteArray("B\r\n") : QByteArray("!!SOUND(x)\r\nC"));
                 calls << QStringLiteral("(nested returned)");
             }
-        });
+        };
         deliver("A\r\n");
         QCOMPARE(calls, QStringList({"Default:A<CR><LF>", "(nested returned)", "Default:B<CR><LF>",
                                      "(nested returned)", "Default:C"}));

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "Notation.h"
+#include "RoadRecorder.h"
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
@@ -7,7 +8,6 @@
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
 #include "net/wskTCP.h"
-#include "term/DisplayText.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +23,7 @@ class LoopbackTest : public QObject {
     QTcpSocket *peer = nullptr;  // the MUD's end
     QByteArray received;         // everything the MUD got from us
     QString shown;
+    RoadRecorder road;
     QMetaObject::Connection wiring;
     qint64 sentByMud = 0, takenByClient = 0;
 
@@ -65,7 +66,9 @@ private slots:
         app = std::make_unique<TempApp>();
         shown.clear();
         received.clear();
-        Output::SetDestination([this](const QString &t, quint32) { shown += t; });
+        road = RoadRecorder();
+        road.onText = [this](int, QStringView t) { shown += t; };
+        road.install();
         server = std::make_unique<QTcpServer>();
         QVERIFY(server->listen(QHostAddress::LocalHost));
         wiring = connect(&MudSocket(), &wskTCP::DataArrival, this, [this] {
@@ -217,15 +220,12 @@ private slots:
         QFETCH(QString, second);
         QFETCH(int, silenceMs);
         QFETCH(int, colour);
-        for (int i = 0; i < ColourCount; ++i)
-            App().ColourTable[i] = 0x100000 + quint32(i);  // every entry its own value
-        App().CurrentColour = App().ColourTable[Default];
         App().ModernServer = modern;
         QStringList runs;
-        Output::SetDestination([&](const QString &t, quint32 c) {
+        road.onText = [&](int c, QStringView t) {
             if (!t.isEmpty())
-                runs << QString::number(c - 0x100000) + u':' + t;
-        });
+                runs << QString::number(c) + u':' + t.toString();
+        };
         mudSends(bytes(first));
         QTest::qWait(silenceMs);  // the pause on the link is what is tested
         mudSends(bytes(second));

@@ -12,7 +12,6 @@
 #include "sound/MediaPlayer.h"
 #include "sound/frmDownload.h"
 #include "sound/frmSound.h"
-#include "term/DisplayText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,18 +147,20 @@ private slots:
     void textAroundTheTriggerShownAtOnce()
     {
         QFETCH(QString, before);
-        TempApp app;
+        MainFixture f;
+        f.load();
+        const TempApp &app = f.app;
         App().MudList = {MudEntry{QStringLiteral("Quiet Hills"), QStringLiteral("127.0.0.1"), 4000, true, true, true, true}};
         App().CurrentMud = 0;
         QDir().mkpath(app.path(QStringLiteral("Quiet Hills/sounds")));
         frmSound::Instance();
         server->body = SoundFiles::SineWav(0.05, 441, 500);
-        QString shown;
-        Output::SetDestination([&](const QString &t, quint32) { shown += t; });
         QSignalSpy ended(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
         Incoming::Receive((before + trigger(QStringLiteral("boom.wav")) + QStringLiteral("After\r\n")).toLatin1(), 0);
         Incoming::DispatchIncoming();
-        QCOMPARE(shown, before.remove(QStringLiteral("!!MUSIC(Off)")) + QStringLiteral("After\r\n"));
+        // In the view when the dispatch returns, though the file is still on its way.
+        QCOMPARE(MainFixture::viewText(),
+                 before.remove(QStringLiteral("!!MUSIC(Off)")).remove(u'\r') + QStringLiteral("After\n"));
         QCOMPARE(DownLoad::RunningDownloads(), 1);
         QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("Quiet Hills/sounds/boom.wav"))));
         QVERIFY(downloadsEnd());
@@ -194,7 +195,6 @@ private slots:
         app.write(QStringLiteral("Quiet Hills/sounds/b.wav"), SoundFiles::SineWav(60, 441, 500));
         frmSound &host = frmSound::Instance();
         server->body = SoundFiles::SineWav(60, 441, 500);
-        Output::SetDestination([](const QString &, quint32) {});
         Incoming::Receive(("\r\n" + trigger(QStringLiteral("a.wav")) + after).toLatin1(), 0);
         Incoming::DispatchIncoming();
         QCOMPARE(host.wavPlayer->PlayState() == MediaPlayer::Playing, localPlays);  // b does not wait for a
