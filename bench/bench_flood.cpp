@@ -12,6 +12,7 @@
 #include "config/ServerSettings.h"
 #include "app/MacroSet.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 #include "term/DisplayText.h"
 #include "term/SessionLog.h"
@@ -256,8 +257,8 @@ void BM_Flood(benchmark::State &state)
     for (auto _ : state) {
         QEventLoop loop;
         bool failed = false;
-        QObject::connect(&MudSocket(), &wskTCP::Error, &loop, [&] { failed = true; loop.quit(); });
-        QObject::connect(&MudSocket(), &wskTCP::Closed, &loop, [&] { failed = true; loop.quit(); });
+        QObject::connect(&Sessions::Current().Socket(), &wskTCP::Error, &loop, [&] { failed = true; loop.quit(); });
+        QObject::connect(&Sessions::Current().Socket(), &wskTCP::Closed, &loop, [&] { failed = true; loop.quit(); });
         server.onReply([&] { loop.quit(); });
         QElapsedTimer sinceTick;
         QTimer tick;

@@ -2,6 +2,7 @@
 // window, so the view's own cost is left to bench_flood): throughput and the growth of peak memory.
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 #include "net/Incoming.h"
 #include "shell/Wiring.h"
@@ -82,11 +83,11 @@ void BM_Hostile(benchmark::State &state)
     const qint64 before = statusKb("VmRSS:");
     for (auto _ : state) {
         for (qsizetype at = 0; at < s.size(); at += kBlock)
-            Incoming::Receive(QByteArrayView(s).sliced(at, std::min(kBlock, s.size() - at)), 0), Incoming::DispatchIncoming();
-        Incoming::FlushWaiting();
+            Incoming::Receive(Sessions::Current(), QByteArrayView(s).sliced(at, std::min(kBlock, s.size() - at)), 0), Incoming::DispatchIncoming(Sessions::Current());
+        Incoming::FlushWaiting(Sessions::Current());
     }
     const qint64 peak = statusKb("VmHWM:");
-    if (!Incoming::Stream().IncomingText.isEmpty())
+    if (!Sessions::Current().Stream().IncomingText.isEmpty())
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());
     state.counters["peak growth MB"] = double(std::max<qint64>(0, peak - before)) / 1024.0;
@@ -107,14 +108,14 @@ void BM_HostileSocket(benchmark::State &state)
     App().MacroSets = {MacroSet{}};
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
-    const QMetaObject::Connection wiring = QObject::connect(&MudSocket(), &wskTCP::DataArrival, [] {
-        Incoming::HandleDataArrival(MudSocket());
+    const QMetaObject::Connection wiring = QObject::connect(&Sessions::Current().Socket(), &wskTCP::DataArrival, [] {
+        Incoming::HandleDataArrival(Sessions::Current());
     });
     const QByteArray chunk = repeated({}, "the quick brown fox jumps over a lazy dog ").first(1024 * 1024);
     qint64 peak = 0, before = 0;
     for (auto _ : state) {
-        MudSocket().Connect(QStringLiteral("127.0.0.1"), server.serverPort());
-        while (!server.hasPendingConnections() || MudSocket().State() != 7)
+        Sessions::Current().Socket().Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        while (!server.hasPendingConnections() || Sessions::Current().Socket().State() != 7)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTcpSocket *peer = server.nextPendingConnection();
         resetPeak();
@@ -129,12 +130,12 @@ void BM_HostileSocket(benchmark::State &state)
         qint64 taken = 0;
         Incoming::Sink counter;
         counter.Text = [&](QStringView t) { taken += t.size(); };
-        Incoming::SetProgramSink(counter);
+        Incoming::SetProgramSink(Sessions::Current(), counter);
         while (taken < kTotal)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         peak = std::max(peak, statusKb("VmHWM:"));
         Wiring::Install();  // the program's sink back
-        MudSocket().Close();
+        Sessions::Current().Socket().Close();
         delete peer;
     }
     QObject::disconnect(wiring);

@@ -2,6 +2,7 @@
 // only counts, over a generated 16 MB stream of MUD-like text.
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
+#include "net/Session.h"
 #include "app/ColourTable.h"
 #include "net/EscapeDecoder.h"
 #include "net/Incoming.h"
@@ -72,15 +73,15 @@ void BM_Incoming(benchmark::State &state)
         shown += t.size();
         ++calls;
     };
-    Incoming::SetProgramSink(counter);
+    Incoming::SetProgramSink(Sessions::Current(), counter);
     for (auto _ : state) {
         for (qsizetype at = 0; at < s.size(); at += block) {
-            replies += Incoming::Receive(QByteArrayView(s).sliced(at, std::min(block, s.size() - at)), 0).size();
-            Incoming::DispatchIncoming();
+            replies += Incoming::Receive(Sessions::Current(), QByteArrayView(s).sliced(at, std::min(block, s.size() - at)), 0).size();
+            Incoming::DispatchIncoming(Sessions::Current());
         }
     }
     Wiring::Install();  // the program's sink back
-    if (!Incoming::Stream().IncomingText.isEmpty())
+    if (!Sessions::Current().Stream().IncomingText.isEmpty())
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());
     state.counters["shown/iter"] = benchmark::Counter(double(shown) / double(state.iterations()));

@@ -2,6 +2,7 @@
 // waiting to be sent, and the growth of its peak memory, through the program's socket and road.
 #include "app/ApplicationState.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 #include "shell/Wiring.h"
 
@@ -56,14 +57,14 @@ void BM_StalledServer(benchmark::State &state)
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     const QMetaObject::Connection wiring =
-        QObject::connect(&MudSocket(), &wskTCP::DataArrival, [] { Incoming::HandleDataArrival(MudSocket()); });
+        QObject::connect(&Sessions::Current().Socket(), &wskTCP::DataArrival, [] { Incoming::HandleDataArrival(Sessions::Current()); });
     const QByteArray piece = unit(shape).repeated(65536 / unit(shape).size());
     qint64 mostWaiting = 0, peak = 0, before = 0, sent = 0;
     bool ended = false;
     for (auto _ : state) {
-        Incoming::BeginConnection(false, false);
-        MudSocket().Connect(QStringLiteral("127.0.0.1"), server.serverPort());
-        while (!server.hasPendingConnections() || MudSocket().State() != 7)
+        Incoming::BeginConnection(Sessions::Current(), false, false);
+        Sessions::Current().Socket().Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        while (!server.hasPendingConnections() || Sessions::Current().Socket().State() != 7)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTcpSocket *peer = server.nextPendingConnection();
         peer->setReadBufferSize(1);  // never reads
@@ -71,20 +72,20 @@ void BM_StalledServer(benchmark::State &state)
         resetPeak();
         before = statusKb("VmRSS:");
         sent = 0;
-        while (sent < kFlood && MudSocket().State() == 7) {
+        while (sent < kFlood && Sessions::Current().Socket().State() == 7) {
             if (peer->bytesToWrite() < 1024 * 1024)
                 sent += peer->write(piece);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            mostWaiting = std::max(mostWaiting, MudSocket().BytesToWrite());
+            mostWaiting = std::max(mostWaiting, Sessions::Current().Socket().BytesToWrite());
         }
         // What was sent is read to its end (or the connection has ended).
-        while (MudSocket().State() == 7 && (peer->bytesToWrite() > 0 || MudSocket().BytesReceived() > 0)) {
+        while (Sessions::Current().Socket().State() == 7 && (peer->bytesToWrite() > 0 || Sessions::Current().Socket().BytesReceived() > 0)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            mostWaiting = std::max(mostWaiting, MudSocket().BytesToWrite());
+            mostWaiting = std::max(mostWaiting, Sessions::Current().Socket().BytesToWrite());
         }
-        ended = MudSocket().State() != 7;
+        ended = Sessions::Current().Socket().State() != 7;
         peak = std::max(peak, statusKb("VmHWM:"));
-        MudSocket().Close();
+        Sessions::Current().Socket().Close();
         delete peer;
     }
     QObject::disconnect(wiring);

@@ -7,6 +7,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/EscapeDecoder.h"
+#include "net/Session.h"
 #include "net/Incoming.h"
 #include "net/ModernDecoder.h"
 #include "net/StreamState.h"
@@ -195,7 +196,7 @@ QString describe(const std::vector<Event> &events, size_t from)
 
 void compare(const std::vector<Event> &expected, const QString &waiting, const State &s, const char *pass)
 {
-    const StreamState &a = Incoming::Stream();
+    const StreamState &a = Sessions::Current().Stream();
     if (g_events != expected) {
         size_t k = 0;
         while (k < g_events.size() && k < expected.size() && g_events[k] == expected[k])
@@ -234,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_events.clear();
     g_colour = LGrey;
     App().ModernServer = modern;
-    StreamState &a = Incoming::Stream();
+    StreamState &a = Sessions::Current().Stream();
     a.AtLineStart = flags & 1;
     State s;
     s.atLineStart = a.AtLineStart;
@@ -257,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<Event> expected;
     QString waiting = reference(text, s, None, modern, expected);
     a.IncomingText = text;
-    Incoming::Dispatch(sink);
+    Incoming::Dispatch(Sessions::Current(), sink);
     compare(expected, waiting, s, "dispatch");
 
     if (flags & 8) {
@@ -268,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             before = waiting.size();
             waiting = reference(waiting, s, all ? All : Timed, modern, expected);
             (all ? a.ReleaseAll : a.WaitExpired) = true;
-            Incoming::Dispatch(sink);
+            Incoming::Dispatch(Sessions::Current(), sink);
             compare(expected, waiting, s, all ? "connection ended" : "wait ran out");
         }
     }

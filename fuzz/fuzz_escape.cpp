@@ -6,6 +6,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/EscapeDecoder.h"
+#include "net/Session.h"
 #include "net/ModernDecoder.h"
 #include "net/StreamState.h"
 
@@ -57,7 +58,7 @@ void fixedTable(const QString &text, Cuts cuts)
     // search for the terminator resumes where it got to; a sequence that waited too long loses its
     // escape character. Each decode must agree with a plain search over the text there at that moment:
     // the first "m" after the escape, else the first "K".
-    StreamState &a = Incoming::Stream();
+    StreamState &a = Sessions::Current().Stream();
     QString t;
     qsizetype read = 0;
     for (qsizetype at = 0; at < text.size();) {

@@ -5,6 +5,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "net/StreamState.h"
 #include "net/Mccp.h"
 #include "net/TelnetReceiver.h"
@@ -21,18 +22,18 @@ Received receive(const QByteArray &block, bool modern, unsigned seed, bool whole
 {
     FuzzSupport::Reset();
     App().ModernServer = modern;
-    const StreamState &a = Incoming::Stream();
+    const StreamState &a = Sessions::Current().Stream();
     Received out;
     unsigned r = seed * 2654435761u + 3;
     for (qsizetype at = 0; at < block.size();) {
         r = r * 1103515245u + 12345u;
         const qsizetype n = whole ? block.size() : std::min(qsizetype(seed == 0 ? 1 : (r >> 16) % 7), block.size() - at);
-        out.replies += Incoming::Receive(QByteArrayView(block).sliced(at, n), 1);
+        out.replies += Incoming::Receive(Sessions::Current(), QByteArrayView(block).sliced(at, n), 1);
         at += n;
     }
     // What the decompressor still holds is fed on, as the road does before it reads again.
     while (modern && a.Decompress && a.Decompress->Pending())
-        out.replies += Incoming::Receive(QByteArrayView(), 1);
+        out.replies += Incoming::Receive(Sessions::Current(), QByteArrayView(), 1);
     out.text = a.IncomingText + a.AfterPrompts.join(QString());
     out.carry = a.Utf8Carry;
     return out;

@@ -7,6 +7,7 @@
 #include "config/MRegistry.h"
 #include "config/ServerSettings.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "net/StreamState.h"
 #include "net/wskTCP.h"
 #include "term/Announcer.h"
@@ -47,37 +48,34 @@ QTimer *makeTimer(int interval, void (*tick)())
 }
 
 // The socket's notifications reach the connection while a connection of the program's is in use.
-QList<QMetaObject::Connection> &socketWiring()
+void wireSocket(Session &s)
 {
-    static QList<QMetaObject::Connection> wiring;
-    return wiring;
-}
-
-void wireSocket()
-{
-    if (!socketWiring().isEmpty())
+    if (!s.SocketWiring.isEmpty())
         return;
-    wskTCP &socket = MudSocket();
-    socketWiring() << QObject::connect(&socket, &wskTCP::Connected, &socket, &Connection::wskTCP_Connect)
-                   << QObject::connect(&socket, &wskTCP::Closed, &socket, &Connection::wskTCP_Close)
-                   << QObject::connect(&socket, &wskTCP::Error, &socket, &Connection::wskTCP_Error)
-                   << QObject::connect(&socket, &wskTCP::DataArrival, &socket, [] { Connection::wskTCP_DataArrival(); });
+    wskTCP &socket = s.Socket();
+    s.SocketWiring << QObject::connect(&socket, &wskTCP::Connected, &socket, [&s] { Connection::wskTCP_Connect(s); })
+                   << QObject::connect(&socket, &wskTCP::Closed, &socket, [&s] { Connection::wskTCP_Close(s); })
+                   << QObject::connect(&socket, &wskTCP::Error, &socket,
+                                       [&s](int number, const QString &description) {
+                                           Connection::wskTCP_Error(s, number, description);
+                                       })
+                   << QObject::connect(&socket, &wskTCP::DataArrival, &socket, [&s] { Connection::wskTCP_DataArrival(s); });
 }
 
-void afterDispatch(std::function<void()> step);
+void afterDispatch(Session &s, std::function<void()> step);
 
 // The player is asked whether to trust a certificate that could not be checked, or one that is not
 // the certificate trusted before; "Yes" stores its fingerprint for the MUD (in place of the old one)
 // and connects again. Asked after the error lines are written, and so that no stray key answers it.
 // Wired for the program's life: the question follows the error, after which the socket is unwired.
-void askAboutCertificate(const QString &reason, const QString &fingerprint, const QString &trusted)
+void askAboutCertificate(Session &s, const QString &reason, const QString &fingerprint, const QString &trusted)
 {
     const QString mud = currentMudName();
     // Out of the socket's own notification: connecting again inside it would reuse a socket that is
     // still failing.
-    QTimer::singleShot(0, qApp, [mud, reason, fingerprint, trusted] {
-        afterDispatch([mud, reason, fingerprint, trusted] {
-            if (mud.isEmpty() || mud != currentMudName() || Connection::InUse())
+    QTimer::singleShot(0, qApp, [&s, mud, reason, fingerprint, trusted] {
+        afterDispatch(s, [&s, mud, reason, fingerprint, trusted] {
+            if (mud.isEmpty() || mud != currentMudName() || Connection::InUse(s))
                 return;
             Globals::Question question;
             question.deliberate = true;
@@ -100,12 +98,15 @@ void askAboutCertificate(const QString &reason, const QString &fingerprint, cons
     });
 }
 
-void wireQuestion()
+void wireQuestion(Session &s)
 {
     static bool wired = false;
     if (std::exchange(wired, true))
         return;
-    QObject::connect(&MudSocket(), &wskTCP::CertificateQuestion, &MudSocket(), askAboutCertificate);
+    QObject::connect(&s.Socket(), &wskTCP::CertificateQuestion, &s.Socket(),
+                     [&s](const QString &reason, const QString &fingerprint, const QString &trusted) {
+                         askAboutCertificate(s, reason, fingerprint, trusted);
+                     });
 }
 
 // The server hears of a screen reader whenever lines are announced: chosen in the menu, or on by
@@ -115,11 +116,11 @@ bool screenReaderOn()
     return Announcer::Enabled();
 }
 
-void unwireSocket()
+void unwireSocket(Session &s)
 {
-    for (const QMetaObject::Connection &c : std::as_const(socketWiring()))
+    for (const QMetaObject::Connection &c : std::as_const(s.SocketWiring))
         QObject::disconnect(c);
-    socketWiring().clear();
+    s.SocketWiring.clear();
 }
 
 void stopTimers()
@@ -130,7 +131,7 @@ void stopTimers()
 
 const bool kResetWithTheApplication = [] {
     OnResetApplicationState([] {
-        unwireSocket();
+        unwireSocket(Sessions::Current());
         stopTimers();
     });
     return true;
@@ -139,19 +140,19 @@ const bool kResetWithTheApplication = [] {
 // What ends or starts a connection's text (the close lines, a new connection) waits for a dispatch
 // that is letting events run, so that everything received before comes first; the steps then run in
 // the order they were asked for.
-void afterDispatch(std::function<void()> step)
+void afterDispatch(Session &s, std::function<void()> step)
 {
     static QList<std::function<void()>> waiting;
     static std::function<void()> poll;
-    if (waiting.isEmpty() && !Incoming::Stream().Dispatching) {
+    if (waiting.isEmpty() && !s.Stream().Dispatching) {
         step();
         return;
     }
     waiting.append(std::move(step));
     if (waiting.size() > 1)
         return;  // the poll is running
-    poll = [] {
-        if (Incoming::Stream().Dispatching) {
+    poll = [&s] {
+        if (s.Stream().Dispatching) {
             QTimer::singleShot(1, qApp, poll);
             return;
         }
@@ -163,10 +164,10 @@ void afterDispatch(std::function<void()> step)
 
 // A cut "!!S", an unfinished trigger or escape is shown before the close line, not in front of the
 // next connection's text.
-void writeClosed(const QString &line)
+void writeClosed(Session &s, const QString &line)
 {
-    afterDispatch([line] {
-        Incoming::FlushWaiting();
+    afterDispatch(s, [&s, line] {
+        Incoming::FlushWaiting(s);
         emit ConnectionEvents::Instance().Line(line);
         emit ConnectionEvents::Instance().Ended();
     });
@@ -175,8 +176,8 @@ void writeClosed(const QString &line)
 
 namespace Connection {
 
-void finishClose();
-void streamFailed();
+void finishClose(Session &s);
+void streamFailed(Session &s);
 
 QTimer &tmrConnect()
 {
@@ -190,9 +191,9 @@ QTimer &tmrLog()
     return *timer;
 }
 
-void SendIdentification()
+void SendIdentification(Session &s)
 {
-    MudSocket().SendReply(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
+    s.Socket().SendReply(ServerSettings::IdentificationAnswer().toLatin1() + '\r');
 }
 
 QString StatusTextFor(int state, const QString &name)
@@ -212,9 +213,9 @@ QString StatusTextFor(int state, const QString &name)
     }
 }
 
-bool InUse()
+bool InUse(const Session &s)
 {
-    const int state = MudSocket().State();
+    const int state = s.Socket().State();
     return App().IsConnected || (state >= 3 && state <= 7);
 }
 
@@ -226,13 +227,13 @@ QString ConnectedTimeText(int hours, int minutes, int seconds)
         .arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-void wskTCP_Connect()
+void wskTCP_Connect(Session &session)
 {
     ApplicationState &s = App();
     tmrConnect().stop();
     s.IsConnected = true;
     setPanel(1, QStringLiteral("Connected to: ") + currentMudName()
-                    + (MudSocket().Secure() ? QStringLiteral(" (secure)") : QString()));
+                    + (session.Socket().Secure() ? QStringLiteral(" (secure)") : QString()));
     s.ConnectedSeconds = 0;
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
@@ -240,62 +241,62 @@ void wskTCP_Connect()
     emit ConnectionEvents::Instance().Connected(currentMudName());
 }
 
-void wskTCP_DataArrival()
+void wskTCP_DataArrival(Session &s)
 {
-    if (!Incoming::HandleDataArrival(MudSocket()))
-        streamFailed();
+    if (!Incoming::HandleDataArrival(s))
+        streamFailed(s);
 }
 
-void wskTCP_Close()
+void wskTCP_Close(Session &s)
 {
     tmrConnect().stop();
     // What the peer sent last may still wait on the socket.
-    if (MudSocket().BytesReceived() > 0 && !Incoming::HandleDataArrival(MudSocket())) {
-        streamFailed();
+    if (s.Socket().BytesReceived() > 0 && !Incoming::HandleDataArrival(s)) {
+        streamFailed(s);
         return;
     }
-    finishClose();
+    finishClose(s);
 }
 
 // The received stream cannot be read on (a corrupt compressed stream): nothing after the fault is
 // shown, and the connection ends with the reason.
-void streamFailed()
+void streamFailed(Session &s)
 {
-    if (!socketWiring().isEmpty())
-        wskTCP_Error(0, Incoming::StreamError());
+    if (!s.SocketWiring.isEmpty())
+        wskTCP_Error(s, 0, Incoming::StreamError(s));
 }
 
-void finishClose()
+void finishClose(Session &s)
 {
     // A close that arrives while the dispatcher lets events run waits for it to finish, so that
     // everything received comes before "Connection Closed".
-    writeClosed(QStringLiteral("\r\n\r\nConnection Closed"));
-    afterDispatch([] {
+    writeClosed(s, QStringLiteral("\r\n\r\nConnection Closed"));
+    afterDispatch(s, [&s] {
         App().IsConnected = false;
         App().ServerEcho = false;
         showConnectionState();
         setPanel(1, QString());
         tmrLog().stop();
-        MudSocket().Close();
-        unwireSocket();
+        s.Socket().Close();
+        unwireSocket(s);
     });
 }
 
-void wskTCP_Error(int number, const QString &description)
+void wskTCP_Error(Session &s, int number, const QString &description)
 {
     const QString reason = QStringLiteral("Error: ") + QString::number(number) + u' ' + description;
     const bool wasConnected = App().IsConnected;
     setPanel(1, reason);
     if (!wasConnected)
         setPanel(2, QString());  // no time was counted for this connection
-    MudSocket().Close();
+    s.Socket().Close();
     App().IsConnected = false;
     App().ServerEcho = false;
     tmrConnect().stop();
     showConnectionState();
-    writeClosed(QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\nConnection Closed"));
+    writeClosed(s, QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\nConnection Closed"));
     tmrLog().stop();
-    unwireSocket();
+    unwireSocket(s);
 }
 
 void tmrConnect_Timer()
@@ -320,11 +321,11 @@ void tmrLog_Timer()
 
 namespace Globals {
 
-static void connectNow();
+static void connectNow(Session &session);
 
 QString StatusText()
 {
-    return Connection::StatusTextFor(MudSocket().State(), currentMudName());
+    return Connection::StatusTextFor(Sessions::Current().Socket().State(), currentMudName());
 }
 
 void ConnectToMud()
@@ -336,31 +337,32 @@ void ConnectToMud()
         return;
     }
     // After the last connection's text and its close line, should they still be on their way.
-    afterDispatch(connectNow);
+    Session &session = Sessions::Current();
+    afterDispatch(session, [&session] { connectNow(session); });
 }
 
-static void connectNow()
+static void connectNow(Session &session)
 {
     ApplicationState &s = App();
     if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
         return;
     const MudEntry mud = s.MudList[s.CurrentMud];
     // Whatever the last connection left waiting is shown as its own, not in front of this one.
-    Incoming::FlushWaiting();
+    Incoming::FlushWaiting(session);
     s.LineBuffer.clear();
     // The decoding and sending follow the MUD's choice for the whole connection.
     s.ModernServer = ModernServer::IsModern(mud.Name);
-    Incoming::Stream().ModernColour = {};
-    Incoming::Stream().Utf8Carry.clear();
+    session.Stream().ModernColour = {};
+    session.Stream().Utf8Carry.clear();
     const bool secure = SecureServer::IsSecure(mud.Name);
-    Incoming::BeginConnection(secure, screenReaderOn());
+    Incoming::BeginConnection(session, secure, screenReaderOn());
     FileHandler::MakeMudFolder(mud.Name);
     ConnectionEvents &events = ConnectionEvents::Instance();
     emit events.Opening();
-    wireSocket();
-    wireQuestion();
-    MudSocket().SetStoredFingerprint(SecureServer::TrustedFingerprint(mud.Name));
-    MudSocket().Connect(mud.Address, mud.Port, secure);
+    wireSocket(session);
+    wireQuestion(session);
+    session.Socket().SetStoredFingerprint(SecureServer::TrustedFingerprint(mud.Name));
+    session.Socket().Connect(mud.Address, mud.Port, secure);
     showConnectionState();
     Connection::tmrConnect().start();
     emit events.Line(QStringLiteral("\r\nAttempting connection to: ") + mud.Name + QStringLiteral("\r\n"));
@@ -371,14 +373,15 @@ static void connectNow()
 void DisconnectFromMud()
 {
     ApplicationState &s = App();
-    MudSocket().Close();
+    Session &session = Sessions::Current();
+    session.Socket().Close();
     s.IsConnected = false;
     s.ServerEcho = false;
-    writeClosed(QStringLiteral("\r\nConnection Closed\r\n"));
+    writeClosed(session, QStringLiteral("\r\nConnection Closed\r\n"));
     showConnectionState();
     setPanel(1, QString());
     Connection::tmrLog().stop();
-    unwireSocket();
+    unwireSocket(session);
 }
 
 }

@@ -2,8 +2,9 @@
 #include <QString>
 
 class QTimer;
+class Session;
 
-// The one connection to the selected MUD: opened and closed on the user's request, followed through
+// The connection to the selected MUD: opened and closed on the user's request, followed through
 // the socket's states in the status bar, its connected time counted by its clock. It tells the frame
 // what happened through ConnectionEvents; the socket's notifications reach it while it is in use.
 namespace Globals {
@@ -18,7 +19,7 @@ namespace Connection {
 QString StatusTextFor(int state, const QString &mudName);
 // True from the start of a connection until it has ended: connecting, connected, or closed by the
 // peer with its last text still being shown.
-bool InUse();
+bool InUse(const Session &session);
 // "Connected h:mm:ss".
 QString ConnectedTimeText(int hours, int minutes, int seconds);
 
@@ -26,13 +27,13 @@ QString ConnectedTimeText(int hours, int minutes, int seconds);
 QTimer &tmrConnect();
 QTimer &tmrLog();
 // The answer to a server that asks who we are.
-void SendIdentification();
+void SendIdentification(Session &session);
 
-// The socket's notifications and the two timers.
-void wskTCP_Connect();
-void wskTCP_Close();
-void wskTCP_Error(int number, const QString &description);
-void wskTCP_DataArrival();
+// The session's socket notifications and the two timers.
+void wskTCP_Connect(Session &session);
+void wskTCP_Close(Session &session);
+void wskTCP_Error(Session &session, int number, const QString &description);
+void wskTCP_DataArrival(Session &session);
 void tmrConnect_Timer();
 void tmrLog_Timer();
 }

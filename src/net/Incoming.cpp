@@ -4,6 +4,7 @@
 #include "app/EventPump.h"
 #include "net/EscapeDecoder.h"
 #include "net/ModernDecoder.h"
+#include "net/Session.h"
 #include "net/StreamState.h"
 #include "net/TelnetReceiver.h"
 #include "net/wskTCP.h"
@@ -112,13 +113,6 @@ struct Pending {
     }
 };
 
-// Where DispatchIncoming hands what it finds: the program's own road, set by the program.
-Sink &programSink()
-{
-    static Sink sink;
-    return sink;
-}
-
 // A sink, through its functions; it may leave out what it has no use for.
 struct SinkOut {
     const Sink &sink;
@@ -142,27 +136,9 @@ struct SinkOut {
     void StopMusic() const { Flush(); if (sink.StopMusic) sink.StopMusic(); }
 };
 
-// Where the timer hands what waited: the program's sink, or a copy of the sink that left it waiting.
-struct WaitTarget {
-    bool program = true;
-    Sink sink;
-};
-WaitTarget &waitTarget()
-{
-    static WaitTarget t;
-    return t;
-}
-
-// Time since the last dispatch that left something waiting.
-QElapsedTimer &waitingSince()
-{
-    static QElapsedTimer t;
-    return t;
-}
-
 template <class Out>
-void scan(const Out &out);
-void followWaiting(const Sink *sink);
+void scan(Session &s, const Out &out);
+void followWaiting(Session &s, const Sink *sink);
 
 // Something waits that only time releases: a sound trigger or stop word without its end, a cut UTF-8
 // character. An escape sequence waits for its rest without a clock, as long as it can still become one.
@@ -171,41 +147,44 @@ bool timedWait(const StreamState &a)
     return (a.WaitTimed && !a.IncomingText.isEmpty()) || !a.Utf8Carry.isEmpty();
 }
 
-// One single-shot timer, armed only while something waits for its end. It is started when waiting
-// begins, not at every block: when it fires early (new data came meanwhile) it is armed for the rest.
-QTimer &waitTimer()
+// One single-shot timer per session, armed only while something waits for its end. It is started
+// when waiting begins, not at every block: when it fires early (new data came meanwhile) it is armed
+// for the rest.
+QTimer &waitTimer(Session &s)
 {
-    static QTimer *timer = [] {
-        auto *t = new QTimer;  // lives until the process ends
+    if (!s.WaitTimer) {
+        s.WaitTimer = std::make_unique<QTimer>();
+        QTimer *t = s.WaitTimer.get();
         t->setSingleShot(true);
-        QObject::connect(t, &QTimer::timeout, [] {
-            StreamState &a = Stream();
+        QObject::connect(t, &QTimer::timeout, t, [&s] {
+            StreamState &a = s.Stream();
             if (!timedWait(a))
                 return;
-            const qint64 waited = waitingSince().isValid() ? waitingSince().elapsed() : kWaitMs;
+            const qint64 waited = s.WaitingSince.isValid() ? s.WaitingSince.elapsed() : kWaitMs;
             if (a.Dispatching || waited < kWaitMs) {
-                waitTimer().start(int(a.Dispatching ? kWaitMs : kWaitMs - waited));
+                waitTimer(s).start(int(a.Dispatching ? kWaitMs : kWaitMs - waited));
                 return;
             }
             takeCarry(a);
             a.WaitExpired = true;
-            const WaitTarget target = waitTarget();  // a copy: the dispatch may arm the timer again
-            if (target.program)
-                scan(SinkOut{programSink()});
+            // Copies: the dispatch may arm the timer again.
+            const bool program = s.WaitForProgram;
+            const Sink sink = program ? Sink() : s.WaitSink;
+            if (program)
+                scan(s, SinkOut{s.Sink});
             else
-                scan(SinkOut{target.sink});
-            followWaiting(target.program ? nullptr : &target.sink);
+                scan(s, SinkOut{sink});
+            followWaiting(s, program ? nullptr : &sink);
         });
-        return t;
-    }();
-    return *timer;
+    }
+    return *s.WaitTimer;
 }
 
 struct DispatchGuard {
-    DispatchGuard() { Stream().Dispatching = true; }
+    StreamState &a;
+    explicit DispatchGuard(StreamState &stream) : a(stream) { a.Dispatching = true; }
     ~DispatchGuard()
     {
-        StreamState &a = Stream();
         // Drop the consumed front in one go; text that waits moves to the start.
         const qsizetype consumed = std::min(a.IncomingRead, a.IncomingText.size());
         if (consumed == a.IncomingText.size())
@@ -221,51 +200,35 @@ struct DispatchGuard {
 };
 
 // After a dispatch: the timer runs exactly while something waits.
-void followWaiting(const Sink *sink)
+void followWaiting(Session &s, const Sink *sink)
 {
-    StreamState &a = Stream();
+    const StreamState &a = s.Stream();
     if (!QCoreApplication::instance())
         return;
     if (!timedWait(a)) {
-        if (waitTimer().isActive())
-            waitTimer().stop();
+        if (s.WaitTimer && s.WaitTimer->isActive())
+            s.WaitTimer->stop();
         return;
     }
-    waitingSince().start();
-    WaitTarget &target = waitTarget();
-    target.program = sink == nullptr;
+    s.WaitingSince.start();
+    s.WaitForProgram = sink == nullptr;
     if (sink)
-        target.sink = *sink;
-    if (!waitTimer().isActive())
-        waitTimer().start(kWaitMs);
-}
+        s.WaitSink = *sink;
+    if (!waitTimer(s).isActive())
+        waitTimer(s).start(kWaitMs);
 }
 
-StreamState &Stream()
+void takePromptEnds(Session &s);
+}
+
+void SetProgramSink(Session &session, Sink sink)
 {
-    static StreamState state;
-    return state;
+    session.Sink = std::move(sink);
 }
 
-namespace {
-const bool kResetWithTheApplication = [] {
-    OnResetApplicationState([] { Stream() = StreamState{}; });
-    return true;
-}();
-}
-
-namespace {
-void takePromptEnds();
-}
-
-void SetProgramSink(Sink sink)
+QByteArray Receive(Session &session, QByteArrayView block, quint32 connection, QList<qsizetype> *droppable)
 {
-    programSink() = std::move(sink);
-}
-
-QByteArray Receive(QByteArrayView block, quint32 connection, QList<qsizetype> *droppable)
-{
-    StreamState &a = Stream();
+    StreamState &a = session.Stream();
     if (connection != a.TelnetConnection) {
         a.TelnetState = {};  // a command cut at the end of an earlier connection is not continued
         a.TelnetConnection = connection;
@@ -322,15 +285,15 @@ QByteArray Receive(QByteArrayView block, quint32 connection, QList<qsizetype> *d
     return replies;
 }
 
-QString StreamError()
+QString StreamError(const Session &session)
 {
-    const StreamState &a = Stream();
+    const StreamState &a = session.Stream();
     return a.Decompress && a.Decompress->Failed() ? a.Decompress->ErrorText() : QString();
 }
 
-void BeginConnection(bool secure, bool screenReader)
+void BeginConnection(Session &session, bool secure, bool screenReader)
 {
-    StreamState &a = Stream();
+    StreamState &a = session.Stream();
     if (a.Decompress)
         a.Decompress->Reset();
     a.AfterPrompts.clear();
@@ -339,9 +302,10 @@ void BeginConnection(bool secure, bool screenReader)
     a.SentColumns = a.SentRows = 0;
 }
 
-void SetWindowSize(wskTCP &socket, int columns, int rows)
+void SetWindowSize(Session &session, int columns, int rows)
 {
-    StreamState &a = Stream();
+    StreamState &a = session.Stream();
+    wskTCP &socket = session.Socket();
     a.TelnetOptions.columns = columns;
     a.TelnetOptions.rows = rows;
     if (columns <= 0 || rows <= 0 || !App().ModernServer || !a.TelnetState.NawsAgreed()
@@ -372,9 +336,10 @@ void sendReplies(wskTCP &socket, const QByteArray &replies, const QList<qsizetyp
 }
 }
 
-bool HandleDataArrival(wskTCP &socket)
+bool HandleDataArrival(Session &session)
 {
-    StreamState &a = Stream();
+    StreamState &a = session.Stream();
+    wskTCP &socket = session.Socket();
     // What the decompressor holds back is taken before more is read from the socket.
     auto inflating = [&a] { return App().ModernServer && a.Decompress && a.Decompress->Pending(); };
     // The socket does not notify again while its own notification runs, and the dispatch lets events
@@ -382,12 +347,12 @@ bool HandleDataArrival(wskTCP &socket)
     do {
         QList<qsizetype> droppable;
         const QByteArray replies =
-            Receive(inflating() ? QByteArray() : socket.GetData(), socket.ConnectionNumber(), &droppable);
+            Receive(session, inflating() ? QByteArray() : socket.GetData(), socket.ConnectionNumber(), &droppable);
         if (!replies.isEmpty())
             sendReplies(socket, replies, droppable);  // answered before anything of the block is dispatched
-        DispatchIncoming();
-        takePromptEnds();
-        if (!StreamError().isEmpty())
+        DispatchIncoming(session);
+        takePromptEnds(session);
+        if (!StreamError(session).isEmpty())
             return false;
     } while (!a.Dispatching && (socket.BytesReceived() > 0 || inflating()));
     if (inflating() || !a.AfterPrompts.isEmpty()) {
@@ -401,61 +366,61 @@ bool HandleDataArrival(wskTCP &socket)
     return true;
 }
 
-void DispatchIncoming()
+void DispatchIncoming(Session &session)
 {
-    if (Stream().Dispatching)
+    if (session.Stream().Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
-    scan(SinkOut{programSink()});
-    followWaiting(nullptr);
+    scan(session, SinkOut{session.Sink});
+    followWaiting(session, nullptr);
 }
 
 namespace {
 // Whatever waits for its end is taken as text now.
-void releaseWaiting()
+void releaseWaiting(Session &s)
 {
-    StreamState &a = Stream();
+    StreamState &a = s.Stream();
     // Each pass takes the waiting front as text; what follows it may wait in its turn.
     for (qsizetype before = -1; !a.IncomingText.isEmpty() && a.IncomingText.size() != before;) {
         before = a.IncomingText.size();
         a.ReleaseAll = true;
-        DispatchIncoming();
+        DispatchIncoming(s);
     }
 }
 
 // The prompt ends the dispatch has reached, in stream order: the text before each is handed on whole.
-void takePromptEnds()
+void takePromptEnds(Session &s)
 {
-    StreamState &a = Stream();
+    StreamState &a = s.Stream();
     while (!a.AfterPrompts.isEmpty() && !a.Dispatching) {
-        releaseWaiting();
+        releaseWaiting(s);
         if (a.Dispatching)
             return;
-        if (programSink().PromptEnd)
-            programSink().PromptEnd();
+        if (s.Sink.PromptEnd)
+            s.Sink.PromptEnd();
         a.IncomingText += a.AfterPrompts.takeFirst();
-        DispatchIncoming();
+        DispatchIncoming(s);
     }
 }
 }
 
-void FlushWaiting()
+void FlushWaiting(Session &session)
 {
-    StreamState &a = Stream();
+    StreamState &a = session.Stream();
     if (a.Dispatching)
         return;
-    takePromptEnds();
+    takePromptEnds(session);
     takeCarry(a);
-    releaseWaiting();
-    if (QCoreApplication::instance())
-        waitTimer().stop();
+    releaseWaiting(session);
+    if (session.WaitTimer)
+        session.WaitTimer->stop();
 }
 
-void Dispatch(const Sink &sink)
+void Dispatch(Session &session, const Sink &sink)
 {
-    if (Stream().Dispatching)
+    if (session.Stream().Dispatching)
         return;
-    scan(SinkOut{sink});
-    followWaiting(&sink);
+    scan(session, SinkOut{sink});
+    followWaiting(session, &sink);
 }
 
 namespace {
@@ -574,14 +539,14 @@ Q_NEVER_INLINE Bang bangStep(const Out &sink, StreamState &a, Release &release, 
 }
 
 template <class Out>
-void scan(const Out &sink)
+void scan(Session &s, const Out &sink)
 {
-    StreamState &a = Stream();
+    StreamState &a = s.Stream();
     if (a.Dispatching)
         return;  // the running dispatch meets the new text at the end of IncomingText
     // What waited at the front is taken as text when its time ran out: once, at its first wait.
     Release release = a.ReleaseAll ? Release::All : a.WaitExpired ? Release::Timed : Release::None;
-    DispatchGuard guard;
+    DispatchGuard guard(a);
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
     const bool modern = App().ModernServer;

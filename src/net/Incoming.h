@@ -10,13 +10,13 @@
 #include <QStringView>
 #include <functional>
 
-class wskTCP;
+class Session;
 
 // The road of received text, in stages: the socket's bytes (HandleDataArrival), for a modern server
 // the decompression (Mccp: bytes in, bytes out), telnet answered at once (TelnetReceiver), the decoding to text (one character per byte, or UTF-8 for a modern server), then
 // the dispatcher's scan, which hands text runs, colours, sound requests and stop commands to a Sink.
 // What the sink does with them (triggers, the view, the players) is the program's business: this road
-// knows no window. Its state between blocks is the StreamState.
+// knows no window. Its state between blocks is the session's StreamState.
 namespace Incoming {
 
 // Nothing waits for the end of a sequence or trigger longer than this with no new data, nor past
@@ -48,24 +48,24 @@ struct Sink {
 
 // Data-arrival notification: takes every byte waiting on the socket. False when the compressed
 // stream proved corrupt: the connection is to end (the decompressor's ErrorText says why).
-bool HandleDataArrival(wskTCP &socket);
+bool HandleDataArrival(Session &session);
 // Why the stream could not be read on, or empty.
-QString StreamError();
+QString StreamError(const Session &session);
 // A new connection: no compression, no prompt ends waiting; a modern server is told these.
-void BeginConnection(bool secure, bool screenReader);
+void BeginConnection(Session &session, bool secure, bool screenReader);
 // The output view's size in characters. When a modern server asked for it and it changed, it is
 // sent; zeros are never sent.
-void SetWindowSize(wskTCP &socket, int columns, int rows);
+void SetWindowSize(Session &session, int columns, int rows);
 // The receiving half on its own: appends the block's game text to the stream's IncomingText and
 // returns the telnet answers to send; the caller dispatches. droppable, when given, gets where the
 // answers that may be dropped lie (TelnetReceiver::Result::droppable).
-QByteArray Receive(QByteArrayView block, quint32 connection, QList<qsizetype> *droppable = nullptr);
+QByteArray Receive(Session &session, QByteArrayView block, quint32 connection, QList<qsizetype> *droppable = nullptr);
 // Walks the stream's IncomingText: line ends, sound triggers, colour sequences and plain runs to the sink.
-void Dispatch(const Sink &sink);
-// Dispatch to the program's sink.
-void DispatchIncoming();
-// The program's sink, set once by the program (the shell) before the first connection.
-void SetProgramSink(Sink sink);
+void Dispatch(Session &session, const Sink &sink);
+// Dispatch to the session's sink.
+void DispatchIncoming(Session &session);
+// The session's sink, set by the program (the shell) before its first connection.
+void SetProgramSink(Session &session, Sink sink);
 // Takes whatever still waits for its end as text, now (the connection ends).
-void FlushWaiting();
+void FlushWaiting(Session &session);
 }

@@ -1,6 +1,7 @@
 #include "net/SendCommand.h"
 
 #include "app/ApplicationState.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 
 namespace Globals {
@@ -10,7 +11,7 @@ constexpr quint16 CR = 13;
 
 void sendBytes(const QByteArray &bytes)
 {
-    wskTCP &socket = MudSocket();
+    wskTCP &socket = Sessions::Current().Socket();
     if (socket.State() == 7)
         socket.SendData(bytes);
 }

@@ -41,8 +41,3 @@ struct StreamState {
     bool ReleaseAll = false;   // what waits at the front is to be taken as text now, whatever it is
     bool WaitTimed = false;    // what waits at the front is released by the wait timer
 };
-
-namespace Incoming {
-// The program's one stream, reset with the application state.
-StreamState &Stream();
-}

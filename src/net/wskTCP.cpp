@@ -366,9 +366,3 @@ void wskTCP::onError(int qtError)
     else if (trust.verdict == CertificateTrust::Verdict::Changed)
         emit CertificateQuestion(trust.reason, trust.fingerprint, m_stored);
 }
-
-wskTCP &MudSocket()
-{
-    static wskTCP *socket = new wskTCP;  // lives until the process ends
-    return *socket;
-}

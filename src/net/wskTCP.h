@@ -97,6 +97,3 @@ private:
     QTimer *m_stall;
     bool m_stopped = false;  // the server stopped reading: the error is on its way
 };
-
-// The program's one MUD connection.
-wskTCP &MudSocket();

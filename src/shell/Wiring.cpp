@@ -7,6 +7,7 @@
 #include "automation/Triggers.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 #include "shell/frmMain.h"
 #include "sound/PlaySound.h"
@@ -29,7 +30,7 @@ static_assert(int(OutputStyle::Bold) == ModernDecoder::Bold && int(OutputStyle::
               && int(OutputStyle::Underline) == ModernDecoder::Underline && int(OutputStyle::Strike) == ModernDecoder::Strike);
 
 namespace {
-Incoming::Sink programSink()
+Incoming::Sink programSink(Session &session)
 {
     Incoming::Sink sink;
     // Text runs are gathered into a block and shown at the dispatcher's Flush.
@@ -77,7 +78,7 @@ Incoming::Sink programSink()
         colourTo(colour);
         styleTo(sgr, link);
     };
-    sink.Identify = [] { Connection::SendIdentification(); };
+    sink.Identify = [&session] { Connection::SendIdentification(session); };
     sink.Sound = [](const SoundTrigger::Trigger &trigger) {
         SoundTrigger::Trigger t = trigger;
         if (t.music)
@@ -98,7 +99,8 @@ Incoming::Sink programSink()
 void Install()
 {
     // The road's sink again each time: a test that watched the road with its own sink gets it back.
-    Incoming::SetProgramSink(programSink());
+    Session &session = Sessions::Current();
+    Incoming::SetProgramSink(session, programSink(session));
     static bool installed = false;
     if (std::exchange(installed, true))
         return;
@@ -111,7 +113,7 @@ void Install()
         Output::SetStyle({});  // a modern server's last style is not the next connection's
         // The window size a modern server may ask for: now, and after each finished resize.
         QTextEdit *view = frmOutput::Instance().rtfOutPut;
-        auto tell = [](QSize size) { Incoming::SetWindowSize(MudSocket(), size.width(), size.height()); };
+        auto tell = [](QSize size) { Incoming::SetWindowSize(Sessions::Current(), size.width(), size.height()); };
         WindowSize::Watch(view, tell);
         if (view)
             tell(WindowSize::InCharacters(*view));

@@ -28,6 +28,7 @@
 #include "extras/frmAbout.h"
 #include "extras/WebBrowser.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "sound/DownLoad.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
@@ -176,7 +177,7 @@ void frmMain::updateControls()
     const ApplicationState &s = App();
     const bool toolbar = s.ToolbarEnabled;
     const bool input = m_frameEnabled;
-    const bool idle = !Connection::InUse();
+    const bool idle = !Connection::InUse(Sessions::Current());
 
     // The game window's title bar too: its close button would disconnect under an open dialog.
     if (frmOutput *out = frmOutput::Existing())

@@ -12,6 +12,7 @@
 #include "config/MRegistry.h"
 #include "config/OutputFont.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 #include "term/AccessibleEvents.h"
 #include "term/Announcer.h"
@@ -224,10 +225,10 @@ void frmOutput::Form_Unload()
     // panels, the menu and the toolbar say so.
     Connection::tmrConnect().stop();
     Connection::tmrLog().stop();
-    if (Connection::InUse())
+    if (Connection::InUse(Sessions::Current()))
         Globals::DisconnectFromMud();
     else
-        MudSocket().Close();
+        Sessions::Current().Socket().Close();
 }
 
 bool frmOutput::CopySelection()

@@ -5,6 +5,7 @@
 #include "app/ApplicationState.h"
 #include "automation/KeyMacros.h"
 #include "net/wskTCP.h"
+#include "net/Session.h"
 
 #include <QTest>
 #include <memory>
@@ -151,7 +152,7 @@ private slots:
     void disconnectedSendsNothingButFillsTheLine()
     {
         App().MacroSets[0].NormKey[112] = QStringLiteral("n;e;get all");
-        QVERIFY(MudSocket().State() != 7);
+        QVERIFY(Sessions::Current().Socket().State() != 7);
         Macros::HandleMacroKey(112);
         Macros::HandleMacroKey(104);
         QCOMPARE(inputLine, QStringLiteral("get all"));

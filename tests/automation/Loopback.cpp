@@ -1,6 +1,7 @@
 #include "Loopback.h"
 
 #include "net/SendCommand.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 
 #include <QTest>
@@ -20,18 +21,18 @@ Loopback::Loopback()
 
 Loopback::~Loopback()
 {
-    MudSocket().Close();
+    Sessions::Current().Socket().Close();
 }
 
 bool Loopback::connectClient()
 {
-    MudSocket().Connect(QStringLiteral("127.0.0.1"), m_server.serverPort());
-    return QTest::qWaitFor([this] { return MudSocket().State() == 7 && m_peer; }, 10000);
+    Sessions::Current().Socket().Connect(QStringLiteral("127.0.0.1"), m_server.serverPort());
+    return QTest::qWaitFor([this] { return Sessions::Current().Socket().State() == 7 && m_peer; }, 10000);
 }
 
 QByteArray Loopback::received()
 {
-    if (MudSocket().State() != 7)
+    if (Sessions::Current().Socket().State() != 7)
         return QByteArray("<not connected>");
     Globals::SendCommand(QString::fromLatin1(kMarker));
     const QByteArray tail = kMarker + '\r';

@@ -4,6 +4,7 @@
 // the view behind it.
 #include "app/ColourTable.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "net/Incoming.h"
 
 #include <QStringView>
@@ -22,7 +23,7 @@ struct RoadRecorder {
                 onText(colour, t);
         };
         sink.Colour = [this](ColourName c) { colour = c; };
-        sink.Identify = [] { Connection::SendIdentification(); };  // the server still hears who we are
-        Incoming::SetProgramSink(std::move(sink));
+        sink.Identify = [] { Connection::SendIdentification(Sessions::Current()); };  // the server still hears who we are
+        Incoming::SetProgramSink(Sessions::Current(), std::move(sink));
     }
 };

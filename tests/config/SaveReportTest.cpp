@@ -9,6 +9,7 @@
 #include "config/MRegistry.h"
 #include "config/MudListFile.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "shell/frmStartUp.h"
 
 #include <QDir>
@@ -259,7 +260,7 @@ private slots:
         App().CurrentMud = 1;
         Globals::ConnectToMud();
         QCOMPARE(app.messages, QStringList{QStringLiteral("Port Not Valid")});
-        QCOMPARE(MudSocket().State(), 0);
+        QCOMPARE(Sessions::Current().Socket().State(), 0);
         app.messages.clear();
 
         App().ShuttingDown = true;

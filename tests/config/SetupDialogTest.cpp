@@ -4,6 +4,7 @@
 #include "config/MRegistry.h"
 #include "config/frmSetup.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "term/DisplayText.h"
 
 #include <QFontDatabase>
@@ -144,8 +145,8 @@ private slots:
             QCOMPARE(App().ColourTable[other], Colours::Defaults[other]);
 
         Output::DisplayText(QStringLiteral("before "));
-        Incoming::Receive("\x1b[1;34mblue", 1);
-        Incoming::DispatchIncoming();
+        Incoming::Receive(Sessions::Current(), "\x1b[1;34mblue", 1);
+        Incoming::DispatchIncoming(Sessions::Current());
         const OutputModel &model = frmOutput::Instance().Model();
         QString lastText;
         quint32 lastColour = 0;

@@ -4,6 +4,7 @@
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
+#include "net/Session.h"
 #include "net/Incoming.h"
 
 #include <QTest>
@@ -27,8 +28,8 @@ class DispatcherTest : public QObject {
     // One block as the socket would deliver it.
     static void deliver(const QByteArray &block)
     {
-        Incoming::Receive(block, 0);
-        Incoming::DispatchIncoming();
+        Incoming::Receive(Sessions::Current(), block, 0);
+        Incoming::DispatchIncoming(Sessions::Current());
     }
 
 private slots:
@@ -98,10 +99,10 @@ private slots:
     void lineStartSurvivesBlocks()
     {
         deliver("X\r\n");
-        QVERIFY(Incoming::Stream().AtLineStart);
+        QVERIFY(Sessions::Current().Stream().AtLineStart);
         deliver("!!SOUND(a.wav)\r\nY");
         QCOMPARE(calls, QStringList({"Default:X<CR><LF>", "Default:Y"}));
-        QVERIFY(!Incoming::Stream().AtLineStart);
+        QVERIFY(!Sessions::Current().Stream().AtLineStart);
     }
 
     // A sound trigger at a line start is taken with the line breaks after it; the line start after it
@@ -126,15 +127,15 @@ private slots:
         QFETCH(bool, atLineStart);
         deliver(bytes(stream));
         QCOMPARE(calls, expected);
-        QCOMPARE(Incoming::Stream().AtLineStart, atLineStart);
+        QCOMPARE(Sessions::Current().Stream().AtLineStart, atLineStart);
     }
 
     void incompleteEscapeWaitsInWhite()
     {
         deliver(bytes("A<ESC>[1;3"));
         QCOMPARE(road.colour, int(White));
-        QCOMPARE(notation(Incoming::Stream().IncomingText), QStringLiteral("<ESC>[1;3"));
-        QCOMPARE(Incoming::Stream().IncomingRead, 0);
+        QCOMPARE(notation(Sessions::Current().Stream().IncomingText), QStringLiteral("<ESC>[1;3"));
+        QCOMPARE(Sessions::Current().Stream().IncomingRead, 0);
     }
 
     void triggerWithoutCloseWaitsOnlyToALimit()
@@ -162,8 +163,8 @@ private slots:
         };
         deliver(bytes("A<ESC>[0mB"));
         QCOMPARE(calls, QStringList({"Default:A", "(nested returned)", "White:BC"}));
-        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
-        QVERIFY(!Incoming::Stream().Dispatching);
+        QVERIFY(Sessions::Current().Stream().IncomingText.isEmpty());
+        QVERIFY(!Sessions::Current().Stream().Dispatching);
     }
 
     // Arriving during the last text run of a dispatch, when no other dispatch can start, the text
@@ -181,7 +182,7 @@ private slots:
         deliver("A\r\n");
         QCOMPARE(calls, QStringList({"Default:A<CR><LF>", "(nested returned)", "Default:B<CR><LF>",
                                      "(nested returned)", "Default:C"}));
-        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QVERIFY(Sessions::Current().Stream().IncomingText.isEmpty());
     }
 
     // Text left waiting is moved to the front, and the terminator search still finds the "m" that the
@@ -191,7 +192,7 @@ private slots:
         deliver(bytes("start<ESC>["));
         for (const char *piece : {"0", ";", "1", ";", "3"})
             deliver(piece);
-        QCOMPARE(Incoming::Stream().IncomingText.size(), 7);
+        QCOMPARE(Sessions::Current().Stream().IncomingText.size(), 7);
         deliver("1mZ");
         QCOMPARE(calls.first(), QStringLiteral("Default:start"));
         QCOMPARE(calls.last(), QStringLiteral("BRed:Z"));

@@ -4,6 +4,7 @@
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
+#include "net/Session.h"
 #include "config/MRegistry.h"
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
@@ -29,13 +30,13 @@ class LoopbackTest : public QObject {
 
     void connectToMud()
     {
-        MudSocket().Connect(QStringLiteral("127.0.0.1"), server->serverPort());
+        Sessions::Current().Socket().Connect(QStringLiteral("127.0.0.1"), server->serverPort());
         QTRY_VERIFY(server->hasPendingConnections());
         peer = server->nextPendingConnection();
         sentByMud = takenByClient = 0;
         QVERIFY(peer);
         connect(peer, &QTcpSocket::readyRead, this, [this] { received += peer->readAll(); });
-        QTRY_COMPARE(MudSocket().State(), 7);
+        QTRY_COMPARE(Sessions::Current().Socket().State(), 7);
     }
 
     // Sends bytes as the MUD and waits until the client has taken them all.
@@ -71,9 +72,9 @@ private slots:
         road.install();
         server = std::make_unique<QTcpServer>();
         QVERIFY(server->listen(QHostAddress::LocalHost));
-        wiring = connect(&MudSocket(), &wskTCP::DataArrival, this, [this] {
-            takenByClient += MudSocket().BytesReceived();
-            Incoming::HandleDataArrival(MudSocket());
+        wiring = connect(&Sessions::Current().Socket(), &wskTCP::DataArrival, this, [this] {
+            takenByClient += Sessions::Current().Socket().BytesReceived();
+            Incoming::HandleDataArrival(Sessions::Current());
         });
         App().EscChar = QStringLiteral(";");
         connectToMud();
@@ -81,7 +82,7 @@ private slots:
     void cleanup()
     {
         disconnect(wiring);
-        MudSocket().Close();
+        Sessions::Current().Socket().Close();
         server.reset();
         peer = nullptr;
         app.reset();
@@ -178,8 +179,8 @@ private slots:
 
     void nothingIsSentUnlessConnected()
     {
-        MudSocket().Close();
-        QCOMPARE(MudSocket().State(), 0);
+        Sessions::Current().Socket().Close();
+        QCOMPARE(Sessions::Current().Socket().State(), 0);
         Globals::SendCommand(QStringLiteral("lost;too"));
         Globals::SendChar('x');
         delete peer;
@@ -236,8 +237,8 @@ private slots:
     void cutSequenceDoesNotOutliveTheConnection()
     {
         mudSends(bytes("a<IAC>"));
-        QCOMPARE(Incoming::Stream().TelnetState.step, TelnetReceiver::State::Iac);
-        MudSocket().Close();
+        QCOMPARE(Sessions::Current().Stream().TelnetState.step, TelnetReceiver::State::Iac);
+        Sessions::Current().Socket().Close();
         delete peer;
         peer = nullptr;
         connectToMud();

@@ -6,6 +6,7 @@
 #include "config/MRegistry.h"
 #include "config/ServerSettings.h"
 #include "net/CertificateTrust.h"
+#include "net/Session.h"
 #include "net/Connection.h"
 #include "net/Incoming.h"
 #include "net/StreamState.h"
@@ -91,7 +92,7 @@ class ModernWiringTest : public QObject {
     static bool reconnect(MainFixture &f, LoopbackMud &mud)
     {
         Q_UNUSED(f);
-        if (Connection::InUse())
+        if (Connection::InUse(Sessions::Current()))
             Globals::DisconnectFromMud();
         App().MudList.last().Port = mud.port();
         Globals::ConnectToMud();
@@ -426,7 +427,7 @@ private slots:
         }
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), fingerprint);
         QTRY_VERIFY2_WITH_TIMEOUT(App().IsConnected, qPrintable(MainFixture::viewText()), 10000);
-        QVERIFY(MudSocket().Secure());
+        QVERIFY(Sessions::Current().Socket().Secure());
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop (secure)"));
         QTRY_VERIFY(sinceConnect().endsWith(QStringLiteral("Welcome, traveller.\n")));
 
@@ -452,7 +453,7 @@ private slots:
                  qPrintable(m_questions[1]));
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), newFingerprint);
         QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
-        QVERIFY(MudSocket().Secure());
+        QVERIFY(Sessions::Current().Socket().Secure());
     }
 
     // The demo game on its TLS port, as a newcomer plays it: asked once about its own certificate,

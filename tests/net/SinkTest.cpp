@@ -3,6 +3,7 @@
 #include "TestRunner.h"
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
+#include "net/Session.h"
 #include "net/Incoming.h"
 
 #include <QTest>
@@ -24,8 +25,8 @@ class SinkTest : public QObject {
 
     void deliver(const QByteArray &block)
     {
-        Incoming::Receive(block, 0);
-        Incoming::Dispatch(sink);
+        Incoming::Receive(Sessions::Current(), block, 0);
+        Incoming::Dispatch(Sessions::Current(), sink);
     }
 
 private slots:
@@ -111,8 +112,8 @@ private slots:
         deliver(bytes(block));
         QVERIFY(events.size() < expected.size());
         QTRY_COMPARE_WITH_TIMEOUT(events, expected, 3000);
-        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
-        QVERIFY(Incoming::Stream().Utf8Carry.isEmpty());
+        QVERIFY(Sessions::Current().Stream().IncomingText.isEmpty());
+        QVERIFY(Sessions::Current().Stream().Utf8Carry.isEmpty());
     }
 
     // A held sequence that can no longer become one is text at once, with no wait; one that still can
@@ -144,7 +145,7 @@ private slots:
         for (const QString &b : blocks)
             deliver(bytes(b));
         QCOMPARE(events, expected);
-        QCOMPARE(!Incoming::Stream().IncomingText.isEmpty(), waits);
+        QCOMPARE(!Sessions::Current().Stream().IncomingText.isEmpty(), waits);
     }
 
     // New data restarts the wait: a sequence finished by a later block within the wait is decoded.
@@ -177,7 +178,7 @@ private slots:
         const QByteArray filler(100, 'x');
         for (int i = 0; i < 50; ++i)
             deliver(filler);
-        QVERIFY(Incoming::Stream().IncomingText.size() < Incoming::kMaxWaiting);
+        QVERIFY(Sessions::Current().Stream().IncomingText.size() < Incoming::kMaxWaiting);
         QCOMPARE(events.filter(QStringLiteral("text ") + QString::fromLatin1(opening.sliced(1)) + u'x').size(), 1);
     }
 
@@ -207,7 +208,7 @@ private slots:
         deliver(burst);
         QVERIFY(ran);
         QCOMPARE(events.last(), QStringLiteral("text  plain<CR><LF>late<CR><LF>"));
-        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QVERIFY(Sessions::Current().Stream().IncomingText.isEmpty());
     }
 
     // Text that keeps arriving while the dispatch runs (a flood with no colour codes) is handed on in
@@ -219,7 +220,7 @@ private slots:
         qsizetype longestPiece = 0, mostWaiting = 0, shown = 0;
         sink.Text = [&](QStringView t) {
             longestPiece = std::max(longestPiece, t.size());
-            mostWaiting = std::max(mostWaiting, Incoming::Stream().IncomingText.size());
+            mostWaiting = std::max(mostWaiting, Sessions::Current().Stream().IncomingText.size());
             shown += t.size();
             if (arrivals < 200) {
                 ++arrivals;
@@ -231,7 +232,7 @@ private slots:
         QCOMPARE(shown, 201 * block.size());
         QVERIFY2(longestPiece < 200 * 1024, qPrintable(QString::number(longestPiece)));
         QVERIFY2(mostWaiting < 4 * 1024 * 1024, qPrintable(QString::number(mostWaiting)));
-        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QVERIFY(Sessions::Current().Stream().IncomingText.isEmpty());
     }
 };
 TW_REGISTER_TEST(SinkTest)

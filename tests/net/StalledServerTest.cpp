@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "config/ServerSettings.h"
 #include "net/wskTCP.h"
+#include "net/Session.h"
 
 #include <QApplication>
 #include <QTest>
@@ -38,7 +39,7 @@ struct Flood {
         }
         return done();
     }
-    void sample() { mostWaiting = std::max(mostWaiting, MudSocket().BytesToWrite()); }
+    void sample() { mostWaiting = std::max(mostWaiting, Sessions::Current().Socket().BytesToWrite()); }
 };
 
 QWidget *focus()
@@ -57,7 +58,7 @@ class StalledServerTest : public QObject {
 private slots:
     void cleanup()
     {
-        MudSocket().SetStallLimit(wskTCP::kStallMs);
+        Sessions::Current().Socket().SetStallLimit(wskTCP::kStallMs);
     }
 
     void repeatedAnswersAreDropped_data()
@@ -80,12 +81,12 @@ private slots:
         ModernServer::SetModern(QStringLiteral("Loop"), modern);
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        MudSocket().SetStallLimit(600000);
+        Sessions::Current().Socket().SetStallLimit(600000);
         stopReading(mud);
         mud.send(opening);
         Flood flood(mud, unit);
         // Until the system's buffers are full and answers wait on the client's side, then as much again.
-        QVERIFY2(flood.until([] { return MudSocket().BytesToWrite() > wskTCP::kSendLimit / 2; }, 64 << 20),
+        QVERIFY2(flood.until([] { return Sessions::Current().Socket().BytesToWrite() > wskTCP::kSendLimit / 2; }, 64 << 20),
                  qPrintable(QString::number(flood.sent)));
         // More than the system may still take on (its buffer grows to a few megabytes).
         const qint64 more = flood.sent + 12 * wskTCP::kSendLimit;
@@ -97,11 +98,11 @@ private slots:
         QVERIFY(App().IsConnected);
 
         // A typed command is queued whatever waits, after the answers that were kept.
-        const qint64 before = MudSocket().BytesToWrite();
+        const qint64 before = Sessions::Current().Socket().BytesToWrite();
         QTest::keyClicks(focus(), QStringLiteral("say hello"));
         QTest::keyClick(focus(), Qt::Key_Return);
         const QByteArray typed = modern ? "say hello\r\n" : "say hello\r";
-        QCOMPARE(MudSocket().BytesToWrite(), before + typed.size());
+        QCOMPARE(Sessions::Current().Socket().BytesToWrite(), before + typed.size());
 
         QVERIFY(App().IsConnected);
     }
@@ -127,7 +128,7 @@ private slots:
         ModernServer::SetModern(QStringLiteral("Loop"), modern);
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        MudSocket().SetStallLimit(stallMs);
+        Sessions::Current().Socket().SetStallLimit(stallMs);
         stopReading(mud);
         Flood flood(mud, unit);
         QVERIFY2(flood.until([] { return !App().IsConnected; }, 64 << 20), qPrintable(QString::number(flood.sent)));

@@ -3,6 +3,7 @@
 
 #include "config/ServerSettings.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "net/StreamState.h"
 #include "net/Incoming.h"
 #include "net/SendCommand.h"
@@ -43,7 +44,7 @@ class WiringTest : public QObject {
         bool fired = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-            if (Incoming::Stream().Dispatching && !fired) {
+            if (Sessions::Current().Stream().Dispatching && !fired) {
                 fired = true;
                 during();
             }
@@ -51,7 +52,7 @@ class WiringTest : public QObject {
         poll.start(0);
         mud.send(burst);
         QTRY_VERIFY_WITH_TIMEOUT(fired, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!Incoming::Stream().Dispatching, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().Stream().Dispatching, 20000);
         QTest::qWait(50);
     }
 
@@ -63,7 +64,7 @@ private slots:
         MainFixture f;
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        duringABurst(mud, [] { Connection::wskTCP_Error(10054, QStringLiteral("reset")); });
+        duringABurst(mud, [] { Connection::wskTCP_Error(Sessions::Current(), 10054, QStringLiteral("reset")); });
         const QString v = MainFixture::viewText();
         QVERIFY2(v.endsWith(QStringLiteral("\n\nConnection Closed")), qPrintable(v.right(120)));
     }
@@ -102,8 +103,8 @@ private slots:
         QByteArray got;
         QVERIFY2(receives(mud, got, "get all\r", 60000), got.constData());
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("The dragon dies.\n")), 10000);
-        QCOMPARE(MudSocket().State(), 7);
-        QVERIFY(Incoming::Stream().IncomingText.isEmpty());
+        QCOMPARE(Sessions::Current().Socket().State(), 7);
+        QVERIFY(Sessions::Current().Stream().IncomingText.isEmpty());
     }
 
     // The close notification takes what still waits on the socket when no data notification came for it
@@ -113,7 +114,7 @@ private slots:
         MainFixture f;
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        QObject::disconnect(&MudSocket(), &wskTCP::DataArrival, &frmOutput::Instance(), nullptr);
+        QObject::disconnect(&Sessions::Current().Socket(), &wskTCP::DataArrival, &frmOutput::Instance(), nullptr);
         mud.send("last words");
         mud.client->disconnectFromHost();
         QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);

@@ -4,6 +4,7 @@
 #include "config/MRegistry.h"
 #include "config/frmConnect.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "net/StreamState.h"
 
 #include <QAction>
@@ -156,7 +157,7 @@ private slots:
                  QStringLiteral("\nAttempting connection to: Loop\nWelcome!\nGoodbye.\n\nConnection Closed"));
         QCOMPARE(m.PanelText(1), QString());
         QVERIFY(!Connection::tmrLog().isActive());
-        QCOMPARE(MudSocket().State(), 0);
+        QCOMPARE(Sessions::Current().Socket().State(), 0);
         checkControls(m, true, true);
         checkControls(m, toolbar, true);
     }
@@ -175,7 +176,7 @@ private slots:
         mud.client->disconnectFromHost();
         QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("last words\n\nConnection Closed")));
-        QCOMPARE(MudSocket().State(), 0);
+        QCOMPARE(Sessions::Current().Socket().State(), 0);
     }
 
     // Disconnect pressed while a burst is being shown: what was received before it stays in front of
@@ -192,14 +193,14 @@ private slots:
         QTimer press;
         press.setInterval(1);
         connect(&press, &QTimer::timeout, &press, [&] {
-            if (Incoming::Stream().Dispatching && !pressed) {
+            if (Sessions::Current().Stream().Dispatching && !pressed) {
                 pressed = true;
                 Globals::DisconnectFromMud();
             }
         });
         press.start();
         mud.send(burst);
-        QTRY_VERIFY_WITH_TIMEOUT(pressed && !Incoming::Stream().Dispatching && Incoming::Stream().IncomingText.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pressed && !Sessions::Current().Stream().Dispatching && Sessions::Current().Stream().IncomingText.isEmpty(), 20000);
         QTest::qWait(20);
         QVERIFY(!App().IsConnected);
         const QString text = MainFixture::viewText();
@@ -220,7 +221,7 @@ private slots:
         QVERIFY(f.connectTo(mud));
         frmOutput::Instance().SubWindow()->close();
         QTRY_VERIFY(!frmOutput::Existing());
-        QCOMPARE(MudSocket().State(), 0);
+        QCOMPARE(Sessions::Current().Socket().State(), 0);
         QVERIFY(!App().IsConnected);
         QCOMPARE(m.PanelText(1), QString());
         checkBoth(m, true);
@@ -326,7 +327,7 @@ private slots:
             Connection::tmrLog_Timer();
         Globals::DisconnectFromMud();
         QVERIFY(!App().IsConnected);
-        QCOMPARE(MudSocket().State(), 0);
+        QCOMPARE(Sessions::Current().Socket().State(), 0);
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Loop\n\nConnection Closed\n")));
         checkControls(m, toolbar, true);
         QCOMPARE(m.PanelText(1), QString());

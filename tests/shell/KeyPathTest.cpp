@@ -1,6 +1,7 @@
 // Keys as a desktop delivers them: to the widget that holds the focus, menus through the menu bar's own
 // shortcuts, and what reaches a loopback MUD read back from its socket.
 #include "MainFixture.h"
+#include "net/Session.h"
 #include "TestRunner.h"
 
 #include "config/MRegistry.h"
@@ -274,7 +275,7 @@ private slots:
         QCOMPARE(focus(), inputLine());
         QTest::keyClick(focus(), Qt::Key_Space);
         QTest::qWait(50);
-        QCOMPARE(MudSocket().State(), 0);  // the space pressed no Connect
+        QCOMPARE(Sessions::Current().Socket().State(), 0);  // the space pressed no Connect
         QCOMPARE(frmInput::Instance().Text(), QStringLiteral("  "));
     }
 

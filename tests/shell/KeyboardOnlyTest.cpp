@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "net/Session.h"
 #include "TestRunner.h"
 
 #include "term/SessionLog.h"
@@ -401,7 +402,7 @@ private slots:
         QTRY_VERIFY(inputHasFocus());
         press(QKeyCombination(Qt::AltModifier, Qt::Key_O));
         QTRY_COMPARE(frmInput::Instance().Text(), QStringLiteral("open door"));
-        QVERIFY(!Connection::InUse());
+        QVERIFY(!Connection::InUse(Sessions::Current()));
     }
 };
 

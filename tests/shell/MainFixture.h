@@ -7,6 +7,7 @@
 #include "shell/Main.h"
 #include "shell/frmMain.h"
 #include "net/Connection.h"
+#include "net/Session.h"
 #include "net/wskTCP.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
@@ -25,7 +26,7 @@ public:
     {
         HelpViewer::CloseHelp();
         delete frmMain::Existing();  // its children and dialogs go with it
-        MudSocket().Close();
+        Sessions::Current().Socket().Close();
         QCoreApplication::processEvents();
     }
 

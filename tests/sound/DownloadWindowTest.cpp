@@ -5,6 +5,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/StreamState.h"
+#include "net/Session.h"
 #include "net/Incoming.h"
 #include "net/Inet.h"
 #include "sound/DownLoad.h"
@@ -81,10 +82,10 @@ class DownloadWindowTest : public QObject {
     // A trigger line received at a line start, through the dispatcher; true when it took it whole.
     static bool dispatchTrigger(const QString &trigger)
     {
-        Incoming::Stream().AtLineStart = true;
-        Incoming::Receive(trigger.toLatin1(), 0);
-        Incoming::DispatchIncoming();
-        return Incoming::Stream().IncomingText.isEmpty();
+        Sessions::Current().Stream().AtLineStart = true;
+        Incoming::Receive(Sessions::Current(), trigger.toLatin1(), 0);
+        Incoming::DispatchIncoming(Sessions::Current());
+        return Sessions::Current().Stream().IncomingText.isEmpty();
     }
 
 private slots:

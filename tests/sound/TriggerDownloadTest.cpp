@@ -6,6 +6,7 @@
 
 #include "app/ApplicationState.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "net/Inet.h"
 #include "shell/frmStartUp.h"
 #include "sound/DownLoad.h"
@@ -156,8 +157,8 @@ private slots:
         frmSound::Instance();
         server->body = SoundFiles::SineWav(0.05, 441, 500);
         QSignalSpy ended(frmSound::Instance().wavPlayer, &MediaPlayer::Finished);
-        Incoming::Receive((before + trigger(QStringLiteral("boom.wav")) + QStringLiteral("After\r\n")).toLatin1(), 0);
-        Incoming::DispatchIncoming();
+        Incoming::Receive(Sessions::Current(), (before + trigger(QStringLiteral("boom.wav")) + QStringLiteral("After\r\n")).toLatin1(), 0);
+        Incoming::DispatchIncoming(Sessions::Current());
         // In the view when the dispatch returns, though the file is still on its way.
         QCOMPARE(MainFixture::viewText(),
                  before.remove(QStringLiteral("!!MUSIC(Off)")).remove(u'\r') + QStringLiteral("After\n"));
@@ -195,8 +196,8 @@ private slots:
         app.write(QStringLiteral("Quiet Hills/sounds/b.wav"), SoundFiles::SineWav(60, 441, 500));
         frmSound &host = frmSound::Instance();
         server->body = SoundFiles::SineWav(60, 441, 500);
-        Incoming::Receive(("\r\n" + trigger(QStringLiteral("a.wav")) + after).toLatin1(), 0);
-        Incoming::DispatchIncoming();
+        Incoming::Receive(Sessions::Current(), ("\r\n" + trigger(QStringLiteral("a.wav")) + after).toLatin1(), 0);
+        Incoming::DispatchIncoming(Sessions::Current());
         QCOMPARE(host.wavPlayer->PlayState() == MediaPlayer::Playing, localPlays);  // b does not wait for a
         QCOMPARE(DownLoad::RunningDownloads(), 1);
         QVERIFY(downloadsEnd());

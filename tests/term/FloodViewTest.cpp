@@ -1,4 +1,5 @@
 #include "../shell/MainFixture.h"
+#include "net/Session.h"
 #include "TestRunner.h"
 
 #include "app/MacroSet.h"
@@ -65,7 +66,7 @@ private slots:
         qint64 mostWaiting = 0;
         QTimer look;
         look.setInterval(0);
-        QObject::connect(&look, &QTimer::timeout, [&] { mostWaiting = qMax(mostWaiting, MudSocket().BytesReceived()); });
+        QObject::connect(&look, &QTimer::timeout, [&] { mostWaiting = qMax(mostWaiting, Sessions::Current().Socket().BytesReceived()); });
         look.start();
         {
             FloodingMud mud(flood);

@@ -5,6 +5,7 @@
 
 #include "config/Contrast.h"
 #include "net/Incoming.h"
+#include "net/Session.h"
 #include "term/DisplayText.h"
 
 #include <QDesktopServices>
@@ -48,8 +49,8 @@ QStringList describe(const OutputModel &m)
 // Blocks from the server, through the receiving road and the program's sink into the view.
 void deliver(const QString &notated)
 {
-    Incoming::Receive(bytes(notated), 0);
-    Incoming::DispatchIncoming();
+    Incoming::Receive(Sessions::Current(), bytes(notated), 0);
+    Incoming::DispatchIncoming(Sessions::Current());
 }
 
 }
@@ -192,8 +193,8 @@ private slots:
                 block += "\x1b[38;2;" + QByteArray::number(c & 0xFF) + ';' + QByteArray::number((c >> 8) & 0xFF) + ';'
                     + QByteArray::number((c >> 16) & 0xFF) + 'm' + char('a' + j);
             }
-            Incoming::Receive(block + "\r\n", 0);
-            Incoming::DispatchIncoming();
+            Incoming::Receive(Sessions::Current(), block + "\r\n", 0);
+            Incoming::DispatchIncoming(Sessions::Current());
         }
         out.FlushView();
         QVERIFY(n > 65536 + 10000);

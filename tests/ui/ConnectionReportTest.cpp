@@ -1,4 +1,5 @@
 #include "../shell/MainFixture.h"
+#include "net/Session.h"
 #include "TestRunner.h"
 
 #include "config/ServerSettings.h"
@@ -63,7 +64,7 @@ class ConnectionReportTest : public QObject {
     }
 
 private slots:
-    void cleanup() { MudSocket().SetHandshakeTimeout(wskTCP::kHandshakeTimeoutMs); }
+    void cleanup() { Sessions::Current().Socket().SetHandshakeTimeout(wskTCP::kHandshakeTimeoutMs); }
 
     // A handshake the server has not answered yet: "Connecting to", not "Host Resolved".
     void waitingHandshakeIsConnecting()
@@ -113,7 +114,7 @@ private slots:
         const int index = f.addMud(QStringLiteral("Loop"), server.serverPort());
         frmMain &m = f.open();
         m.SelectMud(index);
-        MudSocket().SetHandshakeTimeout(500);
+        Sessions::Current().Socket().SetHandshakeTimeout(500);
         Globals::ConnectToMud();
         QTRY_VERIFY_WITH_TIMEOUT(sinceConnect().endsWith(QStringLiteral("Connection Closed")), 20000);
         QVERIFY2(sinceConnect().contains(reason + QStringLiteral("\n\nConnection Closed")), qPrintable(sinceConnect()));

@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "config/ServerSettings.h"
 #include "net/CertificateTrust.h"
+#include "net/Session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -173,7 +174,7 @@ private slots:
         QVERIFY2(text.contains(fingerprint) && text.contains(u"Trust this certificate for Loop?"), qPrintable(text));
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), fingerprint);
         QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 20000);
-        QVERIFY(MudSocket().Secure());
+        QVERIFY(Sessions::Current().Socket().Secure());
         QCOMPARE(mud.connections, 2);
     }
 

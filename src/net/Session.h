@@ -1,0 +1,55 @@
+#pragma once
+#include "net/Incoming.h"
+#include "net/StreamState.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMetaObject>
+
+#include <memory>
+
+class QTimer;
+class wskTCP;
+
+// One connection to a MUD and what the receiving road keeps of it from block to block: the socket,
+// the stream's state (telnet options, decompression, what waits for its end), where the dispatcher
+// hands what it finds, and the clock of what waits. The road's stages take it as a parameter; nothing
+// of it is process-wide, so that several can run side by side.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    wskTCP &Socket() { return *m_socket; }
+    const wskTCP &Socket() const { return *m_socket; }
+    StreamState &Stream() { return m_stream; }
+    const StreamState &Stream() const { return m_stream; }
+
+    // Where the dispatcher hands what it finds: the program's road, set by the program.
+    Incoming::Sink Sink;
+
+    // What waits for its end is released by one single-shot timer, made at first use (it needs the
+    // event loop): the sink it goes to (the program's, or the one of the dispatch that left it) and
+    // since when it waits.
+    std::unique_ptr<QTimer> WaitTimer;
+    QElapsedTimer WaitingSince;
+    bool WaitForProgram = true;
+    Incoming::Sink WaitSink;
+
+    // The socket's notifications, wired while a connection of the program's is in use.
+    QList<QMetaObject::Connection> SocketWiring;
+
+    // Back to a fresh connection's state: nothing received, nothing waiting.
+    void ResetStream();
+
+private:
+    std::unique_ptr<wskTCP> m_socket;
+    StreamState m_stream;
+};
+
+namespace Sessions {
+// The session of the game window: made at first use, alive until the process ends.
+Session &Current();
+}
