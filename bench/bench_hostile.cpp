@@ -75,7 +75,7 @@ void BM_Hostile(benchmark::State &state)
     state.SetLabel(std::string(kShapeNames[shape]) + (modern ? ", modern" : ", fixed table"));
 
     ResetApplicationState();
-    App().ModernServer = modern;
+    Sessions::Current().ModernServer = modern;
     App().MacroSets = {MacroSet{}};
     App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("dragon"), QStringLiteral("flee")}};
 

@@ -53,7 +53,7 @@ void BM_StalledServer(benchmark::State &state)
     const auto shape = Shape(state.range(0));
     state.SetLabel(kNames[shape]);
     ResetApplicationState();
-    App().ModernServer = shape == DoNaws || shape == NawsOnAndOff;
+    Sessions::Current().ModernServer = shape == DoNaws || shape == NawsOnAndOff;
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     const QMetaObject::Connection wiring =

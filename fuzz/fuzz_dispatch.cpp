@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::Reset();
     g_events.clear();
     g_colour = LGrey;
-    App().ModernServer = modern;
+    Sessions::Current().ModernServer = modern;
     StreamState &a = Sessions::Current().Stream();
     a.AtLineStart = flags & 1;
     State s;

@@ -21,7 +21,7 @@ struct Received {
 Received receive(const QByteArray &block, bool modern, unsigned seed, bool whole)
 {
     FuzzSupport::Reset();
-    App().ModernServer = modern;
+    Sessions::Current().ModernServer = modern;
     const StreamState &a = Sessions::Current().Stream();
     Received out;
     unsigned r = seed * 2654435761u + 3;

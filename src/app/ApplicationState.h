@@ -35,8 +35,6 @@ struct ApplicationState {
     QList<MacroSet> MacroSets;
     qint16 CurrentMacroSet = 0;
 
-    bool IsConnected = false;
-    ServerEchoFlag ServerEcho;
     bool CtrlDown = false;
     bool AltDown = false;
     bool ShiftDown = false;
@@ -63,10 +61,6 @@ struct ApplicationState {
     bool SecondCopy = false;
     bool SecondCopyTold = false;
 
-    quint8 ConnectedSeconds = 0;
-    quint8 ConnectedMinutes = 0;
-    quint8 ConnectedHours = 0;
-
     // The version number the maker's web server gave at the last update check.
     QString RemoteVersion = QStringLiteral("0");
 
@@ -77,10 +71,6 @@ struct ApplicationState {
 
     MacroSet &CurrentSet() { return MacroSets[CurrentMacroSet]; }
     MudEntry &CurrentMudEntry() { return MudList[CurrentMud]; }
-
-    // The connected MUD's "Modern Server" choice, taken when the connection starts: CR LF line ends,
-    // SGR parameters one by one, UTF-8 both ways.
-    bool ModernServer = false;
 };
 
 // The one instance, alive for the whole process.

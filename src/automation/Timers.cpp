@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/ConnectionEvents.h"
 #include "net/SendCommand.h"
+#include "net/Session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@ void RestartTimers()
 {
     StopTimers();
     ApplicationState &s = App();
-    if (!s.IsConnected || s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+    if (!Sessions::Current().IsConnected || s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
         return;
     const QList<TimerEntry> &timers = s.MacroSets[s.CurrentMacroSet].Timers;
     s_running.resize(size_t(timers.size()));
@@ -46,7 +47,7 @@ void RestartTimers()
         const int index = int(i);
         QObject::connect(r.timer.get(), &QTimer::timeout, r.timer.get(), [index] {
             ApplicationState &a = App();
-            if (!a.IsConnected || a.CurrentMacroSet < 0 || a.CurrentMacroSet >= a.MacroSets.size())
+            if (!Sessions::Current().IsConnected || a.CurrentMacroSet < 0 || a.CurrentMacroSet >= a.MacroSets.size())
                 return;
             const MacroSet &set = a.MacroSets[a.CurrentMacroSet];
             if (index >= set.Timers.size() || size_t(index) >= s_running.size())

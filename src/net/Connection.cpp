@@ -39,14 +39,6 @@ void showConnectionState()
     emit ConnectionEvents::Instance().StateChanged();
 }
 
-QTimer *makeTimer(int interval, void (*tick)())
-{
-    auto *t = new QTimer;  // lives until the process ends
-    t->setInterval(interval);
-    QObject::connect(t, &QTimer::timeout, t, tick);
-    return t;
-}
-
 // The socket's notifications reach the connection while a connection of the program's is in use.
 void wireSocket(Session &s)
 {
@@ -123,17 +115,8 @@ void unwireSocket(Session &s)
     s.SocketWiring.clear();
 }
 
-void stopTimers()
-{
-    Connection::tmrConnect().stop();
-    Connection::tmrLog().stop();
-}
-
 const bool kResetWithTheApplication = [] {
-    OnResetApplicationState([] {
-        unwireSocket(Sessions::Current());
-        stopTimers();
-    });
+    OnResetApplicationState([] { unwireSocket(Sessions::Current()); });
     return true;
 }();
 
@@ -179,16 +162,20 @@ namespace Connection {
 void finishClose(Session &s);
 void streamFailed(Session &s);
 
-QTimer &tmrConnect()
+QTimer &tmrConnect(Session &s)
 {
-    static QTimer *timer = makeTimer(100, tmrConnect_Timer);
-    return *timer;
+    QTimer &t = s.ConnectTimer();
+    if (!std::exchange(s.ConnectTimerWired, true))
+        QObject::connect(&t, &QTimer::timeout, &t, [&s] { tmrConnect_Timer(s); });
+    return t;
 }
 
-QTimer &tmrLog()
+QTimer &tmrLog(Session &s)
 {
-    static QTimer *timer = makeTimer(1000, tmrLog_Timer);
-    return *timer;
+    QTimer &t = s.ClockTimer();
+    if (!std::exchange(s.ClockTimerWired, true))
+        QObject::connect(&t, &QTimer::timeout, &t, [&s] { tmrLog_Timer(s); });
+    return t;
 }
 
 void SendIdentification(Session &s)
@@ -216,7 +203,7 @@ QString StatusTextFor(int state, const QString &name)
 bool InUse(const Session &s)
 {
     const int state = s.Socket().State();
-    return App().IsConnected || (state >= 3 && state <= 7);
+    return s.IsConnected || (state >= 3 && state <= 7);
 }
 
 QString ConnectedTimeText(int hours, int minutes, int seconds)
@@ -229,15 +216,15 @@ QString ConnectedTimeText(int hours, int minutes, int seconds)
 
 void wskTCP_Connect(Session &session)
 {
-    ApplicationState &s = App();
-    tmrConnect().stop();
+    Session &s = session;
+    tmrConnect(s).stop();
     s.IsConnected = true;
     setPanel(1, QStringLiteral("Connected to: ") + currentMudName()
                     + (session.Socket().Secure() ? QStringLiteral(" (secure)") : QString()));
     s.ConnectedSeconds = 0;
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
-    tmrLog().start();
+    tmrLog(s).start();
     emit ConnectionEvents::Instance().Connected(currentMudName());
 }
 
@@ -249,7 +236,7 @@ void wskTCP_DataArrival(Session &s)
 
 void wskTCP_Close(Session &s)
 {
-    tmrConnect().stop();
+    tmrConnect(s).stop();
     // What the peer sent last may still wait on the socket.
     if (s.Socket().BytesReceived() > 0 && !Incoming::HandleDataArrival(s)) {
         streamFailed(s);
@@ -272,11 +259,11 @@ void finishClose(Session &s)
     // everything received comes before "Connection Closed".
     writeClosed(s, QStringLiteral("\r\n\r\nConnection Closed"));
     afterDispatch(s, [&s] {
-        App().IsConnected = false;
-        App().ServerEcho = false;
+        s.IsConnected = false;
+        s.ServerEcho = false;
         showConnectionState();
         setPanel(1, QString());
-        tmrLog().stop();
+        tmrLog(s).stop();
         s.Socket().Close();
         unwireSocket(s);
     });
@@ -285,28 +272,27 @@ void finishClose(Session &s)
 void wskTCP_Error(Session &s, int number, const QString &description)
 {
     const QString reason = QStringLiteral("Error: ") + QString::number(number) + u' ' + description;
-    const bool wasConnected = App().IsConnected;
+    const bool wasConnected = s.IsConnected;
     setPanel(1, reason);
     if (!wasConnected)
         setPanel(2, QString());  // no time was counted for this connection
     s.Socket().Close();
-    App().IsConnected = false;
-    App().ServerEcho = false;
-    tmrConnect().stop();
+    s.IsConnected = false;
+    s.ServerEcho = false;
+    tmrConnect(s).stop();
     showConnectionState();
     writeClosed(s, QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\nConnection Closed"));
-    tmrLog().stop();
+    tmrLog(s).stop();
     unwireSocket(s);
 }
 
-void tmrConnect_Timer()
+void tmrConnect_Timer(Session &)
 {
     setPanel(1, Globals::StatusText());
 }
 
-void tmrLog_Timer()
+void tmrLog_Timer(Session &s)
 {
-    ApplicationState &s = App();
     if (++s.ConnectedSeconds == 60) {
         s.ConnectedSeconds = 0;
         if (++s.ConnectedMinutes == 60) {
@@ -351,7 +337,7 @@ static void connectNow(Session &session)
     Incoming::FlushWaiting(session);
     s.LineBuffer.clear();
     // The decoding and sending follow the MUD's choice for the whole connection.
-    s.ModernServer = ModernServer::IsModern(mud.Name);
+    session.ModernServer = ModernServer::IsModern(mud.Name);
     session.Stream().ModernColour = {};
     session.Stream().Utf8Carry.clear();
     const bool secure = SecureServer::IsSecure(mud.Name);
@@ -364,7 +350,7 @@ static void connectNow(Session &session)
     session.Socket().SetStoredFingerprint(SecureServer::TrustedFingerprint(mud.Name));
     session.Socket().Connect(mud.Address, mud.Port, secure);
     showConnectionState();
-    Connection::tmrConnect().start();
+    Connection::tmrConnect(session).start();
     emit events.Line(QStringLiteral("\r\nAttempting connection to: ") + mud.Name + QStringLiteral("\r\n"));
     setPanel(1, QStringLiteral("Attempting connection to ") + mud.Name);
     emit events.InputWanted();
@@ -372,15 +358,14 @@ static void connectNow(Session &session)
 
 void DisconnectFromMud()
 {
-    ApplicationState &s = App();
     Session &session = Sessions::Current();
     session.Socket().Close();
-    s.IsConnected = false;
-    s.ServerEcho = false;
+    session.IsConnected = false;
+    session.ServerEcho = false;
     writeClosed(session, QStringLiteral("\r\nConnection Closed\r\n"));
     showConnectionState();
     setPanel(1, QString());
-    Connection::tmrLog().stop();
+    Connection::tmrLog(session).stop();
     unwireSocket(session);
 }
 

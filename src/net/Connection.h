@@ -24,8 +24,8 @@ bool InUse(const Session &session);
 QString ConnectedTimeText(int hours, int minutes, int seconds);
 
 // The connection's status poll (100 ms) and its connected-time clock (1 s).
-QTimer &tmrConnect();
-QTimer &tmrLog();
+QTimer &tmrConnect(Session &session);
+QTimer &tmrLog(Session &session);
 // The answer to a server that asks who we are.
 void SendIdentification(Session &session);
 
@@ -34,6 +34,6 @@ void wskTCP_Connect(Session &session);
 void wskTCP_Close(Session &session);
 void wskTCP_Error(Session &session, int number, const QString &description);
 void wskTCP_DataArrival(Session &session);
-void tmrConnect_Timer();
-void tmrLog_Timer();
+void tmrConnect_Timer(Session &session);
+void tmrLog_Timer(Session &session);
 }

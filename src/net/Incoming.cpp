@@ -238,7 +238,7 @@ QByteArray Receive(Session &session, QByteArrayView block, quint32 connection, Q
     QByteArray replies;
     QList<qsizetype> spare;
     QList<qsizetype> &optional = droppable ? *droppable : spare;
-    if (!App().ModernServer) {
+    if (!session.ModernServer) {
         TelnetReceiver::Receive(a.TelnetState, block, a.IncomingText, replies, optional);
     } else {
         // Inflated before telnet reads it; what came before a fault still counts.
@@ -281,7 +281,7 @@ QByteArray Receive(Session &session, QByteArrayView block, quint32 connection, Q
         if (r.text.capacity() > kKeep)
             r.text = QString();
     }
-    App().ServerEcho = a.TelnetState.ServerEchoes();
+    session.ServerEcho = a.TelnetState.ServerEchoes();
     return replies;
 }
 
@@ -308,7 +308,7 @@ void SetWindowSize(Session &session, int columns, int rows)
     wskTCP &socket = session.Socket();
     a.TelnetOptions.columns = columns;
     a.TelnetOptions.rows = rows;
-    if (columns <= 0 || rows <= 0 || !App().ModernServer || !a.TelnetState.NawsAgreed()
+    if (columns <= 0 || rows <= 0 || !session.ModernServer || !a.TelnetState.NawsAgreed()
         || a.TelnetConnection != socket.ConnectionNumber() || socket.State() != 7)
         return;
     if (columns == a.SentColumns && rows == a.SentRows)
@@ -341,7 +341,7 @@ bool HandleDataArrival(Session &session)
     StreamState &a = session.Stream();
     wskTCP &socket = session.Socket();
     // What the decompressor holds back is taken before more is read from the socket.
-    auto inflating = [&a] { return App().ModernServer && a.Decompress && a.Decompress->Pending(); };
+    auto inflating = [&session, &a] { return session.ModernServer && a.Decompress && a.Decompress->Pending(); };
     // The socket does not notify again while its own notification runs, and the dispatch lets events
     // run: whatever it read meanwhile is taken on here, or it would wait for the server's next packet.
     do {
@@ -549,7 +549,7 @@ void scan(Session &s, const Out &sink)
     DispatchGuard guard(a);
     if (a.IncomingRead > a.IncomingText.size())
         a.IncomingRead = 0;
-    const bool modern = App().ModernServer;
+    const bool modern = s.ModernServer;
 
     Pending pending;  // text for the sink, and line ends not passed on yet
     int steps = 0;

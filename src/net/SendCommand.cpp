@@ -19,7 +19,7 @@ void sendBytes(const QByteArray &bytes)
 // The end of one command: CR, or CR LF for a server that wants standard line ends.
 void sendLineEnd()
 {
-    if (App().ModernServer)
+    if (Sessions::Current().ModernServer)
         sendBytes(QByteArrayLiteral("\r\n"));
     else
         SendChar(CR);
@@ -35,7 +35,7 @@ namespace {
 void sendLine(const QString &command, bool split)
 {
     const QString separator = split ? App().EscChar : QString();
-    const bool modern = App().ModernServer;
+    const bool modern = Sessions::Current().ModernServer;
     const QStringView line(command);
     for (qsizetype i = 0; i < line.size();) {
         // A character outside the basic plane is one character of two code units.

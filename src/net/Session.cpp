@@ -1,6 +1,5 @@
 #include "net/Session.h"
 
-#include "app/ApplicationState.h"
 #include "net/wskTCP.h"
 
 #include <QTimer>
@@ -9,7 +8,28 @@ Session::Session() : m_socket(std::make_unique<wskTCP>()) {}
 
 Session::~Session() = default;
 
-void Session::ResetStream()
+namespace {
+QTimer &made(std::unique_ptr<QTimer> &timer, int interval)
+{
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        timer->setInterval(interval);
+    }
+    return *timer;
+}
+}
+
+QTimer &Session::ConnectTimer()
+{
+    return made(m_connectTimer, 100);
+}
+
+QTimer &Session::ClockTimer()
+{
+    return made(m_clockTimer, 1000);
+}
+
+void Session::Reset()
 {
     m_stream = StreamState{};
     if (WaitTimer)
@@ -17,6 +37,14 @@ void Session::ResetStream()
     WaitingSince.invalidate();
     WaitForProgram = true;
     WaitSink = {};
+    IsConnected = false;
+    ServerEcho = false;
+    ModernServer = false;
+    ConnectedSeconds = ConnectedMinutes = ConnectedHours = 0;
+    if (m_connectTimer)
+        m_connectTimer->stop();
+    if (m_clockTimer)
+        m_clockTimer->stop();
 }
 
 namespace Sessions {
@@ -25,7 +53,7 @@ Session &Current()
 {
     static Session *session = [] {
         auto *s = new Session;  // lives until the process ends, as the widgets that hold its socket may
-        OnResetApplicationState([] { Current().ResetStream(); });
+        OnResetApplicationState([] { Current().Reset(); });
         return s;
     }();
     return *session;

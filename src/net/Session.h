@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ApplicationState.h"
 #include "net/Incoming.h"
 #include "net/StreamState.h"
 
@@ -41,12 +42,27 @@ public:
     // The socket's notifications, wired while a connection of the program's is in use.
     QList<QMetaObject::Connection> SocketWiring;
 
-    // Back to a fresh connection's state: nothing received, nothing waiting.
-    void ResetStream();
+    bool IsConnected = false;
+    ServerEchoFlag ServerEcho;
+    // The MUD's "Modern Server" choice, taken when the connection starts: CR LF line ends, SGR
+    // parameters one by one, UTF-8 both ways.
+    bool ModernServer = false;
+    quint8 ConnectedSeconds = 0;
+    quint8 ConnectedMinutes = 0;
+    quint8 ConnectedHours = 0;
+
+    // The status poll (100 ms) and the connected-time clock (1 s), made at first use.
+    QTimer &ConnectTimer();
+    QTimer &ClockTimer();
+    bool ConnectTimerWired = false, ClockTimerWired = false;  // their ticks reach the connection
+
+    // Back to a fresh session: nothing received, nothing waiting, not connected.
+    void Reset();
 
 private:
     std::unique_ptr<wskTCP> m_socket;
     StreamState m_stream;
+    std::unique_ptr<QTimer> m_connectTimer, m_clockTimer;
 };
 
 namespace Sessions {

@@ -451,7 +451,7 @@ void frmMain::Form_Load()
     fillMudSelector();
 
     s.ToolbarEnabled = true;
-    s.IsConnected = false;
+    Sessions::Current().IsConnected = false;
     s.RedrawEnabled = true;
     s.ScrolledBack = false;
     s.SwallowKeyPress = false;
@@ -792,7 +792,7 @@ void frmMain::switchReadingFocus()
 void frmMain::readPanels()
 {
     // Said as it is now: no connection, or the time the last one lasted, is not a time connected.
-    const bool connected = App().IsConnected;
+    const bool connected = Sessions::Current().IsConnected;
     const QString status = PanelText(1).isEmpty() ? QStringLiteral("not connected") : PanelText(1);
     const QString time = connectedTime(PanelText(2));
     QStringList lines{QLatin1String(kPanelTitles[0]) + QStringLiteral(": ") + status};

@@ -7,6 +7,7 @@
 #include "term/Speech.h"
 #include "term/frmInput.h"
 #include "term/frmOutput.h"
+#include "net/Session.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -379,7 +380,7 @@ void Show(const QString &text)
 void LineBreakAfterSend()
 {
     const frmOutput *out = frmOutput::Existing();
-    if (App().ModernServer && out && out->AtLineStart())
+    if (Sessions::Current().ModernServer && out && out->AtLineStart())
         return;
     Show(QStringLiteral("\r\n"));
 }

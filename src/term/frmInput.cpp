@@ -13,6 +13,7 @@
 #include "term/GameText.h"
 #include "term/VirtualKey.h"
 #include "term/Zoom.h"
+#include "net/Session.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -276,7 +277,7 @@ bool frmInput::cboInput_KeyDown(int keyCode)
         return true;
 
     if (keyCode == 13) {
-        if (App().IsConnected) {
+        if (Sessions::Current().IsConnected) {
             sendLine();
         } else {
             Globals::ShowMessage(QStringLiteral("You need to connect to a mud first"));
@@ -290,7 +291,7 @@ bool frmInput::cboInput_KeyDown(int keyCode)
 
 void frmInput::sendLine()
 {
-    if (App().ServerEcho) {
+    if (Sessions::Current().ServerEcho) {
         sendPassword();
         return;
     }
@@ -332,7 +333,7 @@ void frmInput::sendPassword()
 
 void frmInput::ShowEchoMode()
 {
-    const QLineEdit::EchoMode mode = App().ServerEcho ? QLineEdit::Password : QLineEdit::Normal;
+    const QLineEdit::EchoMode mode = Sessions::Current().ServerEcho ? QLineEdit::Password : QLineEdit::Normal;
     if (QLineEdit *e = cboInput->lineEdit(); e && e->echoMode() != mode)
         e->setEchoMode(mode);
 }

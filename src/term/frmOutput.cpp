@@ -223,12 +223,13 @@ void frmOutput::Form_Unload()
     OutPutScroll::HookScrollPane(rtfScroll, false);
     // The socket goes with its window: a connection ends as the user's Disconnect ends it, so the
     // panels, the menu and the toolbar say so.
-    Connection::tmrConnect().stop();
-    Connection::tmrLog().stop();
-    if (Connection::InUse(Sessions::Current()))
+    Session &session = Sessions::Current();
+    Connection::tmrConnect(session).stop();
+    Connection::tmrLog(session).stop();
+    if (Connection::InUse(session))
         Globals::DisconnectFromMud();
     else
-        Sessions::Current().Socket().Close();
+        session.Socket().Close();
 }
 
 bool frmOutput::CopySelection()

@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/MacroSet.h"
 #include "config/Convert.h"
@@ -224,7 +225,7 @@ private slots:
 
         mud.send("Goodbye.\r\n");
         mud.client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(m_seen).contains(QStringLiteral("Connection Closed")), 10000);
         QCOMPARE(throughMarker(), (QStringList{QStringLiteral("Goodbye."), QStringLiteral("Connection Closed")}));
         QCOMPARE(frmInput::Instance().Text(), QStringLiteral("lo"));
@@ -537,13 +538,13 @@ private slots:
         Announcer::SetEnabled(false);
         m.SetPanelText(1, status);
         m.SetPanelText(2, time);
-        App().IsConnected = connected;
+        Sessions::Current().IsConnected = connected;
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         const qsizetype before = m_notes.size();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY_WITH_TIMEOUT(m_notes.size() >= before + said.size(), 10000);
-        App().IsConnected = false;
+        Sessions::Current().IsConnected = false;
         QCOMPARE(m_notes.mid(before), said);
         QVERIFY(inputHasFocus());
         QCOMPARE(frmInput::Instance().Text(), QString());

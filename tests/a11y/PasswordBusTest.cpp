@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "term/Announcer.h"
 
@@ -117,7 +118,7 @@ private slots:
         in.FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         mud.send("Password: \xff\xfb\x01");
-        QTRY_VERIFY_WITH_TIMEOUT(App().ServerEcho, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().ServerEcho, 10000);
         QVERIFY(throughMarker());
         const qsizetype from = m_events.size();
 

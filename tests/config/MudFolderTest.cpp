@@ -2,6 +2,7 @@
 #include "Fixtures.h"
 #include "HttpServer.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/ApplicationState.h"
 #include "config/FileHandler.h"
@@ -86,7 +87,7 @@ private slots:
         frmMain &m = f.open();
         m.SelectMud(1);
         Globals::ConnectToMud();
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 10000);
         QVERIFY(mud.waitClient());
         QVERIFY(!SessionLogging::Current());
         mud.send(QStringLiteral("Bells ring.\r\n!!SOUND(boom.wav U=http://%1/boom.wav)\r\nAfter the bells.\r\n")
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(f.app.messages.size(), 2);
         QCOMPARE(f.app.messages[1], QStringLiteral("This MUD keeps no logs: its name cannot be a folder name."));
         m.mnuDisconnect->trigger();
-        QTRY_VERIFY(!App().IsConnected);
+        QTRY_VERIFY(!Sessions::Current().IsConnected);
 
         QVERIFY(http.requests.isEmpty());
         QVERIFY(!QFileInfo::exists(f.app.path(spot + QStringLiteral("/sounds"))));

@@ -171,7 +171,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, sent);
         App().EscChar = separator;
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         Globals::SendCommand(line);
         expectReceived(bytes(sent));
         expectNothingMoreSent();
@@ -221,7 +221,7 @@ private slots:
         QFETCH(QString, second);
         QFETCH(int, silenceMs);
         QFETCH(int, colour);
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         QStringList runs;
         road.onText = [&](int c, QStringView t) {
             if (!t.isEmpty())

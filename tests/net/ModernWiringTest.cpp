@@ -96,7 +96,7 @@ class ModernWiringTest : public QObject {
             Globals::DisconnectFromMud();
         App().MudList.last().Port = mud.port();
         Globals::ConnectToMud();
-        return QTest::qWaitFor([] { return App().IsConnected; }, 10000) && mud.waitClient();
+        return QTest::qWaitFor([] { return Sessions::Current().IsConnected; }, 10000) && mud.waitClient();
     }
 
     // The view's text from this connection's first line on.
@@ -180,7 +180,7 @@ private slots:
         mud.send(kStart + z + "Plain again.\r\n");
         const QString last = QStringLiteral("line %1\nPlain again.\n").arg(lines - 1);
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(last), 60000);
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
     }
 
     // A corrupt compressed stream ends the connection with the reason; nothing of it is shown, and the
@@ -195,7 +195,7 @@ private slots:
         bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x5A);
         bad[2] = char(0xFF);
         mud.send("Before.\r\n" + kStart + bad + "Never shown.\r\n");
-        QTRY_VERIFY(!App().IsConnected);
+        QTRY_VERIFY(!Sessions::Current().IsConnected);
         QTRY_VERIFY(sinceConnect().endsWith(QStringLiteral("Connection Closed")));
         const QString v = sinceConnect();
         QVERIFY2(v.startsWith(QStringLiteral("Attempting connection to: Loop\nBefore.\n\nError: 0 The compressed stream is corrupt")),
@@ -237,7 +237,7 @@ private slots:
                                  20000);
         if (serverCloses) {
             first.client->disconnectFromHost();
-            QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 10000);
         }
         LoopbackMud next;
         QVERIFY(reconnect(f, next));
@@ -245,7 +245,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(sinceConnect().endsWith(QStringLiteral("Plain text after.\n")),
                                   qPrintable(sinceConnect().right(200)), 20000);
         QCOMPARE(sinceConnect(), QStringLiteral("Attempting connection to: Loop\nPlain text after.\n"));
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
     }
 
     // A prompt marked by EOR or GA ends a line for the triggers without a line break on screen; without
@@ -421,12 +421,12 @@ private slots:
                  qPrintable(failed));
         if (!yes) {
             QTest::qWait(200);
-            QVERIFY(!App().IsConnected);
+            QVERIFY(!Sessions::Current().IsConnected);
             QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), QString());
             return;
         }
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), fingerprint);
-        QTRY_VERIFY2_WITH_TIMEOUT(App().IsConnected, qPrintable(MainFixture::viewText()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(Sessions::Current().IsConnected, qPrintable(MainFixture::viewText()), 10000);
         QVERIFY(Sessions::Current().Socket().Secure());
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop (secure)"));
         QTRY_VERIFY(sinceConnect().endsWith(QStringLiteral("Welcome, traveller.\n")));
@@ -434,7 +434,7 @@ private slots:
         // Later connections take exactly that certificate without asking.
         Globals::DisconnectFromMud();
         Globals::ConnectToMud();
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 10000);
         QTRY_VERIFY(sinceConnect().endsWith(QStringLiteral("Welcome, traveller.\n")));
         QCOMPARE(m_questions.size(), 1);
 
@@ -452,7 +452,7 @@ private slots:
                      && m_questions[1].contains(QStringLiteral("in place of the old one?")),
                  qPrintable(m_questions[1]));
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), newFingerprint);
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 10000);
         QVERIFY(Sessions::Current().Socket().Secure());
     }
 
@@ -483,7 +483,7 @@ private slots:
         frmMain &m = f.open();
         m.SelectMud(int(App().MudList.size() - 1));
         Globals::ConnectToMud();
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 20000);
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Demo (secure)"));
         const QSize size = WindowSize::InCharacters(*frmOutput::Instance().rtfOutPut);
@@ -509,7 +509,7 @@ private slots:
         mud.send("This is no TLS at all, just a plain greeting.\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(sinceConnect().endsWith(QStringLiteral("Connection Closed")), 10000);
         QVERIFY2(sinceConnect().contains(QStringLiteral("\nError: ")), qPrintable(sinceConnect()));
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
     }
 };
 TW_REGISTER_TEST(ModernWiringTest)

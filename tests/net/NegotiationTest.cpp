@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/Globals.h"
 #include "config/ServerSettings.h"
@@ -122,14 +123,14 @@ private slots:
         frmMain &m = f.open();
         m.SelectMud(index);
         Globals::ConnectToMud();
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 10000);
         QComboBox *box = frmInput::Instance().cboInput;
 
         // The second question comes only after the client has answered WONT ECHO with DONT ECHO.
         const QStringList questions{QStringLiteral("Password: "), QStringLiteral("Retype password: ")};
         for (qsizetype i = 0; i < questions.size(); ++i) {
             QTRY_VERIFY2_WITH_TIMEOUT(MainFixture::viewText().endsWith(questions[i]), qPrintable(MainFixture::viewText()), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(App().ServerEcho, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().ServerEcho, 10000);
             QWidget *typing = focus();
             QVERIFY(typing);
             QTest::keyClicks(typing, QStringLiteral("Zebra9xyz"));
@@ -139,7 +140,7 @@ private slots:
         }
         QTRY_VERIFY2_WITH_TIMEOUT(MainFixture::viewText().contains(QStringLiteral("Passwords are the same. Welcome.")),
                                   qPrintable(MainFixture::viewText()), 10000);
-        QVERIFY(!App().ServerEcho);
+        QVERIFY(!Sessions::Current().ServerEcho);
         said += server.readAllStandardOutput();
         QCOMPARE(said.count("line: Zebra9xyz\n"), 2);
         QVERIFY2(!said.contains("negotiation failed"), said.constData());

@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "automation/Timers.h"
 #include "automation/Triggers.h"
@@ -217,7 +218,7 @@ private slots:
         QVERIFY(!got.contains("muted"));
         QVERIFY(got.startsWith("tick\ronce\r") || got.startsWith("once\rtick\r"));
         frmMain::Instance().mnuDisconnect->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 20000);
         QCOMPARE(Macros::TimerSecondsLeft(0), -1);
     }
 };

@@ -86,7 +86,7 @@ private slots:
         QFETCH(bool, modern);
         QFETCH(QStringList, blocks);
         QFETCH(QStringList, expected);
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         for (const QString &b : blocks)
             deliver(bytes(b));
         QCOMPARE(events, expected);
@@ -108,7 +108,7 @@ private slots:
         QFETCH(bool, modern);
         QFETCH(QString, block);
         QFETCH(QStringList, expected);
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         deliver(bytes(block));
         QVERIFY(events.size() < expected.size());
         QTRY_COMPARE_WITH_TIMEOUT(events, expected, 3000);
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QStringList, blocks);
         QFETCH(QStringList, expected);
         QFETCH(bool, waits);
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         for (const QString &b : blocks)
             deliver(bytes(b));
         QCOMPARE(events, expected);
@@ -151,7 +151,7 @@ private slots:
     // New data restarts the wait: a sequence finished by a later block within the wait is decoded.
     void newDataRestartsTheWait()
     {
-        App().ModernServer = true;
+        Sessions::Current().ModernServer = true;
         deliver(bytes("<ESC>["));
         for (int i = 0; i < 4; ++i) {
             QTest::qWait(Incoming::kWaitMs / 2);  // time passing is what is tested here
@@ -173,7 +173,7 @@ private slots:
     {
         QFETCH(bool, modern);
         QFETCH(QByteArray, opening);
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         deliver(opening);
         const QByteArray filler(100, 'x');
         for (int i = 0; i < 50; ++i)

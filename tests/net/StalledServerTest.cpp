@@ -95,7 +95,7 @@ private slots:
         // The client may still be reading what was sent: what waits is looked at until it is done.
         QTRY_VERIFY_WITH_TIMEOUT((flood.sample(), MainFixture::viewText().endsWith(QStringLiteral("The end.\n"))), 60000);
         QVERIFY2(flood.mostWaiting <= wskTCP::kSendLimit, qPrintable(QString::number(flood.mostWaiting)));
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
 
         // A typed command is queued whatever waits, after the answers that were kept.
         const qint64 before = Sessions::Current().Socket().BytesToWrite();
@@ -104,7 +104,7 @@ private slots:
         const QByteArray typed = modern ? "say hello\r\n" : "say hello\r";
         QCOMPARE(Sessions::Current().Socket().BytesToWrite(), before + typed.size());
 
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
     }
 
     // Never reading again: the connection ends with the reason, once the answers that must go pass
@@ -131,7 +131,7 @@ private slots:
         Sessions::Current().Socket().SetStallLimit(stallMs);
         stopReading(mud);
         Flood flood(mud, unit);
-        QVERIFY2(flood.until([] { return !App().IsConnected; }, 64 << 20), qPrintable(QString::number(flood.sent)));
+        QVERIFY2(flood.until([] { return !Sessions::Current().IsConnected; }, 64 << 20), qPrintable(QString::number(flood.sent)));
         QVERIFY2(flood.mostWaiting <= wskTCP::kSendMax, qPrintable(QString::number(flood.mostWaiting)));
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("Connection Closed")), 30000);
         const QString v = MainFixture::viewText();

@@ -79,7 +79,7 @@ private slots:
             App().MudList.last().Port = quint16(next.port());
             Globals::ConnectToMud();
         });
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         const QString v = MainFixture::viewText();
         const qsizetype closed = v.lastIndexOf(QStringLiteral("Connection Closed"));
         const qsizetype attempt = v.lastIndexOf(QStringLiteral("Attempting connection to: Loop"));
@@ -117,7 +117,7 @@ private slots:
         QObject::disconnect(&Sessions::Current().Socket(), &wskTCP::DataArrival, &frmOutput::Instance(), nullptr);
         mud.send("last words");
         mud.client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 10000);
         QVERIFY2(MainFixture::viewText().endsWith(QStringLiteral("last words\n\nConnection Closed")),
                  qPrintable(MainFixture::viewText().right(60).replace(u'\n', u'|')));
     }
@@ -141,14 +141,14 @@ private slots:
         QVERIFY(f.connectTo(mud));
         mud.send(tail);
         mud.client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 10000);
         QVERIFY2(MainFixture::viewText().endsWith(shown + QStringLiteral("\n\nConnection Closed")),
                  qPrintable(MainFixture::viewText().right(60).replace(u'\n', u'|')));
         // The next connection starts clean.
         LoopbackMud next;
         App().MudList.last().Port = qint16(next.port());
         Globals::ConnectToMud();
-        QVERIFY(QTest::qWaitFor([] { return App().IsConnected; }, 10000) && next.waitClient());
+        QVERIFY(QTest::qWaitFor([] { return Sessions::Current().IsConnected; }, 10000) && next.waitClient());
         next.send("Welcome\r\n");
         QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("Connection Closed\nAttempting connection to: Loop\nWelcome\n")));
     }
@@ -163,7 +163,7 @@ private slots:
         App().EscChar = QStringLiteral(";");
         App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("hungry"), QStringLiteral("eat bread")}};
         QVERIFY(f.connectTo(mud));
-        QVERIFY(App().ModernServer);
+        QVERIFY(Sessions::Current().ModernServer);
         enter(QStringView(u"look;say caf\u00e9").toString());
         QByteArray got;
         QVERIFY2(receives(mud, got, "say caf\xc3\xa9\r\n"), got.constData());
@@ -184,7 +184,7 @@ private slots:
         ModernServer::SetModern(QStringLiteral("Other"), true);  // another MUD's choice does not apply
         App().EscChar = QStringLiteral(";");
         QVERIFY(f.connectTo(mud));
-        QVERIFY(!App().ModernServer);
+        QVERIFY(!Sessions::Current().ModernServer);
         enter(QStringView(u"look;say caf\u00e9").toString());
         QByteArray got;
         QVERIFY2(receives(mud, got, "say caf\xe9\r"), got.constData());

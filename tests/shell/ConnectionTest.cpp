@@ -86,10 +86,10 @@ private slots:
         QFETCH(QString, after);
         MainFixture f;
         frmMain &main = f.load();
-        App().ConnectedHours = quint8(h);
-        App().ConnectedMinutes = quint8(m);
-        App().ConnectedSeconds = quint8(s);
-        Connection::tmrLog_Timer();
+        Sessions::Current().ConnectedHours = quint8(h);
+        Sessions::Current().ConnectedMinutes = quint8(m);
+        Sessions::Current().ConnectedSeconds = quint8(s);
+        Connection::tmrLog_Timer(Sessions::Current());
         QCOMPARE(main.PanelText(2), after);
     }
 
@@ -101,11 +101,11 @@ private slots:
         frmMain &m = f.open();
         m.SelectMud(index);
         Globals::ConnectToMud();
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         for (int i = 0; i < 59; ++i)
-            Connection::tmrLog_Timer();
+            Connection::tmrLog_Timer(Sessions::Current());
         QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:00:59"));
-        Connection::tmrLog_Timer();
+        Connection::tmrLog_Timer(Sessions::Current());
         QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:01:00"));
     }
 
@@ -133,17 +133,17 @@ private slots:
         QVERIFY(QDir(f.app.path(QStringLiteral("Loop/sounds"))).exists());
         QCOMPARE(MainFixture::viewText(), QStringLiteral("\nAttempting connection to: Loop\n"));
         QCOMPARE(m.PanelText(1), QStringLiteral("Attempting connection to Loop"));
-        QVERIFY(Connection::tmrConnect().isActive());
-        QCOMPARE(Connection::tmrConnect().interval(), 100);
+        QVERIFY(Connection::tmrConnect(Sessions::Current()).isActive());
+        QCOMPARE(Connection::tmrConnect(Sessions::Current()).interval(), 100);
 
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop"));
-        QVERIFY(!Connection::tmrConnect().isActive());
-        QVERIFY(Connection::tmrLog().isActive());
-        QCOMPARE(Connection::tmrLog().interval(), 1000);
-        QCOMPARE(App().ConnectedSeconds, quint8(0));
+        QVERIFY(!Connection::tmrConnect(Sessions::Current()).isActive());
+        QVERIFY(Connection::tmrLog(Sessions::Current()).isActive());
+        QCOMPARE(Connection::tmrLog(Sessions::Current()).interval(), 1000);
+        QCOMPARE(Sessions::Current().ConnectedSeconds, quint8(0));
         // The status poll follows the socket.
-        Connection::tmrConnect_Timer();
+        Connection::tmrConnect_Timer(Sessions::Current());
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to Loop"));
 
         QVERIFY(mud.waitClient());
@@ -152,11 +152,11 @@ private slots:
         // The last words before the close reach the view before "Connection Closed".
         mud.send("Goodbye.");
         mud.client->disconnectFromHost();
-        QTRY_VERIFY(!App().IsConnected);
+        QTRY_VERIFY(!Sessions::Current().IsConnected);
         QCOMPARE(MainFixture::viewText(),
                  QStringLiteral("\nAttempting connection to: Loop\nWelcome!\nGoodbye.\n\nConnection Closed"));
         QCOMPARE(m.PanelText(1), QString());
-        QVERIFY(!Connection::tmrLog().isActive());
+        QVERIFY(!Connection::tmrLog(Sessions::Current()).isActive());
         QCOMPARE(Sessions::Current().Socket().State(), 0);
         checkControls(m, true, true);
         checkControls(m, toolbar, true);
@@ -174,7 +174,7 @@ private slots:
         burst += "last words";
         mud.send(burst);
         mud.client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 20000);
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("last words\n\nConnection Closed")));
         QCOMPARE(Sessions::Current().Socket().State(), 0);
     }
@@ -202,7 +202,7 @@ private slots:
         mud.send(burst);
         QTRY_VERIFY_WITH_TIMEOUT(pressed && !Sessions::Current().Stream().Dispatching && Sessions::Current().Stream().IncomingText.isEmpty(), 20000);
         QTest::qWait(20);
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         const QString text = MainFixture::viewText();
         QVERIFY2(text.endsWith(QStringLiteral("\nConnection Closed\n")), qPrintable(text.right(80)));
         QCOMPARE(text.count(QStringLiteral("Connection Closed")), 1);
@@ -222,13 +222,13 @@ private slots:
         frmOutput::Instance().SubWindow()->close();
         QTRY_VERIFY(!frmOutput::Existing());
         QCOMPARE(Sessions::Current().Socket().State(), 0);
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QCOMPARE(m.PanelText(1), QString());
         checkBoth(m, true);
         QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
         m.GameW->trigger();
         QCOMPARE(MainFixture::viewText(), QStringLiteral("You will have to Reconnect to a Mud"));
-        QVERIFY(!Connection::tmrLog().isActive());
+        QVERIFY(!Connection::tmrLog(Sessions::Current()).isActive());
     }
 
     // Whatever path starts or ends the connection, the controls of both layouts follow it, so the
@@ -268,7 +268,7 @@ private slots:
                     m.mnuConnect->trigger();
                 else
                     m.cmdConn->click();
-                QTRY_VERIFY(App().IsConnected);
+                QTRY_VERIFY(Sessions::Current().IsConnected);
                 QVERIFY(mud->waitClient());
                 idle = false;
             } else if (step.startsWith(u"disconnect")) {
@@ -281,15 +281,15 @@ private slots:
                 App().MudList[index].Port = mud->port();
             } else if (step == u"peer closes") {
                 mud->client->disconnectFromHost();
-                QTRY_VERIFY(!App().IsConnected);
+                QTRY_VERIFY(!Sessions::Current().IsConnected);
                 mud = std::make_unique<LoopbackMud>();
                 App().MudList[index].Port = mud->port();
             } else {
                 QVERIFY(m.mnutoolbar->isChecked() == (step == u"hide"));
                 m.mnutoolbar->trigger();
-                idle = !App().IsConnected;
+                idle = !Sessions::Current().IsConnected;
             }
-            QVERIFY2(App().IsConnected == !idle, qPrintable(step));
+            QVERIFY2(Sessions::Current().IsConnected == !idle, qPrintable(step));
             checkBoth(m, idle);
         }
     }
@@ -306,7 +306,7 @@ private slots:
         frmConnect::Instance().SelectMud(1);
         frmConnect::Instance().cmdDone->click();
         m.mnuConnect->trigger();
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: Loop"));
     }
 
@@ -322,17 +322,17 @@ private slots:
         frmMain &m = f.open();
         App().CurrentMud = qint16(index);
         Globals::ConnectToMud();
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         for (int i = 0; i < 5; ++i)
-            Connection::tmrLog_Timer();
+            Connection::tmrLog_Timer(Sessions::Current());
         Globals::DisconnectFromMud();
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QCOMPARE(Sessions::Current().Socket().State(), 0);
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("Loop\n\nConnection Closed\n")));
         checkControls(m, toolbar, true);
         QCOMPARE(m.PanelText(1), QString());
         QCOMPARE(m.PanelText(2), QStringLiteral("Connected 0:00:05"));  // kept until the next connection
-        QVERIFY(!Connection::tmrLog().isActive());
+        QVERIFY(!Connection::tmrLog(Sessions::Current()).isActive());
         QVERIFY(mud.waitClient());
         QTRY_COMPARE(mud.client->state(), QAbstractSocket::UnconnectedState);
     }
@@ -355,13 +355,13 @@ private slots:
         QVERIFY2(MainFixture::viewText().contains(u'\n' + m.PanelText(1) + u'\n'), qPrintable(MainFixture::viewText()));
         QCOMPARE(m.PanelText(2), QString());
         QVERIFY2(m.PanelText(1).startsWith(QStringLiteral("Error: 10061 ")), qPrintable(m.PanelText(1)));
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QVERIFY(m.cmdConn->isEnabled());
         QVERIFY(!m.cmdDisco->isEnabled());
         QVERIFY(m.cmdNew->isEnabled() && m.cmdDel->isEnabled());
         QVERIFY(MainFixture::viewText().startsWith(QStringLiteral("\nAttempting connection to: Nobody\n\nError: 10061 ")));
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("\n\nConnection Closed")));
-        QVERIFY(!Connection::tmrConnect().isActive());
+        QVERIFY(!Connection::tmrConnect(Sessions::Current()).isActive());
         // The panel keeps the error; typing a command gives the not-connected message.
         QTest::qWait(250);
         QVERIFY(m.PanelText(1).startsWith(QStringLiteral("Error: ")));
@@ -381,7 +381,7 @@ private slots:
         App().CurrentMud = qint16(index);
         Globals::ConnectToMud();
         QVERIFY(!QDir(f.app.path(QStringLiteral("Loop/sounds"))).exists());
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
     }
 
     void disconnectWhileConnecting()
@@ -397,7 +397,7 @@ private slots:
         // The status poll goes on and shows the closed socket.
         QTRY_COMPARE(m.PanelText(1), QStringLiteral("Connection Closed"));
         QTest::qWait(200);
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
     }
 };
 

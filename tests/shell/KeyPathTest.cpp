@@ -262,16 +262,16 @@ private slots:
         m.cboMud->addItem(QStringLiteral("Loop"));
         m.SelectMud(index);
         QTest::mouseClick(m.cmdConn, Qt::LeftButton);
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         QVERIFY(mud.waitClient());
         QCOMPARE(focus(), inputLine());
         QTest::keyClick(focus(), Qt::Key_Space);
         QTest::qWait(50);
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
         QCOMPARE(frmInput::Instance().Text(), QStringLiteral(" "));
 
         QTest::mouseClick(m.cmdDisco, Qt::LeftButton);
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QCOMPARE(focus(), inputLine());
         QTest::keyClick(focus(), Qt::Key_Space);
         QTest::qWait(50);
@@ -519,7 +519,7 @@ private slots:
         QLineEdit *edit = inputLine()->lineEdit();
         QCOMPARE(edit->echoMode(), QLineEdit::Normal);
         mud.send("Password: \xff\xfb\x01");
-        QTRY_VERIFY(App().ServerEcho);
+        QTRY_VERIFY(Sessions::Current().ServerEcho);
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
         QVERIFY(!edit->displayText().contains(QStringLiteral("hun")));
         QTest::keyClicks(focus(), QStringLiteral("ter"));
@@ -540,7 +540,7 @@ private slots:
                                        TriggerEntry{QStringLiteral("Password: Welcome"), QStringLiteral("glued")}};
         Received got(mud);
         mud.send("Password: \xff\xfb\x01");
-        QTRY_VERIFY(App().ServerEcho);
+        QTRY_VERIFY(Sessions::Current().ServerEcho);
         QTRY_COMPARE(App().LineBuffer, QStringLiteral("Password: "));
         typeLine(QStringLiteral("hunter"));
         QVERIFY(got.waitFor(2));
@@ -572,7 +572,7 @@ private slots:
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
         mud.send("Password: \xff\xfb\x01");
-        QTRY_VERIFY(App().ServerEcho);
+        QTRY_VERIFY(Sessions::Current().ServerEcho);
         QTest::keyClicks(focus(), QStringLiteral("hunter"));
         QLineEdit *edit = inputLine()->lineEdit();
         QCOMPARE(edit->text(), QStringLiteral("hunter"));
@@ -588,8 +588,8 @@ private slots:
             QTest::mouseClick(frmMain::Instance().cmdDisco, Qt::LeftButton);
             frmInput::Instance().FocusInput();
         }
-        QTRY_VERIFY(!App().ServerEcho);
-        QCOMPARE(App().IsConnected, end == "wont");
+        QTRY_VERIFY(!Sessions::Current().ServerEcho);
+        QCOMPARE(Sessions::Current().IsConnected, end == "wont");
         if (end == "error")
             QTRY_VERIFY(MainFixture::viewText().contains(QStringLiteral("Error: ")));
         QCOMPARE(edit->text(), QString());
@@ -602,7 +602,7 @@ private slots:
         if (end != "wont") {
             App().MudList.last().Port = next.port();
             Globals::ConnectToMud();
-            QTRY_VERIFY(App().IsConnected);
+            QTRY_VERIFY(Sessions::Current().IsConnected);
             QVERIFY(next.waitClient());
         }
         Received got(target);
@@ -625,7 +625,7 @@ private slots:
         QTest::keyClicks(focus(), QStringLiteral("x"));
         QCOMPARE(inputLine()->lineEdit()->echoMode(), QLineEdit::Password);
         mud.client->disconnectFromHost();
-        QTRY_VERIFY(!App().IsConnected);
+        QTRY_VERIFY(!Sessions::Current().IsConnected);
         QTest::keyClicks(focus(), QStringLiteral("look"));
         QCOMPARE(inputLine()->lineEdit()->echoMode(), QLineEdit::Normal);
     }
@@ -665,7 +665,7 @@ private slots:
         QVERIFY(close.isValid());
         QTest::mouseClick(sub, Qt::LeftButton, {}, close.center());
         QTest::qWait(100);
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
         QVERIFY(sub->isVisible());
     }
 
@@ -780,7 +780,7 @@ private slots:
         ModernServer::SetModern(QStringLiteral("Loop"), modern);
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        QCOMPARE(App().ModernServer, modern);
+        QCOMPARE(Sessions::Current().ModernServer, modern);
         Received got(mud);
         mud.send(before);
         const QString arrived = QString::fromLatin1(before).remove(u'\r');

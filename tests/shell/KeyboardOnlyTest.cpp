@@ -238,12 +238,12 @@ private slots:
         frmInput::Instance().FocusInput();
         QTRY_VERIFY(inputHasFocus());
         press(QKeyCombination(Qt::AltModifier, Qt::Key_O));
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 10000);
         QVERIFY(mud.waitClient());
         frmInput::Instance().FocusInput();
         QTRY_VERIFY(inputHasFocus());
         press(QKeyCombination(Qt::AltModifier, Qt::Key_S));
-        QTRY_VERIFY_WITH_TIMEOUT(!App().IsConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 10000);
     }
 
     // Fonts Setup's colour swatches are reached with Tab and picked with Space, as buttons are; Enter

@@ -100,5 +100,5 @@ inline bool MainFixture::connectTo(LoopbackMud &mud)
         m.cboMud->addItem(QStringLiteral("Loop"));
     m.SelectMud(index);
     Globals::ConnectToMud();
-    return QTest::qWaitFor([] { return App().IsConnected; }, 10000) && mud.waitClient();
+    return QTest::qWaitFor([] { return Sessions::Current().IsConnected; }, 10000) && mud.waitClient();
 }

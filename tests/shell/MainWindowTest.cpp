@@ -1,5 +1,6 @@
 #include "MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/DialogProtocol.h"
 #include "app/Globals.h"
@@ -390,7 +391,7 @@ private slots:
     {
         MainFixture f;
         frmMain &m = f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         m.mnutoolbar->trigger();
         QVERIFY(!m.mnuConnect->isEnabled());
         QVERIFY(m.mnuDisconnect->isEnabled());

@@ -3,6 +3,7 @@
 #include <optional>
 #include "MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "config/MRegistry.h"
 #include "config/ServerSettings.h"
@@ -74,14 +75,14 @@ private slots:
         QVERIFY(SessionLogging::Current());
         App().LocalEcho = true;
         mud.send("Password: \xff\xfb\x01");
-        QTRY_VERIFY(App().ServerEcho);
+        QTRY_VERIFY(Sessions::Current().ServerEcho);
         QComboBox *box = frmInput::Instance().cboInput;
         box->lineEdit()->setText(QStringLiteral("hunter2secret"));
         QTest::keyClick(box, Qt::Key_Return);
         QByteArray sent;
         QTRY_VERIFY((sent += mud.client->readAll()).contains("hunter2secret\r"));
         mud.send("\xff\xfc\x01\r\nWelcome back.\r\n> ");
-        QTRY_VERIFY(!App().ServerEcho);
+        QTRY_VERIFY(!Sessions::Current().ServerEcho);
         QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("Welcome back.")));
         box->lineEdit()->setText(QStringLiteral("look around"));
         QTest::keyClick(box, Qt::Key_Return);
@@ -107,7 +108,7 @@ private slots:
         ModernServer::SetModern(QStringLiteral("Loop"), true);
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        QVERIFY(App().ModernServer);
+        QVERIFY(Sessions::Current().ModernServer);
         App().ColourTable = Colours::Defaults;
         mud.send("\x1b[30;47mblack on white\x1b[0m \x1b[1;4;38;5;202mbold\x1b[0m\r\n");
         QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("bold")));
@@ -164,7 +165,7 @@ private slots:
         mud.send("Still playing\r\n");
         QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("Still playing")));
         QCOMPARE(frmOutput::Instance().Model().Text().count(QStringLiteral("Session log")), 1);
-        QVERIFY(App().IsConnected);
+        QVERIFY(Sessions::Current().IsConnected);
         frmMain::Instance().mnuDisconnect->trigger();
     }
 };

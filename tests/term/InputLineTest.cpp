@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "automation/Aliases.h"
 #include "net/SendCommand.h"
@@ -41,7 +42,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         for (int i = 1; i <= 26; ++i)
             enter(QStringLiteral("command %1").arg(i));
         const QStringList h = history();
@@ -57,7 +58,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         enter(QStringLiteral("look"));
         enter(QStringLiteral("score"));
         enter(QString());
@@ -72,7 +73,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         App().KeepSentText = true;
         enter(QStringLiteral("north"));
         QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
@@ -91,7 +92,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         App().LocalEcho = true;
         enter(QStringLiteral("look"));
         QCOMPARE(MainFixture::viewText(), QStringLiteral("\nlook\n"));
@@ -102,7 +103,7 @@ private slots:
         MainFixture f;
         App().MacroSets[0].Aliases = {AliasEntry{QStringLiteral("look"), QStringLiteral("look around"), true}};
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         App().LocalEcho = true;
         enter(QStringLiteral("look"));
         QCOMPARE(MainFixture::viewText(), QStringLiteral("\nlook around\n"));
@@ -158,7 +159,7 @@ private slots:
         QFETCH(QStringList, recalled);
         MainFixture f;
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         App().KeepSentText = keep;
         for (const char *c : {"one", "two", "three"})
             enter(QString::fromLatin1(c));
@@ -179,7 +180,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        App().IsConnected = true;
+        Sessions::Current().IsConnected = true;
         enter(QStringLiteral("look"));
         for (int i = 0; i < 300; ++i)
             GameText::Show(QStringLiteral("Line %1 of the game\r\n").arg(i));
@@ -302,7 +303,7 @@ private slots:
         frmInput &in = frmInput::Instance();
         in.FocusInput();
         QTRY_VERIFY(QApplication::focusWidget() != nullptr);
-        App().ServerEcho = serverEcho;
+        Sessions::Current().ServerEcho = serverEcho;
         QTest::keyClicks(QApplication::focusWidget(), typed);
         QCOMPARE(in.cboInput->lineEdit()->text(), typed);
 

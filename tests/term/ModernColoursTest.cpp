@@ -106,7 +106,7 @@ private slots:
         MainFixture f;
         f.load();
         frmOutput &out = frmOutput::Instance();
-        App().ModernServer = modern;
+        Sessions::Current().ModernServer = modern;
         App().ColourTable = Colours::Defaults;
         out.Model().Clear();
         deliver(received);
@@ -146,7 +146,7 @@ private slots:
         MainFixture f;
         f.load();
         frmOutput &out = frmOutput::Instance();
-        App().ModernServer = true;
+        Sessions::Current().ModernServer = true;
         App().ColourTable = Colours::Defaults;
         out.Model().Clear();
         deliver(received);
@@ -180,7 +180,7 @@ private slots:
         MainFixture f;
         f.load();
         frmOutput &out = frmOutput::Instance();
-        App().ModernServer = true;
+        Sessions::Current().ModernServer = true;
         App().ColourTable = Colours::Defaults;
         out.Model().Clear();
         // Light colours, which are drawn as they come on the view's black.
@@ -251,7 +251,7 @@ private slots:
         f.open();
         DesktopBrowser desktop;
         frmOutput &out = frmOutput::Instance();
-        App().ModernServer = true;
+        Sessions::Current().ModernServer = true;
         deliver(received + QStringLiteral("<CR><LF>"));
         out.FlushView();
         QTextDocument *doc = out.rtfOutPut->document();

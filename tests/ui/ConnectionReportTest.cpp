@@ -77,7 +77,7 @@ private slots:
         m.SelectMud(index);
         QStringList shown;
         QObject watching;
-        connect(&Connection::tmrConnect(), &QTimer::timeout, &watching, [&] {
+        connect(&Connection::tmrConnect(Sessions::Current()), &QTimer::timeout, &watching, [&] {
             if (shown.isEmpty() || shown.last() != m.PanelText(1))
                 shown << m.PanelText(1);
         });
@@ -119,7 +119,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sinceConnect().endsWith(QStringLiteral("Connection Closed")), 20000);
         QVERIFY2(sinceConnect().contains(reason + QStringLiteral("\n\nConnection Closed")), qPrintable(sinceConnect()));
         QCOMPARE(m.PanelText(1), reason);
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QVERIFY(m.cmdConn->isEnabled());
         QVERIFY(!m.cmdDisco->isEnabled());
     }
@@ -143,7 +143,7 @@ private slots:
                                                         "Connection Closed")),
                  qPrintable(sinceConnect()));
         QCOMPARE(m.PanelText(1), QStringLiteral("Error: 10054 The server reset the connection"));
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QVERIFY(m.cmdConn->isEnabled());
 #endif
     }

@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/Globals.h"
 #include "config/MRegistry.h"
@@ -120,7 +121,7 @@ private slots:
         App().CurrentMud = 1;
         m.cmdConn->click();
         QVERIFY(server.waitForNewConnection(5000));
-        QTRY_VERIFY(App().IsConnected);
+        QTRY_VERIFY(Sessions::Current().IsConnected);
         QCOMPARE(m.PanelText(1), QStringLiteral("Connected to: High"));
     }
 

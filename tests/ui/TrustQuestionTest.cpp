@@ -136,7 +136,7 @@ private slots:
         QVERIFY(openAfterLetter);
         QTest::qWait(300);  // a connection that followed a "Yes" would start now
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), QString());
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QCOMPARE(mud.connections, 1);
         QCOMPARE(inputLine()->text(), QStringLiteral("ysay hi everyoney"));
     }
@@ -173,7 +173,7 @@ private slots:
         const QString fingerprint = TestCertificates::OpenSslFingerprint(made.certificate);
         QVERIFY2(text.contains(fingerprint) && text.contains(u"Trust this certificate for Loop?"), qPrintable(text));
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), fingerprint);
-        QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 20000);
         QVERIFY(Sessions::Current().Socket().Secure());
         QCOMPARE(mud.connections, 2);
     }
@@ -219,12 +219,12 @@ private slots:
                  qPrintable(text));
         if (yes) {
             QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), presented);
-            QTRY_VERIFY_WITH_TIMEOUT(App().IsConnected, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 20000);
             return;
         }
         QTest::qWait(300);
         QCOMPARE(SecureServer::TrustedFingerprint(QStringLiteral("Loop")), old);
-        QVERIFY(!App().IsConnected);
+        QVERIFY(!Sessions::Current().IsConnected);
         QCOMPARE(mud.connections, 1);
     }
 
