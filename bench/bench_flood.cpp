@@ -341,7 +341,7 @@ void BM_DisplayTextRuns(benchmark::State &state)
     QElapsedTimer frame;
     frame.start();
     for (auto _ : state) {
-        App().CurrentColour = colours[i % 5];
+        Output::PenOf(Sessions::Current()).Colour = colours[i % 5];
         Output::DisplayText(runs[i % 5]);
         bytes += runs[i % 5].size();
         ++i;

@@ -42,7 +42,6 @@ struct ApplicationState {
 
     QString EscChar;
     Colours::Table ColourTable{};
-    quint32 CurrentColour = 0;
     QString OutputFontName;
     QString OutputFontSize;
 

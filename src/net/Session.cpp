@@ -8,6 +8,12 @@ Session::Session() : m_socket(std::make_unique<wskTCP>()) {}
 
 Session::~Session() = default;
 
+size_t Session::nextPartKey()
+{
+    static size_t next = 0;
+    return next++;
+}
+
 namespace {
 QTimer &made(std::unique_ptr<QTimer> &timer, int interval)
 {

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 class wskTCP;
@@ -59,8 +60,25 @@ public:
     // Back to a fresh session: nothing received, nothing waiting, not connected.
     void Reset();
 
+    // What a stage above the road keeps per connection (the text on its way to the view, the log,
+    // the trigger feed): one T per session, made at first use, gone with the session. The reference
+    // stays valid as long as the session lives.
+    template <class T>
+    T &Part()
+    {
+        static const size_t key = nextPartKey();
+        if (key >= m_parts.size())
+            m_parts.resize(key + 1);
+        if (!m_parts[key])
+            m_parts[key] = std::make_shared<T>();
+        return *static_cast<T *>(m_parts[key].get());
+    }
+
 private:
+    static size_t nextPartKey();
+
     std::unique_ptr<wskTCP> m_socket;
+    std::vector<std::shared_ptr<void>> m_parts;
     StreamState m_stream;
     std::unique_ptr<QTimer> m_connectTimer, m_clockTimer;
 };

@@ -30,51 +30,55 @@ static_assert(int(OutputStyle::Bold) == ModernDecoder::Bold && int(OutputStyle::
               && int(OutputStyle::Underline) == ModernDecoder::Underline && int(OutputStyle::Strike) == ModernDecoder::Strike);
 
 namespace {
+// The last modern colour code drawn, per session: a code is often the one before it again ("reset"
+// after every word).
+struct DrawnCache {
+    ModernDecoder::Sgr last;
+    Colours::Table lastTable{};
+    ModernDecoder::Drawn drawn;
+    bool known = false;
+};
+
 Incoming::Sink programSink(Session &session)
 {
     Incoming::Sink sink;
-    // Text runs are gathered into a block and shown at the dispatcher's Flush.
-    static GameText::Block block;
-    sink.Text = [](QStringView text) { block.Add(text, App().CurrentColour, Output::CurrentStyle()); };
-    sink.Flush = [] { block.Show(); };
-    static constexpr auto colourTo = [](ColourName colour) {
-        ApplicationState &a = App();
-        a.CurrentColour = a.ColourTable[colour];
-    };
-    static constexpr auto styleTo = [](const ModernDecoder::Sgr &sgr, const QString &link) {
+    // Text runs are gathered into the session's block and shown at the dispatcher's Flush, each in the
+    // session's pen of its moment.
+    GameText::Block &block = session.Part<GameText::Block>();
+    Output::Pen &pen = Output::PenOf(session);
+    DrawnCache &cache = session.Part<DrawnCache>();
+    sink.Text = [&block, &pen](QStringView text) { block.Add(text, pen.Colour, pen.Style); };
+    sink.Flush = [&block, &session] { block.Show(session); };
+    const auto colourTo = [&pen](ColourName colour) { pen.Colour = App().ColourTable[colour]; };
+    const auto styleTo = [&pen, &cache](const ModernDecoder::Sgr &sgr, const QString &link) {
         if (link.isEmpty() && sgr.extended.kind == ModernDecoder::SgrColour::None
             && sgr.background.kind == ModernDecoder::SgrColour::None && (sgr.attributes & ~ModernDecoder::Bold) == 0) {
             // A basic colour on the view's background: the colour Colour set, and at most bold.
             const quint8 attributes = sgr.attributes;
-            const OutputStyle &current = Output::CurrentStyle();
-            if (current.Attributes != attributes || !current.Link.isEmpty())
-                Output::SetPlainStyle(attributes);
+            if (pen.Style.Attributes != attributes || !pen.Style.Link.isEmpty())
+                Output::SetPlainStyle(pen.Style, attributes);
             return;
         }
-        ApplicationState &a = App();
-        // A colour code is often the one before it again ("reset" after every word).
-        static ModernDecoder::Sgr last;
-        static Colours::Table lastTable{};
-        static ModernDecoder::Drawn drawn;
-        static bool known = false;
-        if (!known || !(sgr == last) || a.ColourTable != lastTable) {
-            drawn = ModernDecoder::Draw(sgr, a.ColourTable);
-            last = sgr;
-            lastTable = a.ColourTable;
-            known = true;
+        const ApplicationState &a = App();
+        if (!cache.known || !(sgr == cache.last) || a.ColourTable != cache.lastTable) {
+            cache.drawn = ModernDecoder::Draw(sgr, a.ColourTable);
+            cache.last = sgr;
+            cache.lastTable = a.ColourTable;
+            cache.known = true;
         }
-        a.CurrentColour = drawn.foreground;
+        const ModernDecoder::Drawn &drawn = cache.drawn;
+        pen.Colour = drawn.foreground;
         OutputStyle style;
         style.Attributes = drawn.attributes | (drawn.hasBackground ? OutputStyle::HasBackground : 0);
         style.Background = drawn.hasBackground ? drawn.background : 0;
         style.Link = link;
-        if (!(style == Output::CurrentStyle()))
-            Output::SetStyle(style);
+        if (!(style == pen.Style))
+            pen.Style = style;
     };
     sink.Colour = colourTo;
     sink.Style = styleTo;
     // A modern server's colour codes, the commonest thing in a coloured flood, in one call.
-    sink.ColourAndStyle = [](ColourName colour, const ModernDecoder::Sgr &sgr, const QString &link) {
+    sink.ColourAndStyle = [colourTo, styleTo](ColourName colour, const ModernDecoder::Sgr &sgr, const QString &link) {
         colourTo(colour);
         styleTo(sgr, link);
     };
@@ -88,9 +92,9 @@ Incoming::Sink programSink(Session &session)
     };
     sink.StopEffect = [] { PlaySound::StopEffect(); };
     sink.StopMusic = [] { PlaySound::StopMusic(); };
-    sink.PromptEnd = [] {
-        block.Show();
-        GameText::PromptEnd();
+    sink.PromptEnd = [&block, &session] {
+        block.Show(session);
+        GameText::PromptEnd(session);
     };
     return sink;
 }
@@ -110,7 +114,7 @@ void Install()
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
     QObject::connect(events, &ConnectionEvents::Opening, events, [] {
-        Output::SetStyle({});  // a modern server's last style is not the next connection's
+        Output::PenOf(Sessions::Current()).Style = {};  // a modern server's last style is not the next connection's
         // The window size a modern server may ask for: now, and after each finished resize.
         QTextEdit *view = frmOutput::Instance().rtfOutPut;
         auto tell = [](QSize size) { Incoming::SetWindowSize(Sessions::Current(), size.width(), size.height()); };

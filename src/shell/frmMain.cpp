@@ -29,6 +29,7 @@
 #include "extras/WebBrowser.h"
 #include "net/Connection.h"
 #include "net/Session.h"
+#include "term/DisplayText.h"
 #include "sound/DownLoad.h"
 #include "sound/frmSndSetup.h"
 #include "sound/frmSound.h"
@@ -455,7 +456,7 @@ void frmMain::Form_Load()
     s.RedrawEnabled = true;
     s.ScrolledBack = false;
     s.SwallowKeyPress = false;
-    s.CurrentColour = RGB(255, 255, 255);
+    Output::PenOf(Sessions::Current()).Colour = RGB(255, 255, 255);
     mdiArea->setBackground(Colours::ToQColor(s.ColourTable[Black]));
 
     updateControls();

@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/WindowOwner.h"
 #include "config/Convert.h"
+#include "net/Session.h"
 #include "term/frmOutput.h"
 
 #include <algorithm>
@@ -15,13 +16,8 @@
 namespace {
 constexpr qsizetype kKeptBufferMax = 64 * 1024;
 
-OutputStyle &currentStyle()
-{
-    static OutputStyle style;
-    return style;
-}
-const bool kStyleResetWithTheApplication = [] {
-    OnResetApplicationState([] { currentStyle() = OutputStyle(); });
+const bool kPenResetWithTheApplication = [] {
+    OnResetApplicationState([] { Output::PenOf(Sessions::Current()) = Output::Pen(); });
     return true;
 }();
 
@@ -100,7 +96,7 @@ void DisplayText(const QString &text)
     if (text.isEmpty())
         return;
     static QString kept;  // nothing it calls comes back here, so one buffer serves every call
-    AppendText(WithoutCR(text, kept).text);
+    AppendText(PenOf(Sessions::Current()), WithoutCR(text, kept).text);
     if (kept.capacity() > kKeptBufferMax)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
@@ -127,13 +123,13 @@ void appendRun(ApplicationState &s, frmOutput &out, QStringView text, quint32 co
 }
 }
 
-bool AppendText(const QString &text)
+bool AppendText(const Pen &pen, const QString &text)
 {
     frmOutput *out = outputWindow();
     if (!out)
         return false;
     ApplicationState &s = App();
-    appendRun(s, *out, text, s.CurrentColour, currentStyle(), fontSize(s.OutputFontSize));
+    appendRun(s, *out, text, pen.Colour, pen.Style, fontSize(s.OutputFontSize));
     // The scroll bar follows the end, unless the user has scrolled back by the time it is drawn.
     out->FollowEnd();
     return true;
@@ -215,19 +211,13 @@ bool AppendRuns(const QString &text, const std::vector<Run> &runs, const std::ve
     return true;
 }
 
-const OutputStyle &CurrentStyle()
+Pen &PenOf(Session &session)
 {
-    return currentStyle();
+    return session.Part<Pen>();
 }
 
-void SetStyle(const OutputStyle &style)
+void SetPlainStyle(OutputStyle &s, quint8 attributes)
 {
-    currentStyle() = style;
-}
-
-void SetPlainStyle(quint8 attributes)
-{
-    OutputStyle &s = currentStyle();
     s.Attributes = attributes;
     s.Background = 0;
     if (!s.Link.isNull())

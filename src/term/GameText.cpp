@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -55,33 +57,10 @@ void selectInputLine(const ApplicationState &s)
 }
 
 namespace {
-QString s_openLine;  // the heard line that has not ended yet
-QString s_lastPrompt;  // the last prompt spoken, so that a prompt is spoken again only when it changed
-
 void speak(const QString &line)
 {
     Announcer::Announce(line);
     Speech::SayLine(line);
-}
-
-QTimer &promptTimer()
-{
-    static QTimer *timer = [] {
-        auto *t = new QTimer(qApp);
-        t->setSingleShot(true);
-        t->setInterval(GameText::PromptWaitMs);
-        QObject::connect(t, &QTimer::timeout, t, [] {
-            // Spoken now, unless it is the prompt spoken last; the rest of the line, when it comes, is
-            // spoken as a line of its own.
-            const QString prompt = std::exchange(s_openLine, QString());
-            if (prompt.isEmpty() || prompt.trimmed() == s_lastPrompt)
-                return;
-            s_lastPrompt = prompt.trimmed();
-            speak(prompt);
-        });
-        return t;
-    }();
-    return *timer;
 }
 }
 
@@ -151,7 +130,7 @@ std::optional<quint32> viewColour(const QString &name)
 // last, so earlier positions hold; one that overlaps a later one already made is left out). A put-in
 // text takes the look of the first character it replaces.
 void changedLine(const Styled &in, qsizetype from, qsizetype to, qsizetype lineStart, const Macros::LineChange &change,
-                 Styled &out)
+                 Styled &out, quint32 penColour)
 {
     struct Look {
         quint32 colour;
@@ -189,7 +168,7 @@ void changedLine(const Styled &in, qsizetype from, qsizetype to, qsizetype lineS
         if (r->From - (from - lineStart) < 0 || b > e || e > limit)
             continue;  // it starts in what was shown already, or overlaps one put in after it
         const Look look = b < qsizetype(looks.size()) ? looks[size_t(b)]
-                          : looks.empty()             ? Look{App().CurrentColour, OutputStyle()}
+                          : looks.empty()             ? Look{penColour, OutputStyle()}
                                                       : looks[size_t(b - 1)];
         text.replace(b, e - b, r->Text);
         looks.erase(looks.begin() + b, looks.begin() + e);
@@ -208,7 +187,7 @@ void changedLine(const Styled &in, qsizetype from, qsizetype to, qsizetype lineS
 // `in` as it is to be shown: lines gagged, painted and substituted as `changes` say. A change's Line
 // is where its line starts in `in`, below 0 when the line began in text shown before; such a line's
 // shown part stays as it was, and it is not gagged.
-void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &out)
+void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &out, quint32 penColour)
 {
     qsizetype at = 0;
     auto copy = [&](qsizetype to) {
@@ -226,47 +205,78 @@ void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &
             at = end;
             continue;
         }
-        changedLine(in, start, end, c.Line, c, out);
+        changedLine(in, start, end, c.Line, c, out, penColour);
         at = end;
     }
     copy(in.text.size());
 }
 
-// The unfinished line held back while triggers change lines, so that a line is changed before any of it
-// is shown; released as it is after PromptWaitMs without more text.
-Styled s_held;
+// What the session's text keeps on its way to the view and the reader.
+struct Feed {
+    QString openLine;    // the heard line that has not ended yet
+    QString lastPrompt;  // the last prompt spoken, so that a prompt is spoken again only when it changed
+    // The unfinished line held back while triggers change lines, so that a line is changed before any
+    // of it is shown; released as it is after PromptWaitMs without more text.
+    Styled held;
+    std::unique_ptr<QTimer> promptTimer, heldTimer;
+};
 
-void show(const Styled &shown)
+Feed &feed(Session &session)
+{
+    return session.Part<Feed>();
+}
+
+QTimer &singleShot(std::unique_ptr<QTimer> &timer, std::function<void()> tick)
+{
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        timer->setInterval(GameText::PromptWaitMs);
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(tick));
+    }
+    return *timer;
+}
+
+QTimer &promptTimer(Session &session)
+{
+    Feed &f = feed(session);
+    return singleShot(f.promptTimer, [&f] {
+        // Spoken now, unless it is the prompt spoken last; the rest of the line, when it comes, is
+        // spoken as a line of its own.
+        const QString prompt = std::exchange(f.openLine, QString());
+        if (prompt.isEmpty() || prompt.trimmed() == f.lastPrompt)
+            return;
+        f.lastPrompt = prompt.trimmed();
+        speak(prompt);
+    });
+}
+
+QTimer &heldTimer(Session &session)
+{
+    return singleShot(feed(session).heldTimer, [&session] { GameText::ReleaseHeld(session); });
+}
+
+void show(Session &session, const Styled &shown)
 {
     if (shown.text.isEmpty())
         return;
-    GameText::Hear(shown.text);
+    GameText::Hear(session, shown.text);
     if (Output::AppendRuns(shown.text, shown.runs, shown.styles))
         selectInputLine(App());
 }
 
-QTimer &heldTimer()
-{
-    static QTimer *timer = [] {
-        auto *t = new QTimer(qApp);
-        t->setSingleShot(true);
-        t->setInterval(GameText::PromptWaitMs);
-        QObject::connect(t, &QTimer::timeout, t, [] { GameText::ReleaseHeld(); });
-        return t;
-    }();
-    return *timer;
-}
-
 // The block's text on the road of changed lines: put behind what was held, its lines changed as the
 // triggers say, its unfinished line held back (while triggers still change lines).
-void showChanged(const QString &text, const std::vector<Output::Run> &runs, const std::vector<OutputStyle> &styles)
+void showChanged(Session &session, const QString &text, const std::vector<Output::Run> &runs,
+                 const std::vector<OutputStyle> &styles)
 {
+    Styled &heldBack = feed(session).held;
     Styled in;
-    in.styles = s_held.styles;
-    in.text = s_held.text;
-    in.runs = s_held.runs;
-    const qsizetype heldSize = s_held.text.size();
-    s_held.clear();
+    in.styles = heldBack.styles;
+    in.text = heldBack.text;
+    in.runs = heldBack.runs;
+    const qsizetype heldSize = heldBack.text.size();
+    heldBack.clear();
     {
         qsizetype from = 0;
         static const OutputStyle plain;
@@ -284,48 +294,50 @@ void showChanged(const QString &text, const std::vector<Output::Run> &runs, cons
     for (Macros::LineChange &c : changes)
         c.Line += heldSize;
     Styled out;
-    applyChanges(in, changes, out);
+    applyChanges(in, changes, out, Output::PenOf(session).Colour);
     const qsizetype lastLF = out.text.lastIndexOf(u'\n');
     if (Macros::ChangesLines() && lastLF + 1 < out.text.size()) {
         out.forEach(lastLF + 1, out.text.size(),
-                    [&](QStringView t, quint32 colour, const OutputStyle &style) { s_held.add(t, colour, style); });
+                    [&](QStringView t, quint32 colour, const OutputStyle &style) { heldBack.add(t, colour, style); });
         Styled shown;
         out.forEach(0, lastLF + 1, [&](QStringView t, quint32 colour, const OutputStyle &style) { shown.add(t, colour, style); });
-        show(shown);
-        heldTimer().start();
+        show(session, shown);
+        heldTimer(session).start();
     } else {
-        show(out);
+        show(session, out);
     }
 }
 }
 
 namespace GameText {
 
-void Hear(QStringView text)
+void Hear(Session &session, QStringView text)
 {
+    Feed &f = feed(session);
+    QString &openLine = f.openLine;
     if (!Announcer::Enabled() && !Speech::Enabled()) {
-        s_openLine.clear();
-        s_lastPrompt.clear();
+        openLine.clear();
+        f.lastPrompt.clear();
         return;
     }
     qsizetype from = 0;
     for (qsizetype lf; (lf = text.indexOf(u'\n', from)) >= 0; from = lf + 1) {
         QStringView piece = text.sliced(from, lf - from);
-        if (s_openLine.isEmpty()) {
+        if (openLine.isEmpty()) {
             speak(piece.toString());
         } else {
-            s_openLine += piece;
-            speak(std::exchange(s_openLine, QString()));
+            openLine += piece;
+            speak(std::exchange(openLine, QString()));
         }
     }
-    s_openLine += text.sliced(from);
-    if (s_openLine.size() >= OpenLineMax)
-        speak(std::exchange(s_openLine, QString()));
-    s_openLine.remove(u'\r');
-    if (s_openLine.isEmpty())
-        promptTimer().stop();
+    openLine += text.sliced(from);
+    if (openLine.size() >= OpenLineMax)
+        speak(std::exchange(openLine, QString()));
+    openLine.remove(u'\r');
+    if (openLine.isEmpty())
+        promptTimer(session).stop();
     else
-        promptTimer().start();
+        promptTimer(session).start();
 }
 
 void HearLine(const QString &line)
@@ -342,22 +354,22 @@ void HearLine(const QString &line)
         speak(command);
 }
 
-qsizetype OpenLineLength()
+qsizetype OpenLineLength(Session &session)
 {
-    return s_openLine.size();
+    return feed(session).openLine.size();
 }
 
-void ReleaseHeld()
+void ReleaseHeld(Session &session)
 {
-    heldTimer().stop();
+    heldTimer(session).stop();
     Styled held;
-    std::swap(held, s_held);
-    show(held);
+    std::swap(held, feed(session).held);
+    show(session, held);
 }
 
-void Show(const QString &text)
+void Show(Session &session, const QString &text)
 {
-    ReleaseHeld();  // what waited comes first
+    ReleaseHeld(session);  // what waited comes first
     if (text.isEmpty())
         return;  // nothing to show, no line to complete
     // One buffer kept from call to call; a call made by a trigger's echo inside this one has its own.
@@ -367,46 +379,47 @@ void Show(const QString &text)
         Depth() { ++depth; }
         ~Depth() { --depth; }
     } inCall;
-    Hear(text);
+    Hear(session, text);
     QString local;
     const Output::Prepared prepared = Output::WithoutCR(text, depth == 1 ? kept : local);
     Macros::FeedTriggers(prepared.text, prepared.firstLF, prepared.lastLF);
-    if (Output::AppendText(prepared.text))
+    if (Output::AppendText(Output::PenOf(session), prepared.text))
         selectInputLine(App());
     if (depth == 1 && kept.capacity() > kKeptBufferMax)
         kept = QString();  // a burst's buffer is not held for the rest of the session
 }
 
-void LineBreakAfterSend()
+void LineBreakAfterSend(Session &session)
 {
     const frmOutput *out = frmOutput::Existing();
-    if (Sessions::Current().ModernServer && out && out->AtLineStart())
+    if (session.ModernServer && out && out->AtLineStart())
         return;
-    Show(QStringLiteral("\r\n"));
+    Show(session, QStringLiteral("\r\n"));
 }
 
-void PromptEnd()
+void PromptEnd(Session &session)
 {
+    Styled &heldBack = feed(session).held;
     if (App().LineBuffer.isEmpty()) {
-        ReleaseHeld();
+        ReleaseHeld(session);
         return;
     }
-    if (s_held.text.isEmpty()) {
+    if (heldBack.text.isEmpty()) {
         Macros::FeedTriggers(QStringLiteral("\n"), 0, 0);
         return;
     }
     // The held prompt is complete: changed as its triggers say, without the line end it never had.
-    heldTimer().stop();
+    heldTimer(session).stop();
     Styled held;
-    std::swap(held, s_held);
+    std::swap(held, heldBack);
     Macros::LineChanges changes;
     const qsizetype shownBefore = App().LineBuffer.size() - held.text.size();
     Macros::FeedTriggers(QStringLiteral("\n"), 0, 0, &changes);
     for (Macros::LineChange &c : changes)
         c.Line = -shownBefore;
     Styled out;
-    applyChanges(held, changes, out);
-    show(out);
+    applyChanges(held, changes, out, Output::PenOf(session).Colour);
+    show(session, out);
 }
 
 void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
@@ -445,7 +458,7 @@ void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
         m_runs.push_back({m_text.size(), colour, styleIndex});
 }
 
-void Block::Show()
+void Block::Show(Session &session)
 {
     if (m_runs.empty())
         return;
@@ -456,10 +469,10 @@ void Block::Show()
     text.swap(m_text);
     runs.swap(m_runs);
     styles.swap(m_styles);
-    if (Macros::ChangesLines() || !s_held.text.isEmpty()) {
-        showChanged(text, runs, styles);
+    if (Macros::ChangesLines() || !feed(session).held.text.isEmpty()) {
+        showChanged(session, text, runs, styles);
     } else {
-        Hear(text);
+        Hear(session, text);
         Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
         if (Output::AppendRuns(text, runs, styles))
             selectInputLine(App());

@@ -5,20 +5,23 @@
 #include <QStringView>
 #include <vector>
 
-// Game text on its way to the view, as the dispatcher and the input line's echo hand it on: the lines
+class Session;
+
+// Game text on its way to the view, as the dispatcher and the input line's echo hand it on, per
+// session (what a line held back or a prompt waiting to be spoken belongs to): the lines
 // it completes go to the trigger matching first, then the text is appended to the view (DisplayText),
 // then the input line is set as new output leaves it.
 namespace GameText {
-void Show(const QString &text);
+void Show(Session &session, const QString &text);
 // The line break the input line writes after each Enter, so that output goes on on a new line. A
 // modern server ends its answers with a line end of its own: there it is written only when the view
 // is not at a line start already, or every answer would be double spaced.
-void LineBreakAfterSend();
+void LineBreakAfterSend(Session &session);
 // A prompt ended with no line end: the line so far is complete for the triggers; nothing is shown.
 // A held line (see Block) is changed by its triggers and shown.
-void PromptEnd();
+void PromptEnd(Session &session);
 // Shows the unfinished line held back, as it is.
-void ReleaseHeld();
+void ReleaseHeld(Session &session);
 
 // Text on its way to a screen reader (Announcer) and the speech service (Speech): each line as it
 // ends, and a line still open (a prompt) once no more text has followed for PromptWaitMs, when it is
@@ -27,12 +30,12 @@ void ReleaseHeld();
 // up to OpenLineMax characters (a longer one is spoken in pieces).
 constexpr int PromptWaitMs = 400;
 constexpr qsizetype OpenLineMax = 4096;
-void Hear(QStringView text);
+void Hear(Session &session, QStringView text);
 // A line of its own, not part of the text shown: what a trigger sent, heard command by command as
 // the command separator parts it.
 void HearLine(const QString &line);
 // The open line's length now, for the memory bound.
-qsizetype OpenLineLength();
+qsizetype OpenLineLength(Session &session);
 
 // Text gathered a run at a time, each run in the colour of its moment, and shown in one go: the same
 // as showing the runs one by one, for the cost of one.
@@ -43,7 +46,7 @@ public:
     // Trigger lines, the view and the input line, as Show does; the block is empty again after it.
     // While triggers gag, colour or substitute (Macros::ChangesLines), lines are shown as they say, and
     // an unfinished line is held back until it ends, a prompt ends it, or PromptWaitMs pass.
-    void Show();
+    void Show(Session &session);
 
 private:
     QString m_text;

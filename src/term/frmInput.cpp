@@ -302,7 +302,7 @@ void frmInput::sendLine()
     }
     const QString command = Macros::ExpandAlias(line);
     Globals::SendCommand(command);
-    GameText::LineBreakAfterSend();
+    GameText::LineBreakAfterSend(Sessions::Current());
     if (!line.isEmpty())
         cboInput->addItem(line);
     if (cboInput->count() > HistoryLimit)
@@ -315,7 +315,7 @@ void frmInput::sendLine()
     if (!App().KeepSentText)
         SetText(QString());
     if (App().LocalEcho)
-        GameText::Show(command + QStringLiteral("\r\n"));
+        GameText::Show(Sessions::Current(), command + QStringLiteral("\r\n"));
     App().JustSent = true;
 }
 
@@ -327,7 +327,7 @@ void frmInput::sendPassword()
     Globals::SendSecret(line);
     // The line break completes the server's prompt line as after any command: triggers and the
     // screen reader see it, and nothing of the password.
-    GameText::LineBreakAfterSend();
+    GameText::LineBreakAfterSend(Sessions::Current());
     App().JustSent = false;
 }
 

@@ -325,7 +325,7 @@ void frmOutput::layoutChildren()
 
 void frmOutput::WriteDirect(const QString &text)
 {
-    GameText::Hear(text);  // the client's own lines are read out as the game's are
+    GameText::Hear(Sessions::Current(), text);  // the client's own lines are read out as the game's are
     QString t = text;
     t.remove(u'\r');  // CR LF is one line break in the view
     m_model.Append(t, kWhite, App().OutputFontName, fontSize());

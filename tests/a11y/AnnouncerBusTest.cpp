@@ -345,8 +345,8 @@ private slots:
         App().MacroSets[0].AltKey['7'] = QStringLiteral("say seven");
         Announcer::SetEnabled(false);
         for (int i = 1; i <= 12; ++i)
-            GameText::Show(QStringLiteral("Line %1 of the fight.\r\n").arg(i) + (i == 6 ? QStringLiteral("\r\n   \r\n") : QString()));
-        GameText::Show(QStringLiteral("HP:20> "));
+            GameText::Show(Sessions::Current(), QStringLiteral("Line %1 of the fight.\r\n").arg(i) + (i == 6 ? QStringLiteral("\r\n   \r\n") : QString()));
+        GameText::Show(Sessions::Current(), QStringLiteral("HP:20> "));
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("k"));
@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 7 of the fight."));
         QCOMPARE(review(Qt::Key_4), QStringLiteral("Line 6 of the fight."));  // blank lines are passed over
         QCOMPARE(review(Qt::Key_9), QStringLiteral("Line 5 of the fight."));
-        GameText::Show(QStringLiteral("\r\nThe orc dies.\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("\r\nThe orc dies.\r\n"));
         QCOMPARE(review(Qt::Key_9), QStringLiteral("Line 4 of the fight."));  // still from where it began
         QCOMPARE(review(Qt::Key_1), QStringLiteral("The orc dies."));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("i"));
@@ -393,7 +393,7 @@ private slots:
         Announcer::SetEnabled(true);
         // Enough that a match opens the scroll-back pane.
         for (int i = 1; i <= 300; ++i)
-            GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("The hall, part %1.\r\n").arg(i));
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         frmOutput &out = frmOutput::Instance();
@@ -432,7 +432,7 @@ private slots:
         f.open();
         Announcer::SetEnabled(false);  // said as an answer to the key, announcing on or off
         for (int i = 1; i <= 5; ++i)
-            GameText::Show(QStringLiteral("The hall, part %1.\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("The hall, part %1.\r\n").arg(i));
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         FindBar &bar = *frmOutput::Instance().findBar;
@@ -496,7 +496,7 @@ private slots:
             mud.send(text);
             if (!QTest::qWaitFor([&] { return MainFixture::viewText().endsWith(QString::fromLatin1(text).remove(u'\r').right(12)); }, 10000))
                 return QStringList{QStringLiteral("text never shown")};
-            if (!QTest::qWaitFor([] { return GameText::OpenLineLength() == 0; }, 10000))
+            if (!QTest::qWaitFor([] { return GameText::OpenLineLength(Sessions::Current()) == 0; }, 10000))
                 return QStringList{QStringLiteral("prompt never taken")};
             return throughMarker();
         };

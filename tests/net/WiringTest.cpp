@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "term/DisplayText.h"
 
 #include "config/ServerSettings.h"
 #include "net/Connection.h"
@@ -173,7 +174,7 @@ private slots:
         got.clear();
         QVERIFY2(receives(mud, got, "eat bread\r\n"), got.constData());
         QTRY_VERIFY(MainFixture::viewText().endsWith(QStringView(u"You say, \"caf\u00e9\"\nYou are hungry.\n").toString()));
-        QCOMPARE(App().CurrentColour, App().ColourTable[White]);
+        QCOMPARE(Output::PenOf(Sessions::Current()).Colour, App().ColourTable[White]);
     }
 
     // With the choice off, as it always was: CR alone, one byte per character.

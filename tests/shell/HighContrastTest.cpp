@@ -1,5 +1,7 @@
 #include "MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
+#include "term/DisplayText.h"
 
 #include "config/Contrast.h"
 #include "config/MRegistry.h"
@@ -41,8 +43,8 @@ private slots:
         MainFixture f;
         frmMain &m = f.open();
         QVERIFY(!m.mnuContrast->isChecked());
-        App().CurrentColour = colour;
-        GameText::Show(QStringLiteral("before the switch\r\n"));
+        Output::PenOf(Sessions::Current()).Colour = colour;
+        GameText::Show(Sessions::Current(), QStringLiteral("before the switch\r\n"));
         QCOMPARE(shownColour(QStringLiteral("before the switch")), colour);
 
         m.mnuContrast->trigger();
@@ -50,8 +52,8 @@ private slots:
         QCOMPARE(readable != colour, faint);
         QVERIFY(Contrast::Ratio(readable, RGB(0, 0, 0)) >= Contrast::kReadable);
         QCOMPARE(shownColour(QStringLiteral("before the switch")), readable);
-        App().CurrentColour = colour;
-        GameText::Show(QStringLiteral("after the switch\r\n"));
+        Output::PenOf(Sessions::Current()).Colour = colour;
+        GameText::Show(Sessions::Current(), QStringLiteral("after the switch\r\n"));
         QCOMPARE(shownColour(QStringLiteral("after the switch")), readable);
         QCOMPARE(MRegistry::GetSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("HighContrast"), QString()),
                  QStringLiteral("True"));
@@ -86,7 +88,7 @@ private slots:
         style.Background = background;
         GameText::Block block;
         block.Add(QStringLiteral("on its own ground\r\n"), colour, style);
-        block.Show();
+        block.Show(Sessions::Current());
         const quint32 shown = shownColour(QStringLiteral("on its own ground"));
         QCOMPARE(Colours::ToQColor(shown), Colours::ToQColor(Contrast::Readable(colour, background)));
         QVERIFY(Contrast::Ratio(shown, background) >= Contrast::kReadable);
@@ -101,8 +103,8 @@ private slots:
         MRegistry::SaveSetting(QStringLiteral("TWClient"), QStringLiteral("Settings"), QStringLiteral("HighContrast"), QStringLiteral("True"));
         frmMain &m = f.open();
         QVERIFY(m.mnuContrast->isChecked());
-        App().CurrentColour = RGB(0, 0, 128);
-        GameText::Show(QStringLiteral("dark\r\n"));
+        Output::PenOf(Sessions::Current()).Colour = RGB(0, 0, 128);
+        GameText::Show(Sessions::Current(), QStringLiteral("dark\r\n"));
         QCOMPARE(shownColour(QStringLiteral("dark")), Contrast::Readable(RGB(0, 0, 128), RGB(0, 0, 0)));
         m.mnuContrast->trigger();  // the next test starts without it
     }

@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!App().KeepSentText);
         QCOMPARE(App().OutputFontName, QStringLiteral("Courier"));
         QCOMPARE(App().OutputFontSize, QStringLiteral("10"));
-        QCOMPARE(App().CurrentColour, RGB(255, 255, 255));
+        QCOMPARE(Output::PenOf(Sessions::Current()).Colour, RGB(255, 255, 255));
         QVERIFY(App().RedrawEnabled);
         QVERIFY(!m.cmdDisco->isEnabled());
         QVERIFY(m.cmdConn->isEnabled());

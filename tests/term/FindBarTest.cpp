@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "config/MRegistry.h"
 #include "term/DisplayText.h"
@@ -42,7 +43,7 @@ qint64 fill()
         }
         if (i == 2990)
             line = QStringLiteral("a gobbler sings\r\n");
-        App().CurrentColour = i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+        Output::PenOf(Sessions::Current()).Colour = i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
         Output::DisplayText(line);
     }
     frmOutput::Instance().FlushView();

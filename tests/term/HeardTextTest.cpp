@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "term/Announcer.h"
 #include "term/GameText.h"
@@ -31,7 +32,7 @@ private slots:
         mud.send("the end\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("the end\n")), 60000);
         QVERIFY(Announcer::Pending() <= Announcer::FloodLines);
-        QCOMPARE(GameText::OpenLineLength(), 0);
+        QCOMPARE(GameText::OpenLineLength(Sessions::Current()), 0);
 
         // A line that never ends is held only up to its bound, and spoken in pieces.
         const QByteArray endless(GameText::OpenLineMax - 1, 'x');
@@ -39,9 +40,9 @@ private slots:
             mud.send(endless);
         mud.send("END");
         QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("xEND")), 60000);
-        QVERIFY(GameText::OpenLineLength() < GameText::OpenLineMax);
+        QVERIFY(GameText::OpenLineLength(Sessions::Current()) < GameText::OpenLineMax);
         QVERIFY(Announcer::Pending() <= Announcer::FloodLines);
-        QTRY_COMPARE_WITH_TIMEOUT(GameText::OpenLineLength(), 0, 10000);  // the prompt wait spoke the rest
+        QTRY_COMPARE_WITH_TIMEOUT(GameText::OpenLineLength(Sessions::Current()), 0, 10000);  // the prompt wait spoke the rest
     }
 };
 

@@ -78,12 +78,12 @@ private slots:
         enter(QStringLiteral("north"));
         QLineEdit *edit = frmInput::Instance().cboInput->lineEdit();
         QCOMPARE(edit->text(), QStringLiteral("north"));
-        GameText::Show(QStringLiteral("You go north.\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("You go north.\r\n"));
         QCOMPARE(edit->selectedText(), QStringLiteral("north"));
         QTest::keyClick(frmInput::Instance().cboInput, Qt::Key_S);
         QCOMPARE(edit->text(), QStringLiteral("s"));
         QVERIFY(!App().JustSent);
-        GameText::Show(QStringLiteral("More.\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("More.\r\n"));
         QCOMPARE(edit->selectedText(), QString());
         QCOMPARE(edit->cursorPosition(), 1);
     }
@@ -183,7 +183,7 @@ private slots:
         Sessions::Current().IsConnected = true;
         enter(QStringLiteral("look"));
         for (int i = 0; i < 300; ++i)
-            GameText::Show(QStringLiteral("Line %1 of the game\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("Line %1 of the game\r\n").arg(i));
         frmOutput &out = frmOutput::Instance();
         QComboBox *box = frmInput::Instance().cboInput;
         QTest::keyClicks(box, QStringLiteral("say hi"));
@@ -226,8 +226,8 @@ private slots:
         MainFixture f;
         frmMain &m = f.open();
         for (int i = 0; i < 200; ++i)
-            GameText::Show(QStringLiteral("Line %1\r\n").arg(i));
-        GameText::Show(QStringLiteral("A troll hits you.\r\n"));
+            GameText::Show(Sessions::Current(), QStringLiteral("Line %1\r\n").arg(i));
+        GameText::Show(Sessions::Current(), QStringLiteral("A troll hits you.\r\n"));
         frmOutput &out = frmOutput::Instance();
         out.FlushView();
         QTextCursor c = out.rtfOutPut->document()->find(QStringLiteral("troll"));

@@ -1,6 +1,7 @@
 #include "../shell/MainFixture.h"
 #include "DesktopBrowser.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "extras/WebBrowser.h"
 #include "term/DisplayText.h"
@@ -31,7 +32,7 @@ private slots:
         MainFixture f;
         f.open();
         frmOutput &out = frmOutput::Instance();
-        App().CurrentColour = RGB(0, 255, 255);
+        Output::PenOf(Sessions::Current()).Colour = RGB(0, 255, 255);
         Output::DisplayText(QStringLiteral("News at http://exa"));
         out.FlushView();
         Output::DisplayText(QStringLiteral("mple.org/news, or javascript:alert(1).\r\n"));

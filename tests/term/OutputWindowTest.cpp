@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/Twips.h"
 #include "config/MRegistry.h"
@@ -70,7 +71,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        GameText::Show(QStringLiteral("one\r\ntwo\r\r\nthree"));
+        GameText::Show(Sessions::Current(), QStringLiteral("one\r\ntwo\r\r\nthree"));
         QCOMPARE(MainFixture::viewText(), QStringLiteral("one\ntwo\nthree"));
         QCOMPARE(frmOutput::Instance().ViewLength(), 13);
     }
@@ -79,9 +80,9 @@ private slots:
     {
         MainFixture f;
         f.open();
-        GameText::Show(QStringLiteral("no line end"));
+        GameText::Show(Sessions::Current(), QStringLiteral("no line end"));
         QCOMPARE(App().LineBuffer, QStringLiteral("no line end"));
-        GameText::Show(QStringLiteral(" yet\r\nsecond\nthird\npartial"));
+        GameText::Show(Sessions::Current(), QStringLiteral(" yet\r\nsecond\nthird\npartial"));
         QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
     }
 
@@ -100,9 +101,9 @@ private slots:
         MainFixture f;
         f.open();
         const QString old = filler(before);
-        GameText::Show(old);
+        GameText::Show(Sessions::Current(), old);
         QCOMPARE(heldText().size(), before);
-        GameText::Show(QStringLiteral("NEW"));
+        GameText::Show(Sessions::Current(), QStringLiteral("NEW"));
         const QString expected = old.right(kept) + QStringLiteral("NEW");
         QCOMPARE(heldText(), expected);
         QVERIFY(showsTheEnd(expected));
@@ -114,12 +115,12 @@ private slots:
     {
         MainFixture f;
         f.open();
-        App().CurrentColour = RGB(255, 0, 0);
-        GameText::Show(QStringLiteral("red "));
-        App().CurrentColour = RGB(0, 0, 255);
+        Output::PenOf(Sessions::Current()).Colour = RGB(255, 0, 0);
+        GameText::Show(Sessions::Current(), QStringLiteral("red "));
+        Output::PenOf(Sessions::Current()).Colour = RGB(0, 0, 255);
         App().OutputFontName = QStringLiteral("DejaVu Sans");
         App().OutputFontSize = QStringLiteral("14");
-        GameText::Show(QStringLiteral("blue"));
+        GameText::Show(Sessions::Current(), QStringLiteral("blue"));
         frmOutput &out = frmOutput::Instance();
         out.FlushView();
         auto formatAt = [&](int pos) {
@@ -159,7 +160,7 @@ private slots:
         QFETCH(int, large);
         MainFixture f;
         f.open();
-        GameText::Show(filler(length));
+        GameText::Show(Sessions::Current(), filler(length));
         frmOutput::Instance().FlushView();
         QScrollBar *bar = frmOutput::Instance().vslRTF;
         QCOMPARE(bar->minimum(), 0);
@@ -176,7 +177,7 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 200; ++i)
-            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("line %1\r\n").arg(i));
         const QString before = MainFixture::viewText();
         QVERIFY(out.rtfScroll->isHidden());
         const int viewHeight = out.rtfOutPut->height();
@@ -205,7 +206,7 @@ private slots:
         // New text goes on below; the pane and the user's position stay.
         const int position = out.vslRTF->value();
         const int maximum = out.vslRTF->maximum();
-        GameText::Show(QStringLiteral("fresh news\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("fresh news\r\n"));
         out.FlushView();
         QVERIFY(MainFixture::viewText().endsWith(QStringLiteral("fresh news\n")));
         QCOMPARE(out.rtfScroll->toPlainText(), before);
@@ -219,7 +220,7 @@ private slots:
         QCOMPARE(out.rtfOutPut->geometry(), QRect(0, 0, out.width() - Twips::ToPixels(255), out.height()));
         QVERIFY(!out.linDivider->isVisible());
         // Following the end again, the next text moves the scroll bar.
-        GameText::Show(QStringLiteral("more"));
+        GameText::Show(Sessions::Current(), QStringLiteral("more"));
         out.FlushView();
         QCOMPARE(out.vslRTF->value(), int(out.ViewLength()));
     }
@@ -232,9 +233,9 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 200; ++i)
-            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("line %1\r\n").arg(i));
         out.FlushView();
-        GameText::Show(QStringLiteral("not drawn yet\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("not drawn yet\r\n"));
         out.vslRTF->setValue(300);
         out.FlushView();
         QCOMPARE(out.vslRTF->value(), 300);
@@ -250,7 +251,7 @@ private slots:
         f.open();
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 300; ++i)
-            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("line %1\r\n").arg(i));
         out.FlushView();
         const int bottom = out.vslRTF->maximum();
         QCOMPARE(out.vslRTF->value(), bottom);
@@ -300,10 +301,10 @@ private slots:
         frmOutput &out = frmOutput::Instance();
         QCOMPARE(out.OutputLimit(), limit);
         const QString full = filler(limit);
-        GameText::Show(full);
-        GameText::Show(QStringLiteral("A"));
+        GameText::Show(Sessions::Current(), full);
+        GameText::Show(Sessions::Current(), QStringLiteral("A"));
         QCOMPARE(heldText(), full + QStringLiteral("A"));  // at the limit: left alone
-        GameText::Show(QStringLiteral("B"));
+        GameText::Show(Sessions::Current(), QStringLiteral("B"));
         const QString expected = (full + QStringLiteral("A")).right(kept) + QStringLiteral("B");
         QCOMPARE(heldText(), expected);
         QVERIFY(showsTheEnd(expected));
@@ -322,8 +323,8 @@ private slots:
         QString all;
         for (int i = 0; all.size() < 1500000; ++i) {
             const QString line = QStringLiteral("line %1 of the long scroll-back\r\n").arg(i);
-            App().CurrentColour = i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
-            GameText::Show(line);
+            Output::PenOf(Sessions::Current()).Colour = i % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+            GameText::Show(Sessions::Current(), line);
             all += QStringView(line).chopped(2);
             all += u'\n';
         }
@@ -343,7 +344,7 @@ private slots:
             const int line = int(all.left(position).count(u'\n'));
             QCOMPARE(c.charFormat().foreground().color(), line % 2 ? QColor(255, 0, 0) : QColor(0, 255, 0));
             // New text does not change the snapshot.
-            GameText::Show(QStringLiteral("later\r\n"));
+            GameText::Show(Sessions::Current(), QStringLiteral("later\r\n"));
             out.FlushView();
             QCOMPARE(out.vslRTF->value(), position);
         }
@@ -354,8 +355,8 @@ private slots:
         MainFixture f;
         f.open();
         frmOutput &out = frmOutput::Instance();
-        App().CurrentColour = RGB(0, 255, 0);
-        GameText::Show(QStringLiteral("partial"));
+        Output::PenOf(Sessions::Current()).Colour = RGB(0, 255, 0);
+        GameText::Show(Sessions::Current(), QStringLiteral("partial"));
         out.FlushView();
         const int max = out.vslRTF->maximum();
         QCOMPARE(max, 7);
@@ -363,7 +364,7 @@ private slots:
         out.FlushView();
         QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
         QCOMPARE(out.vslRTF->maximum(), max);
-        QCOMPARE(App().CurrentColour, RGB(0, 255, 0));
+        QCOMPARE(Output::PenOf(Sessions::Current()).Colour, RGB(0, 255, 0));
         QCOMPARE(MainFixture::viewText(), QStringLiteral("partial\nConnection Closed\n"));
         QTextCursor c(out.rtfOutPut->document());
         c.setPosition(10);
@@ -384,11 +385,11 @@ private slots:
             QString piece = filler(n);
             if (rng.bounded(4) == 0)
                 piece += u'\n';
-            App().CurrentColour = RGB(int(rng.bounded(256)), 128, 64);
+            Output::PenOf(Sessions::Current()).Colour = RGB(int(rng.bounded(256)), 128, 64);
             if (expected.size() > 15000)
                 expected = expected.right(8000);
             expected += piece;
-            GameText::Show(piece);
+            GameText::Show(Sessions::Current(), piece);
             if (rng.bounded(20) == 0)
                 out.FlushView();
         }
@@ -409,14 +410,14 @@ private slots:
         for (int i = 0; flood.size() < 200000; ++i)
             flood += QStringLiteral("line %1 of the flood\n").arg(i);
         flood += QStringLiteral("tail");
-        GameText::Show(flood);
+        GameText::Show(Sessions::Current(), flood);
         out.FlushView();
         QCOMPARE(out.ViewLength(), flood.size());
         QCOMPARE(out.vslRTF->maximum(), int(flood.size()));
         QVERIFY(showsTheEnd(flood));
         QVERIFY(out.rtfOutPut->toPlainText().size() < 70000);
         // The next append trims the view as always.
-        GameText::Show(QStringLiteral("!"));
+        GameText::Show(Sessions::Current(), QStringLiteral("!"));
         QCOMPARE(heldText(), flood.right(8000) + QStringLiteral("!"));
         QVERIFY(showsTheEnd(heldText()));
     }
@@ -430,7 +431,7 @@ private slots:
         QString flood;
         for (int i = 0; i < 3000; ++i)
             flood += QStringLiteral("line %1 of a flood that fills the window with words and more words\n").arg(i);
-        GameText::Show(flood);
+        GameText::Show(Sessions::Current(), flood);
         frmOutput &out = frmOutput::Instance();
         out.FlushView();
         m.resize(1800, 1300);
@@ -443,7 +444,7 @@ private slots:
     {
         MainFixture f;
         f.open();
-        GameText::Show(QStringLiteral("later"));
+        GameText::Show(Sessions::Current(), QStringLiteral("later"));
         QTRY_COMPARE(frmOutput::Instance().rtfOutPut->toPlainText(), QStringLiteral("later"));
         QCOMPARE(frmOutput::Instance().vslRTF->maximum(), 5);
         QCOMPARE(frmOutput::Instance().vslRTF->value(), 5);
@@ -470,7 +471,7 @@ private slots:
         edit->setCursorPosition(2);
         App().KeepSentText = keep;
         App().JustSent = justSent;
-        GameText::Show(QStringLiteral("You go north.\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("You go north.\r\n"));
         QCOMPARE(edit->selectedText(), selected ? QStringLiteral("north") : QString());
         if (!selected)
             QCOMPARE(edit->cursorPosition(), 5);
@@ -494,7 +495,7 @@ private slots:
         QApplication::setActiveWindow(&m);
         frmOutput &out = frmOutput::Instance();
         for (int i = 0; i < 300; ++i)
-            GameText::Show(QStringLiteral("line %1\r\n").arg(i));
+            GameText::Show(Sessions::Current(), QStringLiteral("line %1\r\n").arg(i));
         out.FlushView();
         out.vslRTF->setValue(100);
         QVERIFY(OutPutScroll::IsHooked(out.rtfScroll));

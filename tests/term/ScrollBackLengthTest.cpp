@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "config/MRegistry.h"
 #include "term/DisplayText.h"
@@ -184,7 +185,7 @@ private slots:
                                                                  : out.OutputLimit() * 8000 / 15000);
                 expected.Append(QString(run).remove(u'\r'), colour, style, App().OutputFontName, size);
             }
-            block.Show();
+            block.Show(Sessions::Current());
         }
         const OutputModel &shown = out.Model();
         QCOMPARE(shown.Start(), expected.Start());

@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "automation/Triggers.h"
 #include "net/Connection.h"
@@ -32,10 +33,10 @@ private slots:
                                        TriggerEntry{QStringLiteral("gamma"), QStringLiteral("three")}};
         QVERIFY(f.connectTo(mud));
         // No line end yet: nothing reaches the triggers.
-        GameText::Show(QStringLiteral("gam"));
+        GameText::Show(Sessions::Current(), QStringLiteral("gam"));
         QCOMPARE(readFor(mud, 300), QByteArray());
         // Three completed lines in one call, in order.
-        GameText::Show(QStringLiteral("ma\r\nbeta\r\nalpha\r\nbet"));
+        GameText::Show(Sessions::Current(), QStringLiteral("ma\r\nbeta\r\nalpha\r\nbet"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).size() >= 12);
         QCOMPARE(got, QByteArray("three\rtwo\rone\r"));
@@ -52,8 +53,8 @@ private slots:
                                        TriggerEntry{QStringLiteral("north\nsouth"), QStringLiteral("never")},
                                        TriggerEntry{QStringLiteral("sentinel"), QStringLiteral("end")}};
         QVERIFY(f.connectTo(mud));
-        GameText::Show(QStringLiteral("The orc dies\r\nThe orc dies again\r\nnorth\r\nsouth\r\nThe rat di"));
-        GameText::Show(QStringLiteral("es\r\nsentinel\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("The orc dies\r\nThe orc dies again\r\nnorth\r\nsouth\r\nThe rat di"));
+        GameText::Show(Sessions::Current(), QStringLiteral("es\r\nsentinel\r\n"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));
         QCOMPARE(got, QByteArray("loot\rloot\rend\r"));
@@ -68,15 +69,15 @@ private slots:
                                        TriggerEntry{QStringLiteral("NEAR"), QStringLiteral("near")},
                                        TriggerEntry{QStringLiteral("END"), QStringLiteral("late")}};
         QVERIFY(f.connectTo(mud));
-        GameText::Show(QStringLiteral("START"));
+        GameText::Show(Sessions::Current(), QStringLiteral("START"));
         const QString piece(1000, u'x');
         qsizetype longest = 0;
         for (int i = 0; i < 300; ++i) {
-            GameText::Show(i == 299 ? QStringLiteral("NEAR") + piece : piece);
+            GameText::Show(Sessions::Current(), i == 299 ? QStringLiteral("NEAR") + piece : piece);
             longest = std::max(longest, App().LineBuffer.size());
         }
         QVERIFY(longest <= 2 * 64 * 1024);
-        GameText::Show(QStringLiteral("END\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("END\r\n"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("late\r"));
         QCOMPARE(got, QByteArray("near\rlate\r"));
@@ -103,7 +104,7 @@ private slots:
                                        TriggerEntry{QStringLiteral("sentinel"), QStringLiteral("end")}};
         QVERIFY(f.connectTo(mud));
         const QString longLine = QStringLiteral("START") + QString(70000, u'x') + QStringLiteral("END");
-        GameText::Show(QStringLiteral("a rat") + lineEnd + longLine + lineEnd + QStringLiteral("rat")
+        GameText::Show(Sessions::Current(), QStringLiteral("a rat") + lineEnd + longLine + lineEnd + QStringLiteral("rat")
                             + lineEnd + QStringLiteral("sentinel") + lineEnd + QStringLiteral("tail"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));
