@@ -123,10 +123,24 @@ const bool kResetWithTheApplication = [] {
 // What ends or starts a connection's text (the close lines, a new connection) waits for a dispatch
 // that is letting events run, so that everything received before comes first; the steps then run in
 // the order they were asked for.
+struct Waiting {
+    QList<std::function<void()>> steps;
+};
+
+void pollDispatch(Session &s)
+{
+    if (s.Stream().Dispatching) {
+        QTimer::singleShot(1, qApp, [&s] { pollDispatch(s); });
+        return;
+    }
+    QList<std::function<void()>> &waiting = s.Part<Waiting>().steps;
+    while (!waiting.isEmpty())
+        waiting.takeFirst()();
+}
+
 void afterDispatch(Session &s, std::function<void()> step)
 {
-    static QList<std::function<void()>> waiting;
-    static std::function<void()> poll;
+    QList<std::function<void()>> &waiting = s.Part<Waiting>().steps;
     if (waiting.isEmpty() && !s.Stream().Dispatching) {
         step();
         return;
@@ -134,15 +148,7 @@ void afterDispatch(Session &s, std::function<void()> step)
     waiting.append(std::move(step));
     if (waiting.size() > 1)
         return;  // the poll is running
-    poll = [&s] {
-        if (s.Stream().Dispatching) {
-            QTimer::singleShot(1, qApp, poll);
-            return;
-        }
-        while (!waiting.isEmpty())
-            waiting.takeFirst()();
-    };
-    QTimer::singleShot(1, qApp, poll);
+    QTimer::singleShot(1, qApp, [&s] { pollDispatch(s); });
 }
 
 // A cut "!!S", an unfinished trigger or escape is shown before the close line, not in front of the

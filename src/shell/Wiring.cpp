@@ -137,8 +137,8 @@ void Install()
             in->FocusInput();
     });
     QObject::connect(events, &ConnectionEvents::Connected, events,
-                     [](const QString &mudName) { SessionLogging::Begin(mudName); });
-    QObject::connect(events, &ConnectionEvents::Ended, events, [] { SessionLogging::End(); });
+                     [](const QString &mudName) { SessionLogging::Begin(Sessions::Current(), mudName); });
+    QObject::connect(events, &ConnectionEvents::Ended, events, [] { SessionLogging::End(Sessions::Current()); });
     // What was typed while a question held the keyboard lands where it would have, as if typed now.
     QObject::connect(&WindowOwner::Instance(), &WindowOwner::TextForInputLine, events, [](const QString &text) {
         if (frmInput *in = frmInput::Existing(); in && in->cboInput->lineEdit())

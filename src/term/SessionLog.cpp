@@ -4,6 +4,7 @@
 #include "config/Convert.h"
 #include "config/FileHandler.h"
 #include "config/MRegistry.h"
+#include "net/Session.h"
 #include "term/frmOutput.h"
 
 #include <QCoreApplication>
@@ -415,10 +416,13 @@ void SessionLog::fail(const QFile &file, const QString &what)
 
 namespace SessionLogging {
 namespace {
-QPointer<SessionLog> &current()
+// The log a session writes, if any.
+struct Writing {
+    QPointer<SessionLog> log;
+};
+QPointer<SessionLog> &current(Session &session)
 {
-    static QPointer<SessionLog> log;
-    return log;
+    return session.Part<Writing>().log;
 }
 }
 
@@ -440,9 +444,9 @@ QString Folder(const QString &mudName)
     return folder.isEmpty() ? QString() : QDir(FileHandler::AppPath(QString(), folder)).filePath(QStringLiteral("logs"));
 }
 
-void Begin(const QString &mudName)
+void Begin(Session &session, const QString &mudName)
 {
-    End();
+    End(session);
     frmOutput *out = frmOutput::Existing();
     // A MUD whose name cannot name a folder keeps no logs; the list's loader said so.
     if (!Enabled() || !out || FileHandler::MudFolder(mudName).isEmpty())
@@ -454,25 +458,25 @@ void Begin(const QString &mudName)
                 o->WriteDirect(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"));
         }, Qt::QueuedConnection);
     }, out);
-    current() = log;
+    current(session) = log;
     if (log->Start(FileHandler::AppPath(QString(), FileHandler::MudFolder(mudName)), mudName, QDateTime::currentDateTime(),
                    &App().ColourTable))
         out->SetLog(log);
 }
 
-void End()
+void End(Session &session)
 {
-    if (SessionLog *log = current()) {
+    if (SessionLog *log = current(session)) {
         if (frmOutput *out = frmOutput::Existing())
             out->SetLog(nullptr);
         log->Close();
         log->deleteLater();
     }
-    current() = nullptr;
+    current(session) = nullptr;
 }
 
-SessionLog *Current()
+SessionLog *Current(Session &session)
 {
-    return current();
+    return current(session);
 }
 }

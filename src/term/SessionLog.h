@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class Session;
+
 class QTimer;
 
 // The log of one connection: what the game window shows, in two files in the MUD's "logs" folder,
@@ -112,8 +114,9 @@ bool Enabled();
 void SetEnabled(bool enabled);
 // The MUD's logs folder; empty when its name cannot name a folder.
 QString Folder(const QString &mudName);
-void Begin(const QString &mudName);
-void End();
-// The log being written, or null.
-SessionLog *Current();
+// A session's log, begun when it connects and ended with it.
+void Begin(Session &session, const QString &mudName);
+void End(Session &session);
+// The log the session writes, or null.
+SessionLog *Current(Session &session);
 }

@@ -89,7 +89,7 @@ private slots:
         Globals::ConnectToMud();
         QTRY_VERIFY_WITH_TIMEOUT(Sessions::Current().IsConnected, 10000);
         QVERIFY(mud.waitClient());
-        QVERIFY(!SessionLogging::Current());
+        QVERIFY(!SessionLogging::Current(Sessions::Current()));
         mud.send(QStringLiteral("Bells ring.\r\n!!SOUND(boom.wav U=http://%1/boom.wav)\r\nAfter the bells.\r\n")
                      .arg(http.hostAndPort())
                      .toLatin1());

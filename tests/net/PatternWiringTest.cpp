@@ -101,7 +101,7 @@ private slots:
         sub.Options.SubstituteText = QStringLiteral("<%1 coins>");
         App().MacroSets[0].Triggers = {gag, paint, sub};
         QVERIFY(f.connectTo(mud));
-        QVERIFY(SessionLogging::Current());
+        QVERIFY(SessionLogging::Current(Sessions::Current()));
         const qint64 from = frmOutput::Instance().Model().End();
         // The reader's notes are counted once nothing waits; the newest KeptNotes of them stay.
         QTRY_COMPARE_WITH_TIMEOUT(Announcer::Pending(), 0, 20000);
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(Announcer::LiveNotes(), std::min(heard + 5, Announcer::KeptNotes));
 
         frmMain::Instance().mnuDisconnect->trigger();
-        QTRY_VERIFY(!SessionLogging::Current());
+        QTRY_VERIFY(!SessionLogging::Current(Sessions::Current()));
         const QStringList logs = QDir(f.app.path(QStringLiteral("Loop/logs"))).entryList({QStringLiteral("*.txt")}, QDir::Files);
         QCOMPARE(logs.size(), 1);
         QFile log(f.app.path(QStringLiteral("Loop/logs/")) + logs[0]);

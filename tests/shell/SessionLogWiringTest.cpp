@@ -37,7 +37,7 @@ private slots:
         f.load().mnuAutoLog->trigger();
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        QVERIFY(SessionLogging::Current());
+        QVERIFY(SessionLogging::Current(Sessions::Current()));
         const qint64 from = frmOutput::Instance().Model().End();
         mud.send("\x1b[1;31mA red dragon\x1b[0m lands.\r\n\x1b[32mGreen <grass> & \"sky\"\x1b[0m\r\n> ");
         QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("> ")));
@@ -48,7 +48,7 @@ private slots:
         QByteArray sent;
         QTRY_VERIFY((sent += mud.client->readAll()).contains("look\r"));
         frmMain::Instance().mnuDisconnect->trigger();
-        QTRY_VERIFY(!SessionLogging::Current());
+        QTRY_VERIFY(!SessionLogging::Current(Sessions::Current()));
 
         const QStringList files = logsIn(f.app);
         QCOMPARE(files.size(), 2);
@@ -72,7 +72,7 @@ private slots:
         f.load().mnuAutoLog->trigger();
         LoopbackMud mud;
         QVERIFY(f.connectTo(mud));
-        QVERIFY(SessionLogging::Current());
+        QVERIFY(SessionLogging::Current(Sessions::Current()));
         App().LocalEcho = true;
         mud.send("Password: \xff\xfb\x01");
         QTRY_VERIFY(Sessions::Current().ServerEcho);
@@ -88,7 +88,7 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QTRY_VERIFY((sent += mud.client->readAll()).contains("look around\r"));
         frmMain::Instance().mnuDisconnect->trigger();
-        QTRY_VERIFY(!SessionLogging::Current());
+        QTRY_VERIFY(!SessionLogging::Current(Sessions::Current()));
 
         const QStringList files = logsIn(f.app);
         QCOMPARE(files.size(), 2);
@@ -113,7 +113,7 @@ private slots:
         mud.send("\x1b[30;47mblack on white\x1b[0m \x1b[1;4;38;5;202mbold\x1b[0m\r\n");
         QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("bold")));
         frmMain::Instance().mnuDisconnect->trigger();
-        QTRY_VERIFY(!SessionLogging::Current());
+        QTRY_VERIFY(!SessionLogging::Current(Sessions::Current()));
         const QStringList files = logsIn(f.app);
         QCOMPARE(files.size(), 2);
         const QByteArray html = readAll(f.app.path(QStringLiteral("Loop/logs/")) + files[0]);
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(f.connectTo(mud));
         mud.send("Hello\r\n");
         QTRY_VERIFY(frmOutput::Instance().Model().Text().contains(QStringLiteral("Hello")));
-        QVERIFY(!SessionLogging::Current());
+        QVERIFY(!SessionLogging::Current(Sessions::Current()));
         frmMain::Instance().mnuDisconnect->trigger();
         QVERIFY(logsIn(f.app).isEmpty());
     }
