@@ -14,8 +14,9 @@ struct RoadRecorder {
     std::function<void(int colour, QStringView text)> onText;
     int colour = Default;
 
-    // Becomes the program's sink until the next TempApp sets the wiring's back.
-    void install()
+    // Becomes the session's sink; for the window's session, until the next TempApp sets the wiring's
+    // back.
+    void install(Session &session = Sessions::Current())
     {
         Incoming::Sink sink;
         sink.Text = [this](QStringView t) {
@@ -23,7 +24,8 @@ struct RoadRecorder {
                 onText(colour, t);
         };
         sink.Colour = [this](ColourName c) { colour = c; };
-        sink.Identify = [] { Connection::SendIdentification(Sessions::Current()); };  // the server still hears who we are
-        Incoming::SetProgramSink(Sessions::Current(), std::move(sink));
+        // The server still hears who we are.
+        sink.Identify = [&session] { Connection::SendIdentification(session); };
+        Incoming::SetProgramSink(session, std::move(sink));
     }
 };

@@ -1,0 +1,151 @@
+#include "Fixtures.h"
+#include "Notation.h"
+#include "RoadRecorder.h"
+#include "TestRunner.h"
+#include "net/Incoming.h"
+#include "net/Session.h"
+#include "net/wskTCP.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <zlib.h>
+
+namespace {
+// One MUD on 127.0.0.1 and a session of the program's connected to it, its road watched by its own
+// recorder: what the MUD got back and what the session handed on to be shown.
+struct Game {
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    Session session;
+    RoadRecorder road;
+    QByteArray received;
+    QString shown;
+    QStringList runs;  // "colour:text" for each run that is not empty
+    qint64 sent = 0, taken = 0;
+
+    bool connect(bool modern)
+    {
+        session.ModernServer = modern;
+        road.onText = [this](int colour, QStringView t) {
+            shown += t;
+            if (!t.isEmpty())
+                runs << QString::number(colour) + u':' + t.toString();
+        };
+        road.install(session);
+        if (!server.listen(QHostAddress::LocalHost))
+            return false;
+        wskTCP &socket = session.Socket();
+        QObject::connect(&socket, &wskTCP::DataArrival, &socket, [this] {
+            taken += session.Socket().BytesReceived();
+            Incoming::HandleDataArrival(session);
+        });
+        socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        if (!QTest::qWaitFor([this] { return server.hasPendingConnections(); }, 10000))
+            return false;
+        peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [this] { received += peer->readAll(); });
+        return QTest::qWaitFor([this] { return session.Socket().State() == 7; }, 10000);
+    }
+    // Sends as the MUD and waits until the session has taken it all.
+    bool sends(const QByteArray &b)
+    {
+        sent += peer->write(b);
+        return QTest::qWaitFor([this] { return taken == sent; }, 10000);
+    }
+};
+
+QByteArray deflated(const QByteArray &plain)
+{
+    uLongf size = compressBound(uLong(plain.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
+                  uLong(plain.size()), 6) != Z_OK)
+        qFatal("compress2 failed");
+    out.resize(qsizetype(size));
+    return out;
+}
+}
+
+// Two connections at once, each with its own session: what one receives, waits for, answers and
+// decodes never reaches the other, block for block in any order.
+class TwoSessionsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+    std::unique_ptr<Game> a, b;
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<TempApp>();
+        a = std::make_unique<Game>();
+        b = std::make_unique<Game>();
+    }
+    void cleanup()
+    {
+        a.reset();
+        b.reset();
+        app.reset();
+    }
+
+    // A telnet command and a colour code cut at the ends of blocks, the blocks of the two games
+    // interleaved: each is completed by its own game's next block, answered to its own game.
+    void cutSequencesStayWithTheirGame()
+    {
+        QVERIFY(a->connect(false));
+        QVERIFY(b->connect(false));
+        QVERIFY(a->sends(bytes("one<IAC>")));
+        QVERIFY(b->sends(bytes("two<ESC>[1;3")));
+        QVERIFY(a->sends(bytes("<253><24> more")));
+        QVERIFY(b->sends(bytes("2mgreen")));
+        QTRY_COMPARE(notation(a->received), QStringLiteral("<IAC><251><24>"));
+        QCOMPARE(a->shown, QStringLiteral("one more"));
+        QCOMPARE(a->runs.join(u' '), QStringLiteral("%1:one %1: more").arg(int(Default)));
+        QCOMPARE(b->runs.join(u' '), QStringLiteral("%1:two %2:green").arg(int(Default)).arg(int(BGreen)));
+        QVERIFY(b->received.isEmpty());
+    }
+
+    // One game's stream is compressed and read as UTF-8; the other's is plain and one character per
+    // byte. Neither the decompressor nor a cut UTF-8 character crosses over.
+    void decodingStaysWithItsGame()
+    {
+        QVERIFY(a->connect(true));
+        QVERIFY(b->connect(false));
+        QVERIFY(a->sends(bytes("<IAC><251><86>")));
+        QTRY_COMPARE(notation(a->received), notation(bytes("<IAC><253><86>")));
+        const QByteArray utf8 = QStringLiteral("caf\u00e9 au lait\r\n").toUtf8();
+        const QByteArray packed = bytes("<IAC><250><86><IAC><240>") + deflated(utf8);
+        QVERIFY(a->sends(packed.first(packed.size() - 5)));
+        QVERIFY(b->sends(utf8.first(4)));  // "caf" and the first byte of the é
+        QVERIFY(a->sends(packed.sliced(packed.size() - 5)));
+        QVERIFY(b->sends(utf8.sliced(4)));
+        QTRY_COMPARE(a->shown, QStringLiteral("caf\u00e9 au lait\r\n"));
+        QCOMPARE(b->shown, QString::fromLatin1(utf8));
+        QVERIFY(b->received.isEmpty());
+    }
+
+    // A sound trigger cut at the end of a block waits for its time in its own game; the other goes
+    // on meanwhile, and ends, without taking it.
+    void oneEndsWhileTheOtherWaits()
+    {
+        QVERIFY(a->connect(false));
+        QVERIFY(b->connect(false));
+        QVERIFY(a->sends("x\r\n!!SOUND(rai"));
+        QVERIFY(b->sends("first\r\n"));
+        b->peer->disconnectFromHost();
+        QTRY_COMPARE(b->session.Socket().State(), 8);
+        Incoming::FlushWaiting(b->session);
+        QCOMPARE(b->shown, QStringLiteral("first\r\n"));
+        QCOMPARE(a->shown, QStringLiteral("x\r\n"));
+        // The wait ends in its own game: the cut trigger is shown there as text.
+        QTRY_COMPARE_WITH_TIMEOUT(a->shown, QStringLiteral("x\r\n!!SOUND(rai"), 10000);
+        QCOMPARE(b->shown, QStringLiteral("first\r\n"));
+        QVERIFY(a->sends("n still\r\n"));
+        QCOMPARE(a->shown, QStringLiteral("x\r\n!!SOUND(rain still\r\n"));
+    }
+};
+TW_REGISTER_TEST(TwoSessionsTest)
+#include "TwoSessionsTest.moc"
