@@ -206,10 +206,12 @@ void changedLine(const Styled &in, qsizetype from, qsizetype to, qsizetype lineS
 
 // `in` as it is to be shown: lines gagged, painted and substituted as `changes` say. A change's Line
 // is where its line starts in `in`, below 0 when the line began in text shown before; such a line's
-// shown part stays as it was, and it is not gagged.
-void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &out)
+// shown part stays as it was, and it is not gagged. `heard` gets what of `out` may be read out: all
+// but the quiet lines.
+void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &out, QString &heard)
 {
     qsizetype at = 0;
+    qsizetype heardFrom = 0;  // out's text from here on is not in `heard` yet
     auto copy = [&](qsizetype to) {
         in.forEach(at, to, [&](QStringView t, quint32 colour, const OutputStyle &style) { out.add(t, colour, style); });
         at = std::max(at, to);
@@ -225,21 +227,32 @@ void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &
             at = end;
             continue;
         }
+        if (c.Quiet) {
+            heard += QStringView(out.text).sliced(heardFrom);
+            if (c.Line < 0) {
+                // Its start waits to be read out with the rest of it: it is not read out either.
+                s_openLine.clear();
+                promptTimer().stop();
+            }
+        }
         changedLine(in, start, end, c.Line, c, out);
         at = end;
+        if (c.Quiet)
+            heardFrom = out.text.size();
     }
     copy(in.text.size());
+    heard += QStringView(out.text).sliced(heardFrom);
 }
 
 // The unfinished line held back while triggers change lines, so that a line is changed before any of it
 // is shown; released as it is after PromptWaitMs without more text.
 Styled s_held;
 
-void show(const Styled &shown)
+void show(const Styled &shown, QStringView heard)
 {
     if (shown.text.isEmpty())
         return;
-    GameText::Hear(shown.text);
+    GameText::Hear(heard);
     if (Output::AppendRuns(shown.text, shown.runs, shown.styles))
         selectInputLine(App());
 }
@@ -283,17 +296,20 @@ void showChanged(const QString &text, const std::vector<Output::Run> &runs, cons
     for (Macros::LineChange &c : changes)
         c.Line += heldSize;
     Styled out;
-    applyChanges(in, changes, out);
+    QString heard;
+    applyChanges(in, changes, out, heard);
     const qsizetype lastLF = out.text.lastIndexOf(u'\n');
     if (Macros::ChangesLines() && lastLF + 1 < out.text.size()) {
         out.forEach(lastLF + 1, out.text.size(),
                     [&](QStringView t, quint32 colour, const OutputStyle &style) { s_held.add(t, colour, style); });
         Styled shown;
         out.forEach(0, lastLF + 1, [&](QStringView t, quint32 colour, const OutputStyle &style) { shown.add(t, colour, style); });
-        show(shown);
+        // The held rest is no line a trigger changed yet: it ends what may be read out too.
+        heard.chop(out.text.size() - lastLF - 1);
+        show(shown, heard);
         heldTimer().start();
     } else {
-        show(out);
+        show(out, heard);
     }
 }
 }
@@ -351,7 +367,7 @@ void ReleaseHeld()
     heldTimer().stop();
     Styled held;
     std::swap(held, s_held);
-    show(held);
+    show(held, held.text);
 }
 
 void Show(const QString &text)
@@ -408,8 +424,9 @@ void PromptEnd()
     for (Macros::LineChange &c : changes)
         c.Line = -shownBefore;
     Styled out;
-    applyChanges(held, changes, out);
-    show(out);
+    QString heard;
+    applyChanges(held, changes, out, heard);
+    show(out, heard);
 }
 
 void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)
