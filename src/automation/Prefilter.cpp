@@ -294,7 +294,7 @@ std::shared_ptr<Prefilter> Prefilter::Build(const std::vector<Source> &sources)
         hs_database_t *db = nullptr;
         hs_compile_error_t *error = nullptr;
         if (hs_compile_lit_multi(texts.data(), literalFlags.data(), hsIds.data(), lengths.data(), unsigned(texts.size()),
-                                 HS_MODE_BLOCK, nullptr, &db, &error) == HS_SUCCESS) {
+                                 HS_MODE_STREAM, nullptr, &db, &error) == HS_SUCCESS) {
             p->m_literalDb = db;
             p->m_ids = literalIds;
         } else {
@@ -316,7 +316,7 @@ std::shared_ptr<Prefilter> Prefilter::Build(const std::vector<Source> &sources)
         }
         hs_database_t *db = nullptr;
         hs_compile_error_t *error = nullptr;
-        if (hs_compile_multi(texts.data(), ourFlags.data(), hsIds.data(), unsigned(ids.size()), HS_MODE_BLOCK, nullptr,
+        if (hs_compile_multi(texts.data(), ourFlags.data(), hsIds.data(), unsigned(ids.size()), HS_MODE_STREAM, nullptr,
                              &db, &error) == HS_SUCCESS) {
             p->m_db = db;
             p->m_ids.insert(p->m_ids.end(), ids.begin(), ids.end());
@@ -339,6 +339,9 @@ std::shared_ptr<Prefilter> Prefilter::Build(const std::vector<Source> &sources)
 
 Prefilter::~Prefilter()
 {
+    for (hs_stream *s : {m_stream, m_literalStream})
+        if (s)
+            hs_close_stream(s, nullptr, nullptr, nullptr);
     hs_free_scratch(m_scratch);
     hs_free_database(m_db);
     hs_free_database(m_literalDb);
@@ -369,8 +372,20 @@ const std::vector<int> &Prefilter::Candidates(QStringView line)
                 static_cast<Prefilter *>(ctx)->m_found.push_back(int(id));
                 return 0;
             };
-            for (hs_database *db : {m_literalDb, m_db}) {
-                if (db && hs_scan(db, m_bytes.data(), unsigned(m_bytes.size()), 0, m_scratch, onMatch, this) != HS_SUCCESS) {
+            // Each line is a stream of its own: Vectorscan 5.4's block mode misses some matches that end
+            // where the data ends ("ow+|ar+gh" in "... you: ow"); its streams do not.
+            for (auto [db, stream] : {std::pair{m_literalDb, &m_literalStream}, std::pair{m_db, &m_stream}}) {
+                if (!db)
+                    continue;
+                if (!*stream && hs_open_stream(db, 0, stream) != HS_SUCCESS) {
+                    *stream = nullptr;
+                    m_found = m_ids;
+                    break;
+                }
+                if (hs_scan_stream(*stream, m_bytes.data(), unsigned(m_bytes.size()), 0, m_scratch, onMatch, this) != HS_SUCCESS
+                    || hs_reset_stream(*stream, 0, m_scratch, onMatch, this) != HS_SUCCESS) {
+                    hs_close_stream(*stream, nullptr, nullptr, nullptr);
+                    *stream = nullptr;
                     m_found = m_ids;
                     break;
                 }

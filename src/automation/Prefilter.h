@@ -7,6 +7,7 @@
 
 struct hs_database;
 struct hs_scratch;
+struct hs_stream;
 
 namespace Patterns {
 
@@ -41,6 +42,8 @@ private:
     hs_database *m_db = nullptr;         // whole expressions, prefiltering
     hs_database *m_literalDb = nullptr;  // their required texts
     hs_scratch *m_scratch = nullptr;
+    hs_stream *m_stream = nullptr;  // one line at a time, reset after each
+    hs_stream *m_literalStream = nullptr;
     size_t m_literals = 0;
     std::vector<int> m_ids;     // the sources in either database, ascending (ids are source indices)
     std::vector<int> m_always;  // ascending

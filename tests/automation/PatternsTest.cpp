@@ -381,6 +381,8 @@ private slots:
                                   << "Bob tells you 'hi'";
         QTest::newRow("octal escape") << "\\101bcd" << true << "Abcd";
         QTest::newRow("beyond ASCII") << "caf\u00e9 au lait" << true << "caf\u00e9 au lait";
+        // Vectorscan's block mode loses this one: a repeat in an alternation, matched at the very end.
+        QTest::newRow("repeats in an alternation") << "ow+|ar+gh" << true << "The dragon bites you: ow";
     }
     void scannerKeepsWhatMatches()
     {
