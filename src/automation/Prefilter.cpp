@@ -102,7 +102,9 @@ private:
         const char16_t open = at(m_i);
         if (open == u'{' || open == u'<' || open == u'\'')
             return skipPast(open == u'{' ? u'}' : open == u'<' ? u'>' : u'\'') ? 0 : -1;
-        if (d == u'x') {
+        if (d == u'p' || d == u'P') {
+            ++m_i;  // a one-letter property: "\pL"
+        } else if (d == u'x') {
             for (int k = 0; k < 2 && more() && at(m_i) < 0x80 && std::isxdigit(int(at(m_i))); ++k)
                 ++m_i;
         } else if (d == u'g') {

@@ -349,6 +349,7 @@ private slots:
         QTest::newRow("ignoring case, no k or s") << "kiss the snake" << false << " the ";
         QTest::newRow("looking ahead is not taken") << "(?=abcdef)ab" << true << "ab";
         QTest::newRow("number after a backslash") << "(a)\\12345xyz" << true << "xyz";
+        QTest::newRow("one-letter property") << "\\PNabc\\pLxyz" << true << "abc";
         QTest::newRow("hex escape") << "\\x41BCD\\x{42}EF" << true << "BCD";
         QTest::newRow("beyond ASCII") << "caf\u00e9 au lait" << true << " au lait";
         QTest::newRow("a comment ends at its first parenthesis") << "(?#say (hi)abcd" << true << "abcd";
