@@ -18,6 +18,7 @@ struct TriggerOptions {
     bool Once = false;      // disables itself after firing
     bool StopHere = false;  // no later trigger tests the line
     bool Gag = false;
+    bool Quiet = false;     // shown and logged, but not read out
     QString HighlightFore;  // "#rrggbb", or empty for none
     QString HighlightBack;
     bool HighlightLine = false;  // the whole line rather than the match
@@ -59,6 +60,7 @@ struct TimerEntry {
     int Seconds = 60;
     bool Repeat = true;
     QString Group;
+    bool Enabled = true;
     bool operator==(const TimerEntry &) const = default;
 };
 

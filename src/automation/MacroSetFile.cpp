@@ -95,7 +95,7 @@ QStringList optionLines(const MacroSet &set)
             {"MatchCase", &TriggerOptions::MatchCase}, {"Enabled", &TriggerOptions::Enabled},
             {"Once", &TriggerOptions::Once},           {"StopHere", &TriggerOptions::StopHere},
             {"Gag", &TriggerOptions::Gag},             {"HighlightLine", &TriggerOptions::HighlightLine},
-            {"Substitute", &TriggerOptions::Substitute}};
+            {"Substitute", &TriggerOptions::Substitute}, {"Quiet", &TriggerOptions::Quiet}};
         for (const auto &[name, flag] : flags) {
             if (o.*flag != plainTrigger.*flag)
                 lines << QLatin1String(name) + u'=' + BoolText(o.*flag);
@@ -133,6 +133,8 @@ QStringList optionLines(const MacroSet &set)
               << QStringLiteral("Action=") + t.Action;
         if (!t.Group.isEmpty())
             lines << QStringLiteral("Group=") + t.Group;
+        if (!t.Enabled)
+            lines << QStringLiteral("Enabled=False");
         lines << QStringLiteral("~");
     }
     for (const QString &group : set.DisabledGroups) {
@@ -360,6 +362,8 @@ private:
                 t.Action = line.mid(eq + 1);
             else if (name == u"Group")
                 t.Group = line.mid(eq + 1);
+            else if (name == u"Enabled" && !readFlag(t.Enabled, line.mid(eq + 1)))
+                return fail(line);
         }
         if (!t.Action.isEmpty())
             m_set.Timers << t;
@@ -456,7 +460,7 @@ private:
             {u"MatchCase", &TriggerOptions::MatchCase}, {u"Enabled", &TriggerOptions::Enabled},
             {u"Once", &TriggerOptions::Once},           {u"StopHere", &TriggerOptions::StopHere},
             {u"Gag", &TriggerOptions::Gag},             {u"HighlightLine", &TriggerOptions::HighlightLine},
-            {u"Substitute", &TriggerOptions::Substitute}};
+            {u"Substitute", &TriggerOptions::Substitute}, {u"Quiet", &TriggerOptions::Quiet}};
         for (const auto &[n, flag] : flags) {
             if (name == QStringView(n))
                 return readFlag(o.*flag, value);

@@ -39,6 +39,8 @@ void RestartTimers()
     s_running.resize(size_t(timers.size()));
     for (qsizetype i = 0; i < timers.size(); ++i) {
         const TimerEntry &t = timers[i];
+        if (!t.Enabled)
+            continue;
         Running &r = s_running[size_t(i)];
         r.timer = std::make_unique<QTimer>();
         r.timer->setSingleShot(!t.Repeat);

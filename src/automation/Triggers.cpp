@@ -96,7 +96,7 @@ MatcherCache &matcherFor(const QList<TriggerEntry> &triggers)
         cache.changesLines = false;
         for (qsizetype i = 0; i < triggers.size(); ++i) {
             const TriggerOptions &o = triggers[i].Options;
-            cache.changesLines |= o.Enabled && (o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty());
+            cache.changesLines |= o.Enabled && (o.Gag || o.Quiet || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty());
             if (o.Kind == PatternKind::Text)
                 continue;
             Patterns::Pattern re = Patterns::Compiled(o.Kind, triggers[i].Trigger, o.MatchCase);
@@ -136,6 +136,7 @@ void addChange(LineChange &change, const TriggerOptions &o, qsizetype from, qsiz
                const Patterns::Captures *m)
 {
     change.Gag |= o.Gag;
+    change.Quiet |= o.Quiet;
     if (!o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty()) {
         if (o.HighlightLine)
             change.Paints.push_back({0, lineSize, o.HighlightFore, o.HighlightBack});
@@ -307,7 +308,7 @@ void CheckTriggers(const QString &line, LineChange *change)
         if (!e.Options.Enabled || (!e.Options.Group.isEmpty() && disabledGroups.contains(e.Options.Group)))
             continue;
         const TriggerOptions &o = e.Options;
-        const bool changes = o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty();
+        const bool changes = o.Gag || o.Quiet || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty();
         const bool changing = change && changes;
         // A trigger that only gags, colours or plays has nothing to send; a plain one sends even an
         // empty action, as it always did.

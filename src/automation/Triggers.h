@@ -9,6 +9,7 @@ namespace Macros {
 struct LineChange {
     qsizetype Line = 0;  // where the line starts in the text given to FeedTriggers; below 0 when it began before
     bool Gag = false;
+    bool Quiet = false;  // shown, but not handed to the screen reader or the speech
     struct Paint {
         qsizetype From, To;
         QString Fore, Back;  // "#rrggbb", or empty to keep
@@ -19,12 +20,12 @@ struct LineChange {
     };
     std::vector<Paint> Paints;
     std::vector<Replace> Replaces;
-    bool IsEmpty() const { return !Gag && Paints.empty() && Replaces.empty(); }
+    bool IsEmpty() const { return !Gag && !Quiet && Paints.empty() && Replaces.empty(); }
 };
 using LineChanges = std::vector<LineChange>;
 
-// True when an enabled trigger of the current set gags, highlights or substitutes: the view then
-// waits for a line to end before it shows it.
+// True when an enabled trigger of the current set gags, highlights, substitutes or keeps its line from
+// being read out: the view then waits for a line to end before it shows it.
 bool ChangesLines();
 // True once the one-pass scanner of the current set's patterns (built beside the game when a set has
 // many of them) is in use; until then each pattern is tried on each line.

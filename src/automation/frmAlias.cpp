@@ -48,6 +48,7 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     chkMatchCase = new QCheckBox(QStringLiteral("Match case"), this);
     txtGroup = new QLineEdit(this);
     OneLineBox::Keep(txtGroup);
+    chkGroupOn = new QCheckBox(QStringLiteral("Group on"), this);
     txtTest = new QLineEdit(this);
     OneLineBox::Keep(txtTest);
     lblTest = new QLabel(this);
@@ -86,6 +87,7 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     inRow(QStringLiteral("&Kind"), cboKind);
     options->addWidget(chkMatchCase);
     inRow(QStringLiteral("&Group"), txtGroup);
+    options->addWidget(chkGroupOn);
     col->addLayout(options);
     labelled(QStringLiteral("Test command"), txtTest);
     col->addWidget(lblTest);
@@ -101,6 +103,8 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     connect(txtAction, &QLineEdit::textChanged, this, &frmAlias::updateTest);
     connect(cboKind, &QComboBox::currentIndexChanged, this, &frmAlias::updateTest);
     connect(chkMatchCase, &QCheckBox::toggled, this, &frmAlias::updateTest);
+    connect(txtGroup, &QLineEdit::textChanged, this, &frmAlias::showGroupState);
+    connect(chkGroupOn, &QCheckBox::clicked, this, &frmAlias::chkGroupOn_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &frmAlias::cmdAdd_Click);
     connect(cmdNew, &QPushButton::clicked, this, &frmAlias::cmdNew_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &frmAlias::cmdEdit_Click);
@@ -112,7 +116,7 @@ frmAlias::frmAlias() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     // selected alias. New: only the boxes, add and cancel. Edit: the list stays, the boxes, the
     // check box of the selected alias, cancel and done.
     using F = ListEditorFrame;
-    m_list.emplace(F::Controls{lstAlias, {txtAlias, txtAction, cboKind, chkMatchCase, txtGroup, txtTest}, cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone, chkDisable},
+    m_list.emplace(F::Controls{lstAlias, {txtAlias, txtAction, cboKind, chkMatchCase, txtGroup, chkGroupOn, txtTest}, cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone, chkDisable},
                    F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit | F::Check},
                             .adding = {F::Boxes | F::Add | F::Cancel},
                             .editing = {F::List | F::Boxes | F::Cancel | F::Done, 0, F::Check}});
@@ -175,6 +179,27 @@ void frmAlias::showOptions(const AliasOptions &o)
     cboKind->setCurrentIndex(cboKind->findData(int(o.Kind)));
     chkMatchCase->setChecked(o.MatchCase);
     txtGroup->setText(o.Group);
+    showGroupState();  // also when the name is the same and the group was switched meanwhile
+}
+
+// The check box follows the group named in the box; with no name it is cleared.
+void frmAlias::showGroupState()
+{
+    const QString group = txtGroup->text().trimmed();
+    chkGroupOn->setChecked(!group.isEmpty() && !App().CurrentSet().DisabledGroups.contains(group));
+}
+
+void frmAlias::chkGroupOn_Click()
+{
+    const QString group = txtGroup->text().trimmed();
+    if (group.isEmpty()) {
+        chkGroupOn->setChecked(false);
+        return;
+    }
+    QStringList &disabled = App().CurrentSet().DisabledGroups;
+    disabled.removeAll(group);
+    if (!chkGroupOn->isChecked())
+        disabled << group;
 }
 
 AliasOptions frmAlias::optionsFromBoxes(AliasOptions o) const

@@ -38,6 +38,7 @@ public:
     QComboBox *cboKind = nullptr;
     QCheckBox *chkMatchCase = nullptr;
     QLineEdit *txtGroup = nullptr;
+    QCheckBox *chkGroupOn = nullptr;  // the group named in txtGroup switched on or off at once
     QLineEdit *txtTest = nullptr;
     QLabel *lblTest = nullptr;
     QPushButton *cmdAdd = nullptr;
@@ -55,6 +56,7 @@ public:
     void cmdCancel_Click();
     void cmdDelete_Click();
     void cmdDone_Click();
+    void chkGroupOn_Click();
 
 private:
     template <class W>
@@ -76,6 +78,7 @@ private:
     // pattern gets the caret where PCRE2 points.
     QString checkBoxes();
     void updateTest();
+    void showGroupState();
 
     std::optional<ListEditorFrame> m_list;
     bool m_muteCheck = false;

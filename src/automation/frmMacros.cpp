@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/OneLineBox.h"
 #include "app/Twips.h"
+#include "automation/Timers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -215,6 +216,7 @@ void frmMacros::cboMacro_Click()
     StoreMacroBoxes();
     s.CurrentMacroSet = qint16(i);
     ShowMacroBoxes();
+    Macros::RestartTimers();  // the set left behind stops its timers; this one's run while connected
 }
 
 void frmMacros::cmdNMacro_Click()
@@ -242,6 +244,7 @@ void frmMacros::cmdNMacro_Click()
         cboMacro->setCurrentIndex(cboMacro->count() - 1);
     }
     ShowMacroBoxes();
+    Macros::RestartTimers();
 }
 
 // The main window comes back here and once more as the editor unloads.

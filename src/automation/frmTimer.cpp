@@ -6,12 +6,14 @@
 #include "app/Twips.h"
 #include "automation/Timers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,7 +51,10 @@ frmTimer::frmTimer() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     OneLineBox::Keep(txtAction);
     txtGroup = new QLineEdit(this);
     OneLineBox::Keep(txtGroup);
+    chkEnabled = new QCheckBox(QStringLiteral("&Enabled"), this);
+    chkEnabled->setChecked(true);
     cmdAdd = new QPushButton(QStringLiteral("Add Timer"), this);
+    cmdSave = new QPushButton(QStringLiteral("Save Timer"), this);
     cmdDelete = new QPushButton(QStringLiteral("Delete Timer"), this);
     cmdDone = new QPushButton(QStringLiteral("Done"), this);
 
@@ -66,15 +71,18 @@ frmTimer::frmTimer() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     labelled(when, QStringLiteral("&When"), cboKind);
     labelled(when, QStringLiteral("&Seconds"), txtSeconds);
     labelled(when, QStringLiteral("&Group"), txtGroup);
+    when->addWidget(chkEnabled);
     col->addLayout(when);
     labelled(col, QStringLiteral("&Action"), txtAction);
     auto *row = new QHBoxLayout;
-    for (QPushButton *b : {cmdAdd, cmdDelete, cmdDone})
+    for (QPushButton *b : {cmdAdd, cmdSave, cmdDelete, cmdDone})
         row->addWidget(b);
     col->addLayout(row);
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmTimer::cmdAdd_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmTimer::cmdSave_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmTimer::cmdDelete_Click);
+    connect(lstTimer, &QListWidget::currentRowChanged, this, &frmTimer::loadBoxes);
     connect(cmdDone, &QPushButton::clicked, this, &QWidget::close);
     // The time left is read again every second while the window is open.
     m_refresh = new QTimer(this);
@@ -86,8 +94,11 @@ void frmTimer::Form_Load()
 {
     txtAction->clear();
     fillList();
-    if (lstTimer->count() > 0)
+    if (lstTimer->count() > 0) {
+        const QSignalBlocker block(lstTimer);
         lstTimer->setCurrentRow(0);
+    }
+    loadBoxes();
     m_refresh->start();
 }
 
@@ -107,6 +118,8 @@ void frmTimer::fillList()
                            .arg(t.Action);
         if (!t.Group.isEmpty())
             line += QStringLiteral(" [%1]").arg(t.Group);
+        if (!t.Enabled)
+            line += QStringLiteral(" (off)");
         const int left = Macros::TimerSecondsLeft(int(i));
         if (left >= 0)
             line += QStringLiteral(" (%1 s left)").arg(left);
@@ -126,19 +139,64 @@ void frmTimer::fillList()
     if (row >= 0 && row < lstTimer->count())
         lstTimer->setCurrentRow(row);
     cmdDelete->setEnabled(lstTimer->count() > 0);
+    cmdSave->setEnabled(lstTimer->currentRow() >= 0);
+}
+
+void frmTimer::loadBoxes()
+{
+    const int row = lstTimer->currentRow();
+    cmdSave->setEnabled(row >= 0);
+    if (row < 0 || row >= timers().size())
+        return;
+    const TimerEntry &t = timers()[row];
+    cboKind->setCurrentIndex(t.Repeat ? 0 : 1);
+    txtSeconds->setValue(t.Seconds);
+    txtAction->setText(t.Action);
+    txtGroup->setText(t.Group);
+    chkEnabled->setChecked(t.Enabled);
+}
+
+QString frmTimer::checkBoxes() const
+{
+    return txtAction->text().isEmpty() ? QStringLiteral("No action entered") : QString();
+}
+
+TimerEntry frmTimer::fromBoxes() const
+{
+    return TimerEntry{txtAction->text(), txtSeconds->value(), cboKind->currentIndex() == 0, txtGroup->text().trimmed(),
+                      chkEnabled->isChecked()};
 }
 
 void frmTimer::cmdAdd_Click()
 {
-    if (txtAction->text().isEmpty()) {
-        Globals::ShowMessage(QStringLiteral("No action entered"));
+    if (const QString refusal = checkBoxes(); !refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
         return;
     }
-    timers() << TimerEntry{txtAction->text(), txtSeconds->value(), cboKind->currentIndex() == 0, txtGroup->text().trimmed()};
+    timers() << fromBoxes();
     Macros::RestartTimers();
     fillList();
-    lstTimer->setCurrentRow(lstTimer->count() - 1);
+    {
+        const QSignalBlocker block(lstTimer);
+        lstTimer->setCurrentRow(lstTimer->count() - 1);
+    }
+    cmdSave->setEnabled(true);
     txtAction->clear();
+}
+
+// The selected timer takes the boxes; the timers start afresh, the changed one with its new time.
+void frmTimer::cmdSave_Click()
+{
+    const int row = lstTimer->currentRow();
+    if (row < 0 || row >= timers().size())
+        return;
+    if (const QString refusal = checkBoxes(); !refusal.isEmpty()) {
+        Globals::ShowMessage(refusal);
+        return;
+    }
+    timers()[row] = fromBoxes();
+    Macros::RestartTimers();
+    fillList();
 }
 
 void frmTimer::cmdDelete_Click()

@@ -1,8 +1,10 @@
 #pragma once
 #include "app/DialogFrame.h"
+#include "app/MacroSet.h"
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -10,8 +12,8 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 
-// "Timers": lists, adds and deletes the timers of the current macro set, with the time left of each
-// while connected.
+// "Timers": lists, adds, changes and deletes the timers of the current macro set, with the time left of
+// each while connected. Choosing a timer in the list puts it in the boxes; "Save Timer" writes them back.
 class frmTimer : public QWidget {
     Q_OBJECT
 public:
@@ -24,11 +26,14 @@ public:
     QSpinBox *txtSeconds = nullptr;
     QLineEdit *txtAction = nullptr;
     QLineEdit *txtGroup = nullptr;
+    QCheckBox *chkEnabled = nullptr;
     QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdSave = nullptr;
     QPushButton *cmdDelete = nullptr;
     QPushButton *cmdDone = nullptr;
 
     void cmdAdd_Click();
+    void cmdSave_Click();
     void cmdDelete_Click();
 
 private:
@@ -39,6 +44,11 @@ private:
     void Form_Unload();
     // The list's lines anew, with the time left of each running timer.
     void fillList();
+    // The selected timer in the boxes.
+    void loadBoxes();
+    // The boxes as a timer; the message when they do not make one.
+    QString checkBoxes() const;
+    TimerEntry fromBoxes() const;
 
     QTimer *m_refresh = nullptr;
     DialogFrame m_frame{this, {.load = [this] { Form_Load(); }, .unload = [this] { Form_Unload(); }}};

@@ -58,6 +58,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     chkOnce = new QCheckBox(QStringLiteral("Once"), this);
     chkStopHere = new QCheckBox(QStringLiteral("Stop here"), this);
     chkGag = new QCheckBox(QStringLiteral("Gag the line"), this);
+    chkQuiet = new QCheckBox(QStringLiteral("Do not announce"), this);
     txtHighlight = new QLineEdit(this);
     OneLineBox::Keep(txtHighlight);
     txtHighlightBack = new QLineEdit(this);
@@ -102,7 +103,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     cboKind->setAccessibleName(QStringLiteral("Kind"));
     options->addWidget(kindLabel);
     options->addWidget(cboKind);
-    for (QCheckBox *c : {chkMatchCase, chkOnce, chkStopHere, chkGag})
+    for (QCheckBox *c : {chkMatchCase, chkOnce, chkStopHere, chkGag, chkQuiet})
         options->addWidget(c);
     options->addStretch();
     col->addLayout(options);
@@ -152,7 +153,7 @@ frmTrigger::frmTrigger() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     // the boxes, add, cancel and done, delete as in browse. Edit: the boxes, cancel and done.
     using F = ListEditorFrame;
     m_list.emplace(F::Controls{lstTrigger,
-                               {txtTrigger, txtAction, cboKind, chkMatchCase, chkOnce, chkStopHere, chkGag, txtHighlight,
+                               {txtTrigger, txtAction, cboKind, chkMatchCase, chkOnce, chkStopHere, chkGag, chkQuiet, txtHighlight,
                                 txtHighlightBack, chkHighlightLine, chkSubstitute, txtSubstitute, txtSound, txtGroup, chkGroupOn, txtTest},
                                cmdAdd, cmdNew, cmdEdit, cmdCancel, cmdDelete, cmdDone},
                    F::Rules{.browse = {F::List | F::New | F::Done, F::Delete, F::Edit},
@@ -226,6 +227,7 @@ void frmTrigger::showOptions(const TriggerOptions &o)
     chkOnce->setChecked(o.Once);
     chkStopHere->setChecked(o.StopHere);
     chkGag->setChecked(o.Gag);
+    chkQuiet->setChecked(o.Quiet);
     txtHighlight->setText(o.HighlightFore);
     txtHighlightBack->setText(o.HighlightBack);
     chkHighlightLine->setChecked(o.HighlightLine);
@@ -243,6 +245,7 @@ TriggerOptions frmTrigger::optionsFromBoxes(TriggerOptions o) const
     o.Once = chkOnce->isChecked();
     o.StopHere = chkStopHere->isChecked();
     o.Gag = chkGag->isChecked();
+    o.Quiet = chkQuiet->isChecked();
     auto colourName = [](const QLineEdit *box) {
         const QColor colour = QColor::fromString(box->text().trimmed());
         return box->text().trimmed().isEmpty() || !colour.isValid() ? QString() : colour.name();
@@ -294,9 +297,9 @@ QString frmTrigger::checkBoxes() const
 {
     if (txtTrigger->text().isEmpty())
         return QStringLiteral("No trigger entered");
-    // A trigger that gags, colours, substitutes or plays may send nothing.
+    // A trigger that gags, silences, colours, substitutes or plays may send nothing.
     const TriggerOptions o = optionsFromBoxes();
-    const bool doesMore = o.Gag || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty() || !o.Sound.isEmpty();
+    const bool doesMore = o.Gag || o.Quiet || o.Substitute || !o.HighlightFore.isEmpty() || !o.HighlightBack.isEmpty() || !o.Sound.isEmpty();
     if (txtAction->toPlainText().isEmpty() && !doesMore)
         return QStringLiteral("No action entered");
     if (const QString error = Patterns::PatternError(o.Kind, txtTrigger->text(), o.MatchCase); !error.isEmpty())

@@ -42,6 +42,7 @@ public:
     QCheckBox *chkOnce = nullptr;
     QCheckBox *chkStopHere = nullptr;
     QCheckBox *chkGag = nullptr;
+    QCheckBox *chkQuiet = nullptr;  // "Do not announce"
     QLineEdit *txtHighlight = nullptr;  // a colour name or #rrggbb; empty for none
     QLineEdit *txtHighlightBack = nullptr;  // the same for the background
     QCheckBox *chkHighlightLine = nullptr;

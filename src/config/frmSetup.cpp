@@ -192,6 +192,14 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     lblEscChar->setBuddy(txtEscChar);
     txtEscChar->setAccessibleName(lblEscChar->text());
     Twips::Place(txtEscChar, kRight, 3060, 1095, 375);
+    // Empty by default: no typed line is then taken as a group command.
+    lblGroupPrefix = new QLabel(QStringLiteral("Group Command Prefix"), this);
+    Twips::Place(lblGroupPrefix, kRight, 3480);
+    txtGroupPrefix = new QLineEdit(this);
+    txtGroupPrefix->setObjectName(QStringLiteral("txtGroupPrefix"));
+    lblGroupPrefix->setBuddy(txtGroupPrefix);
+    txtGroupPrefix->setAccessibleName(lblGroupPrefix->text());
+    Twips::Place(txtGroupPrefix, kRight, 3720, 1095, 375);
 
     cmdClose = new QPushButton(QStringLiteral("Done"), this);
     Twips::Place(cmdClose, kRight, 4170, 1095, 375);
@@ -218,6 +226,7 @@ frmSetup::frmSetup() : QWidget(DialogFrame::Owner(), Qt::Dialog)
     connect(cmdClose, &QPushButton::clicked, this, &frmSetup::cmdClose_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSetup::cmdCancel_Click);
     connect(txtEscChar, &QLineEdit::textChanged, this, &frmSetup::txtEscChar_Change);
+    connect(txtGroupPrefix, &QLineEdit::textEdited, this, &frmSetup::txtGroupPrefix_Change);
 }
 
 void frmSetup::Form_Load()
@@ -230,6 +239,8 @@ void frmSetup::Form_Load()
     QFont bold = txtEscChar->font();
     bold.setBold(true);
     txtEscChar->setFont(bold);
+    txtGroupPrefix->setText(
+        MRegistry::GetSetting(kApp, QStringLiteral("Settings"), QStringLiteral("GroupCommandPrefix"), QString()));
 }
 
 QLabel *frmSetup::Picture(ColourName entry) const
@@ -336,6 +347,11 @@ void frmSetup::txtEscChar_Change()
         return;
     App().EscChar = t;
     MRegistry::SaveSetting(kApp, QStringLiteral("Settings"), QStringLiteral("EscChar"), t);
+}
+
+void frmSetup::txtGroupPrefix_Change()
+{
+    MRegistry::SaveSetting(kApp, QStringLiteral("Settings"), QStringLiteral("GroupCommandPrefix"), txtGroupPrefix->text());
 }
 
 void frmSetup::cmdClose_Click()

@@ -67,6 +67,9 @@ public:
     QPushButton *cmdDefault = nullptr;
     QLabel *lblEscChar = nullptr;
     QLineEdit *txtEscChar = nullptr;
+    // The prefix of the typed group command ("<prefix>group <name> on|off"); empty for none.
+    QLabel *lblGroupPrefix = nullptr;
+    QLineEdit *txtGroupPrefix = nullptr;
     QPushButton *cmdClose = nullptr;
     QPushButton *cmdCancel = nullptr;
 
@@ -76,6 +79,7 @@ public:
     void cmdClose_Click();
     void cmdCancel_Click();
     void txtEscChar_Change();
+    void txtGroupPrefix_Change();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

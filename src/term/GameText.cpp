@@ -184,33 +184,6 @@ void changedLine(const Styled &in, qsizetype from, qsizetype to, qsizetype lineS
     }
 }
 
-// `in` as it is to be shown: lines gagged, painted and substituted as `changes` say. A change's Line
-// is where its line starts in `in`, below 0 when the line began in text shown before; such a line's
-// shown part stays as it was, and it is not gagged.
-void applyChanges(const Styled &in, const Macros::LineChanges &changes, Styled &out, quint32 penColour)
-{
-    qsizetype at = 0;
-    auto copy = [&](qsizetype to) {
-        in.forEach(at, to, [&](QStringView t, quint32 colour, const OutputStyle &style) { out.add(t, colour, style); });
-        at = std::max(at, to);
-    };
-    for (const Macros::LineChange &c : changes) {
-        const qsizetype start = std::max<qsizetype>(c.Line, 0);
-        if (start < at || start > in.text.size())
-            continue;
-        qsizetype end = in.text.indexOf(u'\n', start);
-        end = end < 0 ? in.text.size() : end + 1;
-        copy(start);
-        if (c.Gag && c.Line >= 0 && !Macros::ShowGaggedLines()) {
-            at = end;
-            continue;
-        }
-        changedLine(in, start, end, c.Line, c, out, penColour);
-        at = end;
-    }
-    copy(in.text.size());
-}
-
 // What the session's text keeps on its way to the view and the reader.
 struct Feed {
     QString openLine;    // the heard line that has not ended yet
@@ -256,11 +229,52 @@ QTimer &heldTimer(Session &session)
     return singleShot(feed(session).heldTimer, [&session] { GameText::ReleaseHeld(session); });
 }
 
-void show(Session &session, const Styled &shown)
+// `in` as it is to be shown: lines gagged, painted and substituted as `changes` say. A change's Line
+// is where its line starts in `in`, below 0 when the line began in text shown before; such a line's
+// shown part stays as it was, and it is not gagged. `heard` gets what of `out` may be read out: all
+// but the quiet lines.
+void applyChanges(Session &session, const Styled &in, const Macros::LineChanges &changes, Styled &out, QString &heard)
+{
+    const quint32 penColour = Output::PenOf(session).Colour;
+    qsizetype at = 0;
+    qsizetype heardFrom = 0;  // out's text from here on is not in `heard` yet
+    auto copy = [&](qsizetype to) {
+        in.forEach(at, to, [&](QStringView t, quint32 colour, const OutputStyle &style) { out.add(t, colour, style); });
+        at = std::max(at, to);
+    };
+    for (const Macros::LineChange &c : changes) {
+        const qsizetype start = std::max<qsizetype>(c.Line, 0);
+        if (start < at || start > in.text.size())
+            continue;
+        qsizetype end = in.text.indexOf(u'\n', start);
+        end = end < 0 ? in.text.size() : end + 1;
+        copy(start);
+        if (c.Gag && c.Line >= 0 && !Macros::ShowGaggedLines()) {
+            at = end;
+            continue;
+        }
+        if (c.Quiet) {
+            heard += QStringView(out.text).sliced(heardFrom);
+            if (c.Line < 0) {
+                // Its start waits to be read out with the rest of it: it is not read out either.
+                feed(session).openLine.clear();
+                promptTimer(session).stop();
+            }
+        }
+        changedLine(in, start, end, c.Line, c, out, penColour);
+        at = end;
+        if (c.Quiet)
+            heardFrom = out.text.size();
+    }
+    copy(in.text.size());
+    heard += QStringView(out.text).sliced(heardFrom);
+}
+
+void show(Session &session, const Styled &shown, QStringView heard)
 {
     if (shown.text.isEmpty())
         return;
-    GameText::Hear(session, shown.text);
+    GameText::Hear(session, heard);
     if (Output::AppendRuns(shown.text, shown.runs, shown.styles))
         selectInputLine(App());
 }
@@ -294,17 +308,20 @@ void showChanged(Session &session, const QString &text, const std::vector<Output
     for (Macros::LineChange &c : changes)
         c.Line += heldSize;
     Styled out;
-    applyChanges(in, changes, out, Output::PenOf(session).Colour);
+    QString heard;
+    applyChanges(session, in, changes, out, heard);
     const qsizetype lastLF = out.text.lastIndexOf(u'\n');
     if (Macros::ChangesLines() && lastLF + 1 < out.text.size()) {
         out.forEach(lastLF + 1, out.text.size(),
                     [&](QStringView t, quint32 colour, const OutputStyle &style) { heldBack.add(t, colour, style); });
         Styled shown;
         out.forEach(0, lastLF + 1, [&](QStringView t, quint32 colour, const OutputStyle &style) { shown.add(t, colour, style); });
-        show(session, shown);
+        // The held rest is no line a trigger changed yet: it ends what may be read out too.
+        heard.chop(out.text.size() - lastLF - 1);
+        show(session, shown, heard);
         heldTimer(session).start();
     } else {
-        show(session, out);
+        show(session, out, heard);
     }
 }
 }
@@ -364,7 +381,7 @@ void ReleaseHeld(Session &session)
     heldTimer(session).stop();
     Styled held;
     std::swap(held, feed(session).held);
-    show(session, held);
+    show(session, held, held.text);
 }
 
 void Show(Session &session, const QString &text)
@@ -418,8 +435,9 @@ void PromptEnd(Session &session)
     for (Macros::LineChange &c : changes)
         c.Line = -shownBefore;
     Styled out;
-    applyChanges(held, changes, out, Output::PenOf(session).Colour);
-    show(session, out);
+    QString heard;
+    applyChanges(session, held, changes, out, heard);
+    show(session, out, heard);
 }
 
 void Block::Add(QStringView text, quint32 colour, const OutputStyle &style)

@@ -484,6 +484,25 @@ private slots:
         QCOMPARE(m_noteNames.at(at), QString());
     }
 
+    // A trigger's "do not announce": its line is shown but reaches no notification; the lines around it do.
+    void quietTriggerLinesAreNotAnnounced()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        App().MacroSets = {MacroSet{}};
+        App().CurrentMacroSet = 0;
+        TriggerEntry quiet{QStringLiteral("* says '*'"), QString()};
+        quiet.Options.Kind = PatternKind::Wildcard;
+        quiet.Options.Quiet = true;
+        App().MacroSets[0].Triggers = {quiet};
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        throughMarker();
+        mud.send("A bell rings.\r\nAnn says 'hi'\r\nThe door opens.\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(MainFixture::viewText().endsWith(QStringLiteral("Ann says 'hi'\nThe door opens.\n")), 10000);
+        QCOMPARE(throughMarker(), (QStringList{QStringLiteral("A bell rings."), QStringLiteral("The door opens.")}));
+    }
+
     // A prompt that comes again after every command unchanged is spoken once; a changed one again.
     void promptsAreSpokenWhenTheyChange()
     {

@@ -3,6 +3,7 @@
 
 #include "app/Twips.h"
 #include "automation/KeyMacros.h"
+#include "automation/Timers.h"
 #include "automation/frmAlias.h"
 #include "automation/frmMacros.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 MacroSet named(const QString &name)
@@ -299,6 +301,27 @@ private slots:
         d.cmdDone->click();
         e.f.load().mnuAlias_Click();
         QCOMPARE(frmAlias::Instance().txtAlias->text(), QStringLiteral("k"));
+    }
+
+    // While connected, choosing another set stops the timers of the one left and starts its own.
+    void timersFollowTheChosenSet()
+    {
+        EditorFixture e;
+        App().MacroSets = {named(QStringLiteral("Default")), named(QStringLiteral("Combat"))};
+        App().MacroSets[0].Timers = {TimerEntry{QStringLiteral("tick zero"), 1, true, {}}};
+        App().MacroSets[1].Timers = {TimerEntry{QStringLiteral("slow"), 3600, true, {}},
+                                     TimerEntry{QStringLiteral("tick one"), 1, true, {}}};
+        QVERIFY(e.connect());
+        QByteArray got;
+        QVERIFY(QTest::qWaitFor([&] { return (got += e.received()).contains("tick zero\r"); }, 20000));
+        QVERIFY(!got.contains("tick one"));
+        e.f.load().mnuMacros_Click();
+        choose(frmMacros::Instance(), 1);
+        e.received();  // what the old set sent before the change
+        got.clear();
+        QVERIFY(QTest::qWaitFor([&] { return (got += e.received()).count("tick one\r") >= 2; }, 20000));
+        QVERIFY2(!got.contains("tick zero") && !got.contains("slow"), got.constData());
+        QVERIFY(Macros::TimerSecondsLeft(0) > 3000);
     }
 
     void typedTextsSurviveAChangeOfSet()

@@ -35,6 +35,7 @@ TriggerOptions everyOption()
     o.Once = true;
     o.StopHere = true;
     o.Gag = true;
+    o.Quiet = true;
     o.HighlightFore = QStringLiteral("#ff0000");
     o.HighlightBack = QStringLiteral("#000080");
     o.HighlightLine = true;
@@ -258,11 +259,11 @@ private slots:
     void timersComeBack()
     {
         set0().Timers = {TimerEntry{QStringLiteral("save"), 300, true, {}},
-                         TimerEntry{QStringLiteral("say hi;wave"), 5, false, QStringLiteral("chat")}};
+                         TimerEntry{QStringLiteral("say hi;wave"), 5, false, QStringLiteral("chat"), false}};
         Macros::WriteMacroSetFile(0);
         QCOMPARE(mco(), crlf(kThirteen));
         QCOMPARE(mcx(), crlf({"[Timer]", "Every=300", "Action=save", "~", "[Timer]", "After=5", "Action=say hi;wave",
-                              "Group=chat", "~", "[End]"}));
+                              "Group=chat", "Enabled=False", "~", "[End]"}));
         const QList<TimerEntry> before = set0().Timers;
         reload();
         QVERIFY(set0().Timers == before);

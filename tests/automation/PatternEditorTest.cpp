@@ -173,6 +173,110 @@ private slots:
         QVERIFY(d.chkGroupOn->isChecked());
     }
 
+    // "Do not announce" from the editor: a trigger that only keeps its line quiet needs no action, and
+    // the box shows the option again when the trigger is chosen.
+    void quietTriggerFromTheEditor()
+    {
+        EditorFixture e;
+        e.open().mnuTriggers_Click();
+        frmTrigger &d = frmTrigger::Instance();
+        d.cmdNew->click();
+        d.txtTrigger->setText(QStringLiteral("says"));
+        QVERIFY(d.chkQuiet->isEnabled());
+        QCOMPARE(d.chkQuiet->text(), QStringLiteral("Do not announce"));
+        d.chkQuiet->click();
+        d.cmdAdd->click();
+        QCOMPARE(e.f.app.messages, QStringList());
+        QCOMPARE(App().MacroSets[0].Triggers.size(), 1);
+        QVERIFY(App().MacroSets[0].Triggers[0].Options.Quiet);
+        QVERIFY(!App().MacroSets[0].Triggers[0].Options.Gag);
+        d.cmdDone->click();
+        App().MacroSets[0].Triggers << TriggerEntry{QStringLiteral("other"), QStringLiteral("x")};
+        e.f.load().mnuTriggers_Click();
+        d.lstTrigger->setCurrentRow(1);
+        QVERIFY(!d.chkQuiet->isChecked());
+        d.lstTrigger->setCurrentRow(0);
+        QVERIFY(d.chkQuiet->isChecked());
+    }
+
+    // "Group on" in the alias editor shows and switches the group named in its Group box at once, as
+    // the trigger editor's does; the switched group's alias no longer changes a typed line.
+    void aliasGroupSwitchedInTheEditor()
+    {
+        EditorFixture e;
+        QVERIFY(e.connect());
+        AliasEntry a{QStringLiteral("k"), QStringLiteral("kill"), true};
+        a.Options.Group = QStringLiteral("fight");
+        App().MacroSets[0].Aliases = {a};
+        App().MacroSets[0].DisabledGroups = {QStringLiteral("fight")};
+        e.f.load().mnuAlias_Click();
+        frmAlias &d = frmAlias::Instance();
+        QCOMPARE(d.txtGroup->text(), QStringLiteral("fight"));
+        QVERIFY(!d.chkGroupOn->isChecked());
+        QVERIFY(!d.chkGroupOn->accessibleName().isEmpty() || !d.chkGroupOn->text().isEmpty());
+        d.cmdEdit->click();
+        QVERIFY(d.chkGroupOn->isEnabled());
+        d.chkGroupOn->click();
+        QVERIFY(App().MacroSets[0].DisabledGroups.isEmpty());
+        d.cmdCancel->click();
+        d.cmdDone->click();
+        EditorFixture::type(QStringLiteral("k orc"));
+        QCOMPARE(e.received(), QByteArray("kill orc\r"));
+        e.f.load().mnuAlias_Click();
+        d.cmdEdit->click();
+        d.chkGroupOn->click();
+        QCOMPARE(App().MacroSets[0].DisabledGroups, QStringList{"fight"});
+        d.txtGroup->setText(QStringLiteral("other"));
+        QVERIFY(d.chkGroupOn->isChecked());
+        d.cmdCancel->click();
+        d.cmdDone->click();
+        EditorFixture::type(QStringLiteral("k orc"));
+        QCOMPARE(e.received(), QByteArray("k orc\r"));
+    }
+
+    // A timer chosen in the list fills the boxes; "Save Timer" changes its time, action and whether it
+    // runs, and the running timers follow at once.
+    void timerEditedInPlace()
+    {
+        EditorFixture e;
+        QVERIFY(e.connect());
+        App().MacroSets[0].Timers = {TimerEntry{QStringLiteral("save"), 600, true, {}},
+                                     TimerEntry{QStringLiteral("wave"), 300, false, QStringLiteral("chat")}};
+        Macros::RestartTimers();
+        e.f.load().mnuTimers->trigger();
+        frmTimer &d = frmTimer::Instance();
+        QCOMPARE(d.txtAction->text(), QStringLiteral("save"));
+        d.lstTimer->setCurrentRow(1);
+        QCOMPARE(d.txtAction->text(), QStringLiteral("wave"));
+        QCOMPARE(d.txtSeconds->value(), 300);
+        QCOMPARE(d.cboKind->currentIndex(), 1);
+        QCOMPARE(d.txtGroup->text(), QStringLiteral("chat"));
+        QVERIFY(d.chkEnabled->isChecked());
+
+        // The first one every second, sending something else; the second one switched off.
+        d.lstTimer->setCurrentRow(0);
+        d.txtSeconds->setValue(1);
+        d.txtAction->setText(QStringLiteral("look"));
+        d.cmdSave->click();
+        d.lstTimer->setCurrentRow(1);
+        d.chkEnabled->click();
+        d.cmdSave->click();
+        QVERIFY(App().MacroSets[0].Timers[0] == (TimerEntry{QStringLiteral("look"), 1, true, {}}));
+        QVERIFY(App().MacroSets[0].Timers[1] == (TimerEntry{QStringLiteral("wave"), 300, false, QStringLiteral("chat"), false}));
+        QCOMPARE(Macros::TimerSecondsLeft(1), -1);
+        QVERIFY2(d.lstTimer->item(1)->text().contains(QStringLiteral("(off)")), qPrintable(d.lstTimer->item(1)->text()));
+        QByteArray got;
+        QVERIFY(QTest::qWaitFor([&] { return (got += e.received()).contains("look\r"); }, 20000));
+        QVERIFY(!got.contains("save"));
+
+        // An emptied action is refused and changes nothing.
+        d.lstTimer->setCurrentRow(0);
+        d.txtAction->clear();
+        d.cmdSave->click();
+        QCOMPARE(e.f.app.messages, QStringList{"No action entered"});
+        QCOMPARE(App().MacroSets[0].Timers[0].Action, QStringLiteral("look"));
+    }
+
     // The timer editor: a timer added from its boxes runs at once while connected, its line shows the
     // time left; deleting it stops it.
     void timerEditor()
@@ -208,12 +312,12 @@ private slots:
         EditorFixture e;
         e.open().mnuTriggers_Click();
         frmTrigger &d = frmTrigger::Instance();
-        const QList<QWidget *> controls{d.cboKind, d.chkMatchCase, d.chkOnce, d.chkStopHere, d.chkGag, d.txtHighlight,
+        const QList<QWidget *> controls{d.cboKind, d.chkMatchCase, d.chkOnce, d.chkStopHere, d.chkGag, d.chkQuiet, d.txtHighlight,
                                         d.txtHighlightBack, d.chkHighlightLine, d.chkSubstitute, d.txtSubstitute, d.txtSound, d.txtGroup, d.chkGroupOn,
                                         d.txtTest, d.lblTest};
         e.f.load().mnuTriggers_Click();
         frmAlias &a = frmAlias::Instance();
-        const QList<QWidget *> aliasControls{a.cboKind, a.chkMatchCase, a.txtGroup, a.txtTest, a.lblTest};
+        const QList<QWidget *> aliasControls{a.cboKind, a.chkMatchCase, a.txtGroup, a.chkGroupOn, a.txtTest, a.lblTest};
         for (QWidget *w : controls + aliasControls) {
             const QString name = w->accessibleName().isEmpty() ? w->property("text").toString() : w->accessibleName();
             QVERIFY2(!name.isEmpty(), w->metaObject()->className());

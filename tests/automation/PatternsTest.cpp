@@ -321,7 +321,78 @@ private slots:
                  qPrintable(QString::number(c.size())));
         const std::vector<int> &none = p->Candidates(u"nothing here");
         QCOMPARE(p->Always(), size_t(1));
+        QCOMPARE(p->Literals(), size_t(101));  // all but the one it cannot take
         QCOMPARE(none, std::vector<int>{100});
+    }
+
+    // The plain text the scanner looks for in place of a whole expression: one that every match holds.
+    void requiredText_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "goblin attacks" << true << "goblin attacks";
+        QTest::newRow("optional letter") << "colou?r" << true << "colo";
+        QTest::newRow("counted letter") << "ab{2}cdef" << true << "cdef";
+        QTest::newRow("one or more keeps one") << "xyz+w" << true << "xyz";
+        QTest::newRow("alternation") << "hello|world" << true << "";
+        QTest::newRow("alternation in a group") << "abc(de|fg)hijk" << true << "hijk";
+        QTest::newRow("optional group") << "abc(?:defgh)?ij" << true << "abc";
+        QTest::newRow("group that must match") << "x(?:hello)y" << true << "hello";
+        QTest::newRow("named group") << "(?<who>\\w+) waves at you" << true << " waves at you";
+        QTest::newRow("wildcard") << Patterns::WildcardExpression(QStringLiteral("* tells you '*'")) << true << " tells you '";
+        QTest::newRow("options inside") << "(?i)hello" << true << "";
+        QTest::newRow("extended") << "(?x)h e l l o" << true << "";
+        QTest::newRow("quoted") << "\\Qa.b\\E" << true << "";
+        QTest::newRow("escaped punctuation") << "\\[info\\] \\d+ gold" << true << "[info] ";
+        QTest::newRow("class with a bracket") << "[]a]bcd" << true << "bcd";
+        QTest::newRow("ignoring case, no k or s") << "kiss the snake" << false << " the ";
+        QTest::newRow("looking ahead is not taken") << "(?=abcdef)ab" << true << "ab";
+        QTest::newRow("number after a backslash") << "(a)\\12345xyz" << true << "xyz";
+        QTest::newRow("one-letter property") << "\\PNabc\\pLxyz" << true << "abc";
+        QTest::newRow("hex escape") << "\\x41BCD\\x{42}EF" << true << "BCD";
+        QTest::newRow("beyond ASCII") << "caf\u00e9 au lait" << true << " au lait";
+        QTest::newRow("a comment ends at its first parenthesis") << "(?#say (hi)abcd" << true << "abcd";
+    }
+    void requiredText()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, matchCase);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(Patterns::Prefilter::RequiredText(expression, matchCase)), text);
+    }
+
+    // Lines those expressions match are never left out by the scanner, whichever way it reads them.
+    void scannerKeepsWhatMatches_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("optional letter") << "colou?r" << true << "the color red";
+        QTest::newRow("counted to none") << "ab{0}cdef" << true << "acdef";
+        QTest::newRow("alternation") << "hello|world" << true << "a world";
+        QTest::newRow("alternation in a group") << "abc(de|fg)hijk" << true << "abcfghijk";
+        QTest::newRow("Kelvin sign") << "kelvin" << false << "\u212Aelvin";
+        QTest::newRow("long s") << "mass" << false << "MA\u017F\u017F";
+        QTest::newRow("ignoring case") << "goblin" << false << "A GOBLIN";
+        QTest::newRow("options inside") << "(?i)hello" << true << "HELLO";
+        QTest::newRow("extended") << "(?x)h e l l o" << true << "hello";
+        QTest::newRow("quoted") << "\\Qa.b\\E" << true << "xa.b";
+        QTest::newRow("wildcard") << Patterns::WildcardExpression(QStringLiteral("* tells you '*'")) << true
+                                  << "Bob tells you 'hi'";
+        QTest::newRow("octal escape") << "\\101bcd" << true << "Abcd";
+        QTest::newRow("beyond ASCII") << "caf\u00e9 au lait" << true << "caf\u00e9 au lait";
+        // Vectorscan's block mode loses this one: a repeat in an alternation, matched at the very end.
+        QTest::newRow("repeats in an alternation") << "ow+|ar+gh" << true << "The dragon bites you: ow";
+    }
+    void scannerKeepsWhatMatches()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, matchCase);
+        QFETCH(QString, line);
+        QCOMPARE(Patterns::Compiled(PatternKind::Regex, expression, matchCase).Match(line), Patterns::Result::Match);
+        const std::shared_ptr<Patterns::Prefilter> p = Patterns::Prefilter::Build({{expression, matchCase}});
+        QCOMPARE(p->Candidates(line), std::vector<int>{0});
     }
 
     void aliasesExpand_data()

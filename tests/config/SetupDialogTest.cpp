@@ -1,6 +1,7 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
 
+#include "automation/Triggers.h"
 #include "config/MRegistry.h"
 #include "config/frmSetup.h"
 #include "net/Incoming.h"
@@ -233,6 +234,31 @@ private slots:
         QTest::keyClick(d.txtEscChar, Qt::Key_Delete);
         QTest::keyClicks(d.txtEscChar, typed);
         QCOMPARE(App().EscChar, escChar);
+    }
+
+    // The group command's prefix: empty until the player types one, kept in the settings as typed, and
+    // from then on a typed "<prefix>group <name> off" switches the group instead of going to the game.
+    void groupCommandPrefixBox()
+    {
+        MainFixture f;
+        frmMain &m = f.open();
+        frmSetup &d = openFromMenu(m);
+        QCOMPARE(d.txtGroupPrefix->text(), QString());
+        QCOMPARE(d.lblGroupPrefix->buddy(), d.txtGroupPrefix);
+        QCOMPARE(d.txtGroupPrefix->accessibleName(), QStringLiteral("Group Command Prefix"));
+        QCOMPARE(setting("GroupCommandPrefix"), QStringLiteral("<none>"));
+        App().MacroSets[0].DisabledGroups.clear();
+        QVERIFY(!Macros::RunGroupCommand(QStringLiteral("#group fight off")));
+        QTest::keyClicks(d.txtGroupPrefix, QStringLiteral("#"));
+        QCOMPARE(setting("GroupCommandPrefix"), QStringLiteral("#"));
+        QVERIFY(Macros::RunGroupCommand(QStringLiteral("#group fight off")));
+        QCOMPARE(App().MacroSets[0].DisabledGroups, QStringList{"fight"});
+        d.cmdClose->click();
+        m.mnuSetUp->trigger();
+        QCOMPARE(frmSetup::Existing()->txtGroupPrefix->text(), QStringLiteral("#"));
+        QTest::keyClick(frmSetup::Existing()->txtGroupPrefix, Qt::Key_Backspace);
+        QCOMPARE(setting("GroupCommandPrefix"), QString());
+        QVERIFY(!Macros::RunGroupCommand(QStringLiteral("#group fight on")));
     }
 
     void defaultSettingsKeepColoursAndStoreCourier()

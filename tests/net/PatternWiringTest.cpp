@@ -7,11 +7,13 @@
 #include "config/MRegistry.h"
 #include "term/Announcer.h"
 #include "term/SessionLog.h"
+#include "term/Speech.h"
 #include "term/frmInput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 TriggerEntry trigger(PatternKind kind, const QString &pattern, const QString &react = QString())
@@ -133,6 +135,72 @@ private slots:
         QVERIFY2(text.contains("one\r\nThe orc hits you\r\nYou get <12 coins>.\r\nend\r\n") && !text.contains("spam"),
                  text.constData());
         Announcer::SetEnabled(false);
+    }
+
+    // A trigger that keeps its line from being read out: the line is shown and logged as it came, the
+    // lines around it are spoken, it is not. A line that comes in pieces and a prompt that a go-ahead
+    // ends are kept quiet whole.
+    void quietLinesAreShownNotSpoken_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QByteArrayList>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::newRow("text") << int(PatternKind::Text) << QStringLiteral("says")
+                              << QByteArrayList{"You rest.\r\nAnn says 'hi'\r\nYou stand.\r\nend\r\n"}
+                              << QStringLiteral("You rest.\nAnn says 'hi'\nYou stand.\nend\n")
+                              << QStringList{"You rest.", "You stand.", "end"};
+        QTest::newRow("regular expression, line in pieces")
+            << int(PatternKind::Regex) << QStringLiteral("^\\w+ says")
+            << QByteArrayList{"You rest.\r\nAnn sa", "ys 'hi'\r\nBob says 'yo'\r\nend\r\n"}
+            << QStringLiteral("You rest.\nAnn says 'hi'\nBob says 'yo'\nend\n") << QStringList{"You rest.", "end"};
+        QTest::newRow("prompt") << int(PatternKind::Wildcard) << QStringLiteral("HP:*>*")
+                                << QByteArrayList{"You rest.\r\nHP:10> \xff\xf9", "\r\nend\r\n"}
+                                << QStringLiteral("You rest.\nHP:10> \nend\n") << QStringList{"You rest.", "end"};
+    }
+    void quietLinesAreShownNotSpoken()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, pattern);
+        QFETCH(QByteArrayList, sent);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, spoken);
+        MainFixture f;
+        f.load().mnuAutoLog->trigger();
+        QStringList handed;
+        Speech::SetOutput([&](const QString &line) {
+            handed << line;
+            QTimer::singleShot(0, [] { Speech::LineEnded(); });
+        });
+        Speech::SetEnabled(true);
+        LoopbackMud mud;
+        TriggerEntry quiet = trigger(PatternKind(kind), pattern);
+        quiet.Options.Quiet = true;
+        App().MacroSets[0].Triggers = {quiet};
+        QVERIFY(f.connectTo(mud));
+        QTRY_VERIFY_WITH_TIMEOUT(!Speech::Speaking() && Speech::Waiting() == 0, 20000);
+        handed.clear();
+        const qint64 from = frmOutput::Instance().Model().End();
+        for (const QByteArray &piece : sent) {
+            mud.send(piece);
+            QTest::qWait(50);  // taken in as a piece of its own
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(handed.contains(QStringLiteral("end")), 20000);
+        QCOMPARE(frmOutput::Instance().Model().TextFrom(from), shown);
+        QCOMPARE(handed, spoken);
+        QCOMPARE(mud.client->readAll(), QByteArray());  // nothing to send: an empty action sends no line
+
+        frmMain::Instance().mnuDisconnect->trigger();
+        QTRY_VERIFY(!SessionLogging::Current());
+        const QStringList logs = QDir(f.app.path(QStringLiteral("Loop/logs"))).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(f.app.path(QStringLiteral("Loop/logs/")) + logs[0]);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains(shown.toLatin1().replace("\n", "\r\n")), text.constData());
+        Speech::SetOutput({});
+        Speech::SetEnabled(false);
     }
 
     // "Show Gagged Lines" shows them all the same; a prompt that no line end follows is held only for a
