@@ -91,7 +91,7 @@ void BM_Hostile(benchmark::State &state)
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());
     state.counters["peak growth MB"] = double(std::max<qint64>(0, peak - before)) / 1024.0;
-    state.counters["line buffer KB"] = double(App().LineBuffer.size()) * 2 / 1024.0;
+    state.counters["line buffer KB"] = double(Sessions::Current().LineBuffer.size()) * 2 / 1024.0;
     ResetApplicationState();
 }
 BENCHMARK(BM_Hostile)

@@ -5,6 +5,7 @@
 #include "automation/Patterns.h"
 #include "automation/Prefilter.h"
 #include "automation/Triggers.h"
+#include "net/Session.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -89,7 +90,7 @@ void BM_RegexTriggers(benchmark::State &state)
         QThread::msleep(10);
     size_t i = 0;
     for (auto _ : state) {
-        Macros::CheckTriggers(f.lines[i]);
+        Macros::CheckTriggers(Sessions::Current(), f.lines[i]);
         i = (i + 1) & (f.lines.size() - 1);
     }
     state.SetItemsProcessed(state.iterations());

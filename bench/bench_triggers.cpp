@@ -4,6 +4,7 @@
 #include "app/ApplicationState.h"
 #include "automation/TriggerMatcher.h"
 #include "automation/Triggers.h"
+#include "net/Session.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -104,11 +105,11 @@ void BM_CheckTriggers(benchmark::State &state)
 {
     const Fixture &f = fixture(int(state.range(0)));
     useTriggers(f);
-    Macros::CheckTriggers(f.lines[0]);  // builds the matcher
+    Macros::CheckTriggers(Sessions::Current(), f.lines[0]);  // builds the matcher
     size_t i = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        Macros::CheckTriggers(f.lines[i]);
+        Macros::CheckTriggers(Sessions::Current(), f.lines[i]);
         i = (i + 1) & (f.lines.size() - 1);
     }
     const double perLine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /

@@ -45,8 +45,6 @@ struct ApplicationState {
     QString OutputFontName;
     QString OutputFontSize;
 
-    QString LineBuffer;
-
     bool RedrawEnabled = false;
     bool ScrolledBack = false;
     bool LayoutReady = false;

@@ -21,56 +21,76 @@ struct Running {
     QElapsedTimer since;  // since it was started or last fired
     int seconds = 0;
 };
-std::vector<Running> s_running;
+// A session's running timers, by index into the current set's Timers.
+struct RunningTimers {
+    std::vector<Running> list;
+};
+std::vector<Running> &running(Session &session)
+{
+    return session.Part<RunningTimers>().list;
+}
+}
+
+void StopTimers(Session &session)
+{
+    running(session).clear();
 }
 
 void StopTimers()
 {
-    s_running.clear();
+    StopTimers(Sessions::Current());
 }
 
-void RestartTimers()
+void RestartTimers(Session &session)
 {
-    StopTimers();
+    StopTimers(session);
     ApplicationState &s = App();
-    if (!Sessions::Current().IsConnected || s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
+    if (!session.IsConnected || s.CurrentMacroSet < 0 || s.CurrentMacroSet >= s.MacroSets.size())
         return;
     const QList<TimerEntry> &timers = s.MacroSets[s.CurrentMacroSet].Timers;
-    s_running.resize(size_t(timers.size()));
+    std::vector<Running> &list = running(session);
+    list.resize(size_t(timers.size()));
     for (qsizetype i = 0; i < timers.size(); ++i) {
         const TimerEntry &t = timers[i];
         if (!t.Enabled)
             continue;
-        Running &r = s_running[size_t(i)];
+        Running &r = list[size_t(i)];
         r.timer = std::make_unique<QTimer>();
         r.timer->setSingleShot(!t.Repeat);
         r.timer->setInterval(t.Seconds * 1000);
         r.seconds = t.Seconds;
         const int index = int(i);
-        QObject::connect(r.timer.get(), &QTimer::timeout, r.timer.get(), [index] {
+        QObject::connect(r.timer.get(), &QTimer::timeout, r.timer.get(), [index, &session] {
             ApplicationState &a = App();
-            if (!Sessions::Current().IsConnected || a.CurrentMacroSet < 0 || a.CurrentMacroSet >= a.MacroSets.size())
+            if (!session.IsConnected || a.CurrentMacroSet < 0 || a.CurrentMacroSet >= a.MacroSets.size())
                 return;
+            std::vector<Running> &list = running(session);
             const MacroSet &set = a.MacroSets[a.CurrentMacroSet];
-            if (index >= set.Timers.size() || size_t(index) >= s_running.size())
+            if (index >= set.Timers.size() || size_t(index) >= list.size())
                 return;
-            s_running[size_t(index)].since.restart();
+            list[size_t(index)].since.restart();
             const TimerEntry t = set.Timers[index];  // sending may let events run that change the list
             if (!t.Group.isEmpty() && set.DisabledGroups.contains(t.Group))
                 return;
-            Globals::SendCommand(t.Action);
+            Globals::SendCommand(session, t.Action);
         });
         r.since.start();
         r.timer->start();
     }
 }
 
-int TimerSecondsLeft(int index)
+void RestartTimers()
 {
-    if (index < 0 || size_t(index) >= s_running.size() || !s_running[size_t(index)].timer
-        || !s_running[size_t(index)].timer->isActive())
+    RestartTimers(Sessions::Current());
+}
+
+int TimerSecondsLeft(Session &session, int index)
+{
+    const std::vector<Running> &list = running(session);
+    if (index < 0 || size_t(index) >= list.size() || !list[size_t(index)].timer
+        || !list[size_t(index)].timer->isActive())
         return -1;
-    const Running &r = s_running[size_t(index)];
+    const Running &r = list[size_t(index)];
     return std::max(0, r.seconds - int(r.since.elapsed() / 1000));
 }
 
@@ -84,7 +104,7 @@ void InstallTimers()
     QObject::connect(events, &ConnectionEvents::Connected, events, [](const QString &) { RestartTimers(); });
     QObject::connect(events, &ConnectionEvents::Ended, events, [] { StopTimers(); });
     // The timers go with the application object, not after it.
-    QObject::connect(qApp, &QObject::destroyed, [] { s_running.clear(); });
+    QObject::connect(qApp, &QObject::destroyed, [] { StopTimers(); });
 }
 
 }

@@ -8,6 +8,7 @@
 #include "automation/TriggerMatcher.h"
 #include "config/MRegistry.h"
 #include "net/SendCommand.h"
+#include "net/Session.h"
 #include "sound/PlaySound.h"
 
 #include <QSet>
@@ -223,11 +224,11 @@ void SetTriggerSentWatcher(void (*watcher)(const QString &command))
 }
 
 // Only the new text is searched, so a line sent in many small pieces costs its length once. The rest
-// is put in LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
+// is put in the session's LineBuffer before any line is matched, so a nested call finds the buffer in order. Lines
 // wholly inside the text are matched in place, without a copy.
-void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF, LineChanges *changes)
+void FeedTriggers(Session &session, const QString &text, qsizetype firstLF, qsizetype lastLF, LineChanges *changes)
 {
-    QString &buffer = App().LineBuffer;
+    QString &buffer = session.LineBuffer;
     const QStringView t(text);
     const qsizetype lf = firstLF;
     if (lf < 0) {
@@ -253,11 +254,11 @@ void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF, Line
     LineChange change;
     auto check = [&](const QString &line, qsizetype start) {
         if (!changes) {
-            CheckTriggers(line);
+            CheckTriggers(session, line);
             return;
         }
         change = LineChange{};
-        CheckTriggers(line, &change);
+        CheckTriggers(session, line, &change);
         if (!change.IsEmpty()) {
             change.Line = start;
             changes->push_back(std::move(change));
@@ -275,7 +276,7 @@ void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF, Line
         spare.swap(first);
 }
 
-void CheckTriggers(const QString &line, LineChange *change)
+void CheckTriggers(Session &session, const QString &line, LineChange *change)
 {
     const ApplicationState &s = App();
     const QList<TriggerEntry> *list = currentTriggers();
@@ -351,7 +352,7 @@ void CheckTriggers(const QString &line, LineChange *change)
         PlaySound::PlayEffectFile(sound, QString(), volume, priority);
     }
     for (const QString &action : std::as_const(actions)) {
-        Globals::SendCommand(action);
+        Globals::SendCommand(session, action);
         if (s_sentWatcher)
             s_sentWatcher(action);
     }

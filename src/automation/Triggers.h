@@ -2,6 +2,8 @@
 #include <QString>
 #include <vector>
 
+class Session;
+
 namespace Macros {
 
 // What the triggers that fired on a line do to it on screen. Positions count from the line's first
@@ -41,11 +43,13 @@ void SetShowGaggedLines(bool on);
 
 // Fires, in index order and once each, every enabled trigger of the current set whose text occurs in
 // line (or whose pattern matches it), until one that stops here; a "once" trigger is then disabled.
-void CheckTriggers(const QString &line, LineChange *change = nullptr);
+void CheckTriggers(Session &session, const QString &line, LineChange *change = nullptr);
 // Game text on its way to the view, without CRs, with where its first and last LF are (-1 for none):
-// each line it completes goes to CheckTriggers in order, with its LF; the rest waits in LineBuffer.
+// each line it completes goes to CheckTriggers in order, with its LF; the rest waits in the session's
+// LineBuffer. What the triggers send goes to that session.
 // The lines that triggers change on screen are added to `changes` when it is given.
-void FeedTriggers(const QString &text, qsizetype firstLF, qsizetype lastLF, LineChanges *changes = nullptr);
+void FeedTriggers(Session &session, const QString &text, qsizetype firstLF, qsizetype lastLF,
+                  LineChanges *changes = nullptr);
 
 // Told each command a trigger has sent (for the screen reader); none by default.
 void SetTriggerSentWatcher(void (*watcher)(const QString &command));

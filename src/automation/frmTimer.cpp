@@ -1,4 +1,5 @@
 #include "automation/frmTimer.h"
+#include "net/Session.h"
 
 #include "app/ApplicationState.h"
 #include "app/Globals.h"
@@ -120,7 +121,7 @@ void frmTimer::fillList()
             line += QStringLiteral(" [%1]").arg(t.Group);
         if (!t.Enabled)
             line += QStringLiteral(" (off)");
-        const int left = Macros::TimerSecondsLeft(int(i));
+        const int left = Macros::TimerSecondsLeft(Sessions::Current(), int(i));
         if (left >= 0)
             line += QStringLiteral(" (%1 s left)").arg(left);
         lines << line;

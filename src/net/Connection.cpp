@@ -341,7 +341,7 @@ static void connectNow(Session &session)
     const MudEntry mud = s.MudList[s.CurrentMud];
     // Whatever the last connection left waiting is shown as its own, not in front of this one.
     Incoming::FlushWaiting(session);
-    s.LineBuffer.clear();
+    session.LineBuffer.clear();
     // The decoding and sending follow the MUD's choice for the whole connection.
     session.ModernServer = ModernServer::IsModern(mud.Name);
     session.Stream().ModernColour = {};

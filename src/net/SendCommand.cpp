@@ -9,33 +9,31 @@ namespace Globals {
 namespace {
 constexpr quint16 CR = 13;
 
-void sendBytes(const QByteArray &bytes)
+void sendBytes(Session &session, const QByteArray &bytes)
 {
-    wskTCP &socket = Sessions::Current().Socket();
+    wskTCP &socket = session.Socket();
     if (socket.State() == 7)
         socket.SendData(bytes);
 }
 
+void sendChar(Session &session, quint16 code)
+{
+    sendBytes(session, QByteArray(1, code <= 0xFF ? char(code) : '?'));
+}
+
 // The end of one command: CR, or CR LF for a server that wants standard line ends.
-void sendLineEnd()
+void sendLineEnd(Session &session)
 {
-    if (Sessions::Current().ModernServer)
-        sendBytes(QByteArrayLiteral("\r\n"));
+    if (session.ModernServer)
+        sendBytes(session, QByteArrayLiteral("\r\n"));
     else
-        SendChar(CR);
-}
-}
-
-void SendChar(quint16 code)
-{
-    sendBytes(QByteArray(1, code <= 0xFF ? char(code) : '?'));
+        sendChar(session, CR);
 }
 
-namespace {
-void sendLine(const QString &command, bool split)
+void sendLine(Session &session, const QString &command, bool split)
 {
     const QString separator = split ? App().EscChar : QString();
-    const bool modern = Sessions::Current().ModernServer;
+    const bool modern = session.ModernServer;
     const QStringView line(command);
     for (qsizetype i = 0; i < line.size();) {
         // A character outside the basic plane is one character of two code units.
@@ -43,24 +41,34 @@ void sendLine(const QString &command, bool split)
         const QStringView c = line.sliced(i, n);
         i += n;
         if (c == separator)
-            sendLineEnd();
+            sendLineEnd(session);
         else if (modern)
-            sendBytes(c.toUtf8());
+            sendBytes(session, c.toUtf8());
         else
-            SendChar(n == 1 ? c[0].unicode() : quint16(0xFFFF));  // what Latin-1 cannot hold goes as "?"
+            sendChar(session, n == 1 ? c[0].unicode() : quint16(0xFFFF));  // what Latin-1 cannot hold goes as "?"
     }
-    sendLineEnd();
+    sendLineEnd(session);
 }
+}
+
+void SendChar(quint16 code)
+{
+    sendChar(Sessions::Current(), code);
+}
+
+void SendCommand(Session &session, const QString &command)
+{
+    sendLine(session, command, true);
 }
 
 void SendCommand(const QString &command)
 {
-    sendLine(command, true);
+    SendCommand(Sessions::Current(), command);
 }
 
 void SendSecret(const QString &line)
 {
-    sendLine(line, false);
+    sendLine(Sessions::Current(), line, false);
 }
 
 }

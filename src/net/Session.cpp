@@ -47,6 +47,7 @@ void Session::Reset()
     ServerEcho = false;
     ModernServer = false;
     ConnectedSeconds = ConnectedMinutes = ConnectedHours = 0;
+    LineBuffer.clear();
     if (m_connectTimer)
         m_connectTimer->stop();
     if (m_clockTimer)

@@ -52,6 +52,9 @@ public:
     quint8 ConnectedMinutes = 0;
     quint8 ConnectedHours = 0;
 
+    // The line the triggers have been fed so far and that has not ended yet.
+    QString LineBuffer;
+
     // The status poll (100 ms) and the connected-time clock (1 s), made at first use.
     QTimer &ConnectTimer();
     QTimer &ClockTimer();

@@ -100,11 +100,15 @@ Incoming::Sink programSink(Session &session)
 }
 }
 
+void Attach(Session &session)
+{
+    Incoming::SetProgramSink(session, programSink(session));
+}
+
 void Install()
 {
     // The road's sink again each time: a test that watched the road with its own sink gets it back.
-    Session &session = Sessions::Current();
-    Incoming::SetProgramSink(session, programSink(session));
+    Attach(Sessions::Current());
     static bool installed = false;
     if (std::exchange(installed, true))
         return;

@@ -302,7 +302,7 @@ void showChanged(Session &session, const QString &text, const std::vector<Output
     }
     Macros::LineChanges changes;
     if (!text.isEmpty())
-        Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'), &changes);
+        Macros::FeedTriggers(session, text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'), &changes);
     // Positions in the fed text: the held part comes before it. A first line that began before the
     // held part was partly shown already.
     for (Macros::LineChange &c : changes)
@@ -399,7 +399,7 @@ void Show(Session &session, const QString &text)
     Hear(session, text);
     QString local;
     const Output::Prepared prepared = Output::WithoutCR(text, depth == 1 ? kept : local);
-    Macros::FeedTriggers(prepared.text, prepared.firstLF, prepared.lastLF);
+    Macros::FeedTriggers(session, prepared.text, prepared.firstLF, prepared.lastLF);
     if (Output::AppendText(Output::PenOf(session), prepared.text))
         selectInputLine(App());
     if (depth == 1 && kept.capacity() > kKeptBufferMax)
@@ -417,12 +417,12 @@ void LineBreakAfterSend(Session &session)
 void PromptEnd(Session &session)
 {
     Styled &heldBack = feed(session).held;
-    if (App().LineBuffer.isEmpty()) {
+    if (session.LineBuffer.isEmpty()) {
         ReleaseHeld(session);
         return;
     }
     if (heldBack.text.isEmpty()) {
-        Macros::FeedTriggers(QStringLiteral("\n"), 0, 0);
+        Macros::FeedTriggers(session, QStringLiteral("\n"), 0, 0);
         return;
     }
     // The held prompt is complete: changed as its triggers say, without the line end it never had.
@@ -430,8 +430,8 @@ void PromptEnd(Session &session)
     Styled held;
     std::swap(held, heldBack);
     Macros::LineChanges changes;
-    const qsizetype shownBefore = App().LineBuffer.size() - held.text.size();
-    Macros::FeedTriggers(QStringLiteral("\n"), 0, 0, &changes);
+    const qsizetype shownBefore = session.LineBuffer.size() - held.text.size();
+    Macros::FeedTriggers(session, QStringLiteral("\n"), 0, 0, &changes);
     for (Macros::LineChange &c : changes)
         c.Line = -shownBefore;
     Styled out;
@@ -491,7 +491,7 @@ void Block::Show(Session &session)
         showChanged(session, text, runs, styles);
     } else {
         Hear(session, text);
-        Macros::FeedTriggers(text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
+        Macros::FeedTriggers(session, text, text.indexOf(u'\n'), text.lastIndexOf(u'\n'));
         if (Output::AppendRuns(text, runs, styles))
             selectInputLine(App());
     }

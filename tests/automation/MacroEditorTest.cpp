@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/Twips.h"
 #include "automation/KeyMacros.h"
@@ -321,7 +322,7 @@ private slots:
         got.clear();
         QVERIFY(QTest::qWaitFor([&] { return (got += e.received()).count("tick one\r") >= 2; }, 20000));
         QVERIFY2(!got.contains("tick zero") && !got.contains("slow"), got.constData());
-        QVERIFY(Macros::TimerSecondsLeft(0) > 3000);
+        QVERIFY(Macros::TimerSecondsLeft(Sessions::Current(), 0) > 3000);
     }
 
     void typedTextsSurviveAChangeOfSet()

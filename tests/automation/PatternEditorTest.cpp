@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "automation/Timers.h"
 #include "automation/frmAlias.h"
@@ -263,7 +264,7 @@ private slots:
         d.cmdSave->click();
         QVERIFY(App().MacroSets[0].Timers[0] == (TimerEntry{QStringLiteral("look"), 1, true, {}}));
         QVERIFY(App().MacroSets[0].Timers[1] == (TimerEntry{QStringLiteral("wave"), 300, false, QStringLiteral("chat"), false}));
-        QCOMPARE(Macros::TimerSecondsLeft(1), -1);
+        QCOMPARE(Macros::TimerSecondsLeft(Sessions::Current(), 1), -1);
         QVERIFY2(d.lstTimer->item(1)->text().contains(QStringLiteral("(off)")), qPrintable(d.lstTimer->item(1)->text()));
         QByteArray got;
         QVERIFY(QTest::qWaitFor([&] { return (got += e.received()).contains("look\r"); }, 20000));
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(e.received().contains("save\r") || QTest::qWaitFor([&] { return e.received().contains("save\r"); }, 10000));
         d.cmdDelete->click();
         QVERIFY(App().MacroSets[0].Timers.isEmpty());
-        QCOMPARE(Macros::TimerSecondsLeft(0), -1);
+        QCOMPARE(Macros::TimerSecondsLeft(Sessions::Current(), 0), -1);
         QCOMPARE(d.lstTimer->count(), 0);
         QVERIFY(!d.cmdDelete->isEnabled());
         for (QWidget *w : QList<QWidget *>{d.lstTimer, d.cboKind, d.txtSeconds, d.txtAction, d.txtGroup})

@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "Loopback.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/ApplicationState.h"
 #include "automation/Aliases.h"
@@ -167,8 +168,8 @@ private slots:
         const Patterns::Pattern re = Patterns::Compiled(PatternKind::Regex, QStringLiteral("(a+)+$"), true);
         QCOMPARE(re.Match(Patterns::LineText(line)), Patterns::Result::Failed);
         App().MacroSets[0].Triggers = triggers({"R:(a+)+$=never", "!=after"});
-        Macros::CheckTriggers(line);
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray("after\rafter\r"));
         QCOMPARE(app->messages.size(), 1);
         QVERIFY2(app->messages[0].contains(QStringLiteral("(a+)+$")), qPrintable(app->messages[0]));
@@ -216,7 +217,7 @@ private slots:
         server = std::make_unique<Loopback>();
         QVERIFY(server->connectClient());
         App().MacroSets[0].Triggers = triggers(set);
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), sent);
     }
 
@@ -226,12 +227,12 @@ private slots:
         server = std::make_unique<Loopback>();
         QVERIFY(server->connectClient());
         App().MacroSets[0].Triggers = triggers({"1W:* arrives=wave %1", "arrives=nod"});
-        Macros::CheckTriggers(QStringLiteral("Bob arrives\n"));
-        Macros::CheckTriggers(QStringLiteral("Ann arrives\n"));
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("Bob arrives\n"));
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("Ann arrives\n"));
         QCOMPARE(server->received(), QByteArray("wave Bob\rnod\rnod\r"));
         QVERIFY(!App().MacroSets[0].Triggers[0].Options.Enabled);
         App().MacroSets[0].Triggers[0].Options.Enabled = true;
-        Macros::CheckTriggers(QStringLiteral("Cid arrives\n"));
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("Cid arrives\n"));
         QCOMPARE(server->received(), QByteArray("wave Cid\rnod\r"));
     }
 
@@ -250,7 +251,7 @@ private slots:
         App().MacroSets[0].Triggers = list;
         QVERIFY(Macros::ChangesLines());
         Macros::LineChange change;
-        Macros::CheckTriggers(QStringLiteral("You are hungry and have 12 gold, thirsty\n"), &change);
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("You are hungry and have 12 gold, thirsty\n"), &change);
         QVERIFY(change.Gag);
         QCOMPARE(change.Replaces.size(), size_t(1));
         QCOMPARE(change.Replaces[0].From, qsizetype(24));
@@ -303,7 +304,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(Macros::PatternScannerReady(), 30000);
         for (const QString &line : lines)
-            Macros::CheckTriggers(line);
+            Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), expected);
     }
 

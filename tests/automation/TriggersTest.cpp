@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "Loopback.h"
 #include "TestRunner.h"
+#include "net/Session.h"
 
 #include "app/ApplicationState.h"
 #include "automation/MacroSetFile.h"
@@ -90,7 +91,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QByteArray, sent);
         App().MacroSets[0].Triggers = triggers(set);
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), sent);
     }
 
@@ -102,33 +103,33 @@ private slots:
         App().MacroSets[1].Triggers = triggers({"thirsty=drink water"});
         const QString line = QStringLiteral("You are hungry and thirsty\n");
 
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray("eat bread\r"));
 
         App().MacroSets[0].Triggers[0].React = QStringLiteral("eat apple");
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray("eat apple\r"));
 
         App().MacroSets[0].Triggers[0].Trigger = QStringLiteral("starving");
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray());
 
         App().MacroSets[0].Triggers.append(TriggerEntry{QStringLiteral("and"), QStringLiteral("wait")});
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray("wait\r"));
 
         App().CurrentMacroSet = 1;
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray("drink water\r"));
 
         App().MacroSets[1].Triggers = triggers({});  // the only trigger deleted
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray());
 
         App().MacroSets = {MacroSet{}};
         App().CurrentMacroSet = 0;
         App().MacroSets[0].Triggers = triggers({"hungry=eat"});
-        Macros::CheckTriggers(line);
+        Macros::CheckTriggers(Sessions::Current(), line);
         QCOMPARE(server->received(), QByteArray("eat\r"));
     }
 
@@ -156,9 +157,9 @@ private slots:
         QFETCH(QByteArray, sent);
         App().MacroSets[0].Name = QStringLiteral("Default");
         app->write(QStringLiteral("Macros/Default.mco"), crlf(file));
-        Macros::CheckTriggers(QStringLiteral("You are hungry\n"));  // before: the empty set
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("You are hungry\n"));  // before: the empty set
         Macros::LoadAllMacroSets();
-        Macros::CheckTriggers(QStringLiteral("You are hungry\n"));
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("You are hungry\n"));
         QCOMPARE(server->received(), sent);
     }
 
@@ -166,10 +167,10 @@ private slots:
     {
         App().MacroSets[0].Triggers = triggers({"x=y"});
         App().CurrentMacroSet = 3;
-        Macros::CheckTriggers(QStringLiteral("x\n"));
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("x\n"));
         App().MacroSets.clear();
         App().CurrentMacroSet = 0;
-        Macros::CheckTriggers(QStringLiteral("x\n"));
+        Macros::CheckTriggers(Sessions::Current(), QStringLiteral("x\n"));
         QCOMPARE(server->received(), QByteArray());
     }
 

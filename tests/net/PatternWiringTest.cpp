@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(mud.client->readAll(), QByteArray());  // nothing to send: an empty action sends no line
 
         frmMain::Instance().mnuDisconnect->trigger();
-        QTRY_VERIFY(!SessionLogging::Current());
+        QTRY_VERIFY(!SessionLogging::Current(Sessions::Current()));
         const QStringList logs = QDir(f.app.path(QStringLiteral("Loop/logs"))).entryList({QStringLiteral("*.txt")}, QDir::Files);
         QCOMPARE(logs.size(), 1);
         QFile log(f.app.path(QStringLiteral("Loop/logs/")) + logs[0]);
@@ -279,7 +279,7 @@ private slots:
         App().MacroSets[0].DisabledGroups = {QStringLiteral("quiet")};
         QTest::qWait(1500);  // not connected: nothing runs
         QVERIFY(f.connectTo(mud));
-        QVERIFY(Macros::TimerSecondsLeft(0) >= 0 && Macros::TimerSecondsLeft(0) <= 1);
+        QVERIFY(Macros::TimerSecondsLeft(Sessions::Current(), 0) >= 0 && Macros::TimerSecondsLeft(Sessions::Current(), 0) <= 1);
         QByteArray got;
         QVERIFY2(receives(mud, got, "tick\rtick\r"), got.constData());
         QCOMPARE(got.count("once\r"), 1);
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(got.startsWith("tick\ronce\r") || got.startsWith("once\rtick\r"));
         frmMain::Instance().mnuDisconnect->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!Sessions::Current().IsConnected, 20000);
-        QCOMPARE(Macros::TimerSecondsLeft(0), -1);
+        QCOMPARE(Macros::TimerSecondsLeft(Sessions::Current(), 0), -1);
     }
 };
 TW_REGISTER_TEST(PatternWiringTest)

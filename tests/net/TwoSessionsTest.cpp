@@ -5,6 +5,7 @@
 #include "net/Incoming.h"
 #include "net/Session.h"
 #include "net/wskTCP.h"
+#include "shell/Wiring.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,7 +27,8 @@ struct Game {
     QStringList runs;  // "colour:text" for each run that is not empty
     qint64 sent = 0, taken = 0;
 
-    bool connect(bool modern)
+    // Watched by the recorder, or on the program's own road (the trigger feed and the view).
+    bool connect(bool modern, bool programRoad = false)
     {
         session.ModernServer = modern;
         road.onText = [this](int colour, QStringView t) {
@@ -34,7 +36,10 @@ struct Game {
             if (!t.isEmpty())
                 runs << QString::number(colour) + u':' + t.toString();
         };
-        road.install(session);
+        if (programRoad)
+            Wiring::Attach(session);
+        else
+            road.install(session);
         if (!server.listen(QHostAddress::LocalHost))
             return false;
         wskTCP &socket = session.Socket();
@@ -125,6 +130,24 @@ private slots:
         QTRY_COMPARE(a->shown, QStringLiteral("caf\u00e9 au lait\r\n"));
         QCOMPARE(b->shown, QString::fromLatin1(utf8));
         QVERIFY(b->received.isEmpty());
+    }
+
+    // The current set's triggers read every session's lines, each line whole in its own session, and
+    // a trigger answers the game whose line it matched.
+    void triggersAnswerTheirOwnGame()
+    {
+        App().MacroSets = {MacroSet{}};
+        App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("dragon"), QStringLiteral("flee")}};
+        QVERIFY(a->connect(false, true));
+        QVERIFY(b->connect(false, true));
+        a->session.IsConnected = b->session.IsConnected = true;
+        QVERIFY(a->sends("A drag"));
+        QVERIFY(b->sends("on the wall\r\n"));
+        QVERIFY(a->sends("on lands!\r\n"));
+        QTRY_COMPARE(a->received, QByteArray("flee\r"));
+        QVERIFY(b->sends("A dragon here too.\r\n"));
+        QTRY_COMPARE(b->received, QByteArray("flee\r"));
+        QCOMPARE(a->received, QByteArray("flee\r"));
     }
 
     // A sound trigger cut at the end of a block waits for its time in its own game; the other goes

@@ -541,11 +541,11 @@ private slots:
         Received got(mud);
         mud.send("Password: \xff\xfb\x01");
         QTRY_VERIFY(Sessions::Current().ServerEcho);
-        QTRY_COMPARE(App().LineBuffer, QStringLiteral("Password: "));
+        QTRY_COMPARE(Sessions::Current().LineBuffer, QStringLiteral("Password: "));
         typeLine(QStringLiteral("hunter"));
         QVERIFY(got.waitFor(2));
         QCOMPARE(got.lines(), (QStringList{QStringLiteral("hunter"), QStringLiteral("prompted")}));
-        QCOMPARE(App().LineBuffer, QString());
+        QCOMPARE(Sessions::Current().LineBuffer, QString());
         mud.send("\xff\xfc\x01Welcome.\r\n");
         QTRY_VERIFY(MainFixture::viewText().endsWith(QStringLiteral("Password: \nWelcome.\n")));
         QTest::qWait(50);

@@ -81,9 +81,9 @@ private slots:
         MainFixture f;
         f.open();
         GameText::Show(Sessions::Current(), QStringLiteral("no line end"));
-        QCOMPARE(App().LineBuffer, QStringLiteral("no line end"));
+        QCOMPARE(Sessions::Current().LineBuffer, QStringLiteral("no line end"));
         GameText::Show(Sessions::Current(), QStringLiteral(" yet\r\nsecond\nthird\npartial"));
-        QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
+        QCOMPARE(Sessions::Current().LineBuffer, QStringLiteral("partial"));
     }
 
     void trimming_data()
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(max, 7);
         out.WriteDirect(QStringLiteral("\r\nConnection Closed\r\n"));
         out.FlushView();
-        QCOMPARE(App().LineBuffer, QStringLiteral("partial"));
+        QCOMPARE(Sessions::Current().LineBuffer, QStringLiteral("partial"));
         QCOMPARE(out.vslRTF->maximum(), max);
         QCOMPARE(Output::PenOf(Sessions::Current()).Colour, RGB(0, 255, 0));
         QCOMPARE(MainFixture::viewText(), QStringLiteral("partial\nConnection Closed\n"));

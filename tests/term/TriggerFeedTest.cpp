@@ -40,7 +40,7 @@ private slots:
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).size() >= 12);
         QCOMPARE(got, QByteArray("three\rtwo\rone\r"));
-        QCOMPARE(App().LineBuffer, QStringLiteral("bet"));
+        QCOMPARE(Sessions::Current().LineBuffer, QStringLiteral("bet"));
     }
 
     // Each line reaches the matching with its line end and on its own: a trigger that ends in a line
@@ -74,14 +74,14 @@ private slots:
         qsizetype longest = 0;
         for (int i = 0; i < 300; ++i) {
             GameText::Show(Sessions::Current(), i == 299 ? QStringLiteral("NEAR") + piece : piece);
-            longest = std::max(longest, App().LineBuffer.size());
+            longest = std::max(longest, Sessions::Current().LineBuffer.size());
         }
         QVERIFY(longest <= 2 * 64 * 1024);
         GameText::Show(Sessions::Current(), QStringLiteral("END\r\n"));
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("late\r"));
         QCOMPARE(got, QByteArray("near\rlate\r"));
-        QVERIFY(App().LineBuffer.isEmpty());
+        QVERIFY(Sessions::Current().LineBuffer.isEmpty());
     }
 
     // Lines completed inside one text, with or without CRs, among them one longer than the cap: each is
@@ -109,7 +109,7 @@ private slots:
         QByteArray got;
         QTRY_VERIFY((got += mud.client->readAll()).endsWith("end\r"));
         QCOMPARE(got, QByteArray("rat\rlate\rrat\rend\r"));
-        QCOMPARE(App().LineBuffer, QStringLiteral("tail"));
+        QCOMPARE(Sessions::Current().LineBuffer, QStringLiteral("tail"));
     }
 };
 
