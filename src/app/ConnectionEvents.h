@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+class Session;
+
 // What the connection tells the frame, which connects to these signals: the connection knows no window.
 class ConnectionEvents : public QObject {
     Q_OBJECT
@@ -9,8 +11,8 @@ public:
     static ConnectionEvents &Instance();
 
 signals:
-    // A connection is about to start: the game window is wanted.
-    void Opening();
+    // A session's connection is about to start: the game window is wanted.
+    void Opening(Session *session);
     // The text of a status bar panel (1 the connection's state, 2 its connected time).
     void Panel(int panel, const QString &text);
     // Connected, closed or failed: the controls that follow the connection are to be set again.
@@ -19,8 +21,8 @@ signals:
     void Line(const QString &text);
     // The keyboard belongs to the input line now.
     void InputWanted();
-    // The connection to the named MUD is made; its text follows.
-    void Connected(const QString &mudName);
-    // The connection's last line (its close or error line) has been written.
-    void Ended();
+    // The session's connection to the named MUD is made; its text follows.
+    void Connected(Session *session, const QString &mudName);
+    // The session's last line (its close or error line) has been written.
+    void Ended(Session *session);
 };

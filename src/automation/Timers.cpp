@@ -101,8 +101,9 @@ void InstallTimers()
         return;
     installed = true;
     ConnectionEvents *events = &ConnectionEvents::Instance();
-    QObject::connect(events, &ConnectionEvents::Connected, events, [](const QString &) { RestartTimers(); });
-    QObject::connect(events, &ConnectionEvents::Ended, events, [] { StopTimers(); });
+    QObject::connect(events, &ConnectionEvents::Connected, events,
+                     [](Session *session, const QString &) { RestartTimers(*session); });
+    QObject::connect(events, &ConnectionEvents::Ended, events, [](Session *session) { StopTimers(*session); });
     // The timers go with the application object, not after it.
     QObject::connect(qApp, &QObject::destroyed, [] { StopTimers(); });
 }

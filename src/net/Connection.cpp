@@ -62,7 +62,7 @@ void afterDispatch(Session &s, std::function<void()> step);
 // Wired for the program's life: the question follows the error, after which the socket is unwired.
 void askAboutCertificate(Session &s, const QString &reason, const QString &fingerprint, const QString &trusted)
 {
-    const QString mud = currentMudName();
+    const QString mud = s.MudName;
     // Out of the socket's own notification: connecting again inside it would reuse a socket that is
     // still failing.
     QTimer::singleShot(0, qApp, [&s, mud, reason, fingerprint, trusted] {
@@ -158,7 +158,7 @@ void writeClosed(Session &s, const QString &line)
     afterDispatch(s, [&s, line] {
         Incoming::FlushWaiting(s);
         emit ConnectionEvents::Instance().Line(line);
-        emit ConnectionEvents::Instance().Ended();
+        emit ConnectionEvents::Instance().Ended(&s);
     });
 }
 }
@@ -225,13 +225,13 @@ void wskTCP_Connect(Session &session)
     Session &s = session;
     tmrConnect(s).stop();
     s.IsConnected = true;
-    setPanel(1, QStringLiteral("Connected to: ") + currentMudName()
+    setPanel(1, QStringLiteral("Connected to: ") + s.MudName
                     + (session.Socket().Secure() ? QStringLiteral(" (secure)") : QString()));
     s.ConnectedSeconds = 0;
     s.ConnectedMinutes = 0;
     s.ConnectedHours = 0;
     tmrLog(s).start();
-    emit ConnectionEvents::Instance().Connected(currentMudName());
+    emit ConnectionEvents::Instance().Connected(&s, s.MudName);
 }
 
 void wskTCP_DataArrival(Session &s)
@@ -339,6 +339,7 @@ static void connectNow(Session &session)
     if (s.CurrentMud < 0 || s.CurrentMud >= s.MudList.size())
         return;
     const MudEntry mud = s.MudList[s.CurrentMud];
+    session.MudName = mud.Name;
     // Whatever the last connection left waiting is shown as its own, not in front of this one.
     Incoming::FlushWaiting(session);
     session.LineBuffer.clear();
@@ -350,7 +351,7 @@ static void connectNow(Session &session)
     Incoming::BeginConnection(session, secure, screenReaderOn());
     FileHandler::MakeMudFolder(mud.Name);
     ConnectionEvents &events = ConnectionEvents::Instance();
-    emit events.Opening();
+    emit events.Opening(&session);
     wireSocket(session);
     wireQuestion(session);
     session.Socket().SetStoredFingerprint(SecureServer::TrustedFingerprint(mud.Name));

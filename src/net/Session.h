@@ -43,6 +43,7 @@ public:
     // The socket's notifications, wired while a connection of the program's is in use.
     QList<QMetaObject::Connection> SocketWiring;
 
+    QString MudName;  // the MUD of its last connection
     bool IsConnected = false;
     ServerEchoFlag ServerEcho;
     // The MUD's "Modern Server" choice, taken when the connection starts: CR LF line ends, SGR

@@ -117,11 +117,11 @@ void Install()
     Macros::InstallTimers();
 
     ConnectionEvents *events = &ConnectionEvents::Instance();
-    QObject::connect(events, &ConnectionEvents::Opening, events, [] {
-        Output::PenOf(Sessions::Current()).Style = {};  // a modern server's last style is not the next connection's
+    QObject::connect(events, &ConnectionEvents::Opening, events, [](Session *session) {
+        Output::PenOf(*session).Style = {};  // a modern server's last style is not the next connection's
         // The window size a modern server may ask for: now, and after each finished resize.
         QTextEdit *view = frmOutput::Instance().rtfOutPut;
-        auto tell = [](QSize size) { Incoming::SetWindowSize(Sessions::Current(), size.width(), size.height()); };
+        auto tell = [session](QSize size) { Incoming::SetWindowSize(*session, size.width(), size.height()); };
         WindowSize::Watch(view, tell);
         if (view)
             tell(WindowSize::InCharacters(*view));
@@ -141,8 +141,8 @@ void Install()
             in->FocusInput();
     });
     QObject::connect(events, &ConnectionEvents::Connected, events,
-                     [](const QString &mudName) { SessionLogging::Begin(Sessions::Current(), mudName); });
-    QObject::connect(events, &ConnectionEvents::Ended, events, [] { SessionLogging::End(Sessions::Current()); });
+                     [](Session *session, const QString &mudName) { SessionLogging::Begin(*session, mudName); });
+    QObject::connect(events, &ConnectionEvents::Ended, events, [](Session *session) { SessionLogging::End(*session); });
     // What was typed while a question held the keyboard lands where it would have, as if typed now.
     QObject::connect(&WindowOwner::Instance(), &WindowOwner::TextForInputLine, events, [](const QString &text) {
         if (frmInput *in = frmInput::Existing(); in && in->cboInput->lineEdit())
