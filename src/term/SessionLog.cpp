@@ -322,9 +322,14 @@ void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &sty
     constexpr qsizetype kSlice = 64 * 1024;
     while (text.size() > kSlice) {
         const qsizetype n = text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
-        Append(text.first(n), colour, style);
+        appendSlice(text.first(n), colour, style);
         text = text.sliced(n);
     }
+    appendSlice(text, colour, style);
+}
+
+void SessionLog::appendSlice(QStringView text, quint32 colour, const OutputStyle &style)
+{
     appendEncoded<false>(m_pendingText, text);
     // A run in the text's own colour with nothing else needs no span.
     const quint64 key = styleKey(colour, style);

@@ -83,6 +83,7 @@ private:
     void fail(const QFile &file, const QString &what);
     bool writeAll(QFile &file, Pending &pending);
     const QByteArray &openingTag(quint64 key);
+    void appendSlice(QStringView text, quint32 colour, const OutputStyle &style);
 
     FailureReport m_report;
     QFile m_text;
