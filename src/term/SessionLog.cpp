@@ -33,17 +33,6 @@ void addCss(QByteArray &out, quint32 c)
     out.append(s, 7);
 }
 
-// Attribute bits that change how the html shows a run (a link does not).
-constexpr quint8 kShownAttributes = OutputStyle::Bold | OutputStyle::Italic | OutputStyle::Underline | OutputStyle::Strike
-    | OutputStyle::HasBackground;
-
-quint64 styleKey(quint32 colour, const OutputStyle &style)
-{
-    const quint8 attributes = style.Attributes & kShownAttributes;
-    const quint64 background = (attributes & OutputStyle::HasBackground) ? (style.Background & 0xFFFFFF) : 0;
-    return quint64(colour & 0xFFFFFF) | (background << 24) | (quint64(attributes) << 48);
-}
-
 // Opening tags kept at most; a flood of new colours starts the table again.
 constexpr qsizetype kTagsMax = 1024;
 
@@ -171,7 +160,7 @@ SessionLog::SessionLog(FailureReport report, QObject *parent) : QObject(parent),
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(kFlushMs);
-    connect(m_timer, &QTimer::timeout, this, &SessionLog::Flush);
+    connect(m_timer, &QTimer::timeout, this, &SessionLog::handOver);
 }
 
 SessionLog::~SessionLog()
@@ -266,8 +255,13 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
                       + title.toUtf8() + "</title>\n<style>body { background: #000000; color: " + baseCss
                       + "; } pre { font-family: monospace; white-space: pre-wrap; }" + classes
                       + "</style>\n</head>\n<body>\n<pre style=\"color: " + baseCss + "\">\n");
-    Flush();
-    return m_open;
+    m_failedFile = nullptr;
+    if (!writeAll(m_html, m_pendingHtml)) {
+        fail(m_html, QStringLiteral("Session log stopped"));
+        return false;
+    }
+    startWriter();
+    return true;
 }
 
 const QByteArray &SessionLog::openingTag(quint64 key)
@@ -314,39 +308,140 @@ const QByteArray &SessionLog::openingTag(quint64 key)
     return *m_tags.insert(key, tag);
 }
 
-void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &style)
+void SessionLog::appended()
 {
-    if (!m_open || text.isEmpty())
-        return;
-    // Long runs go in slices, so the room made for them stays small; a slice never parts a pair.
-    constexpr qsizetype kSlice = 64 * 1024;
-    while (text.size() > kSlice) {
-        const qsizetype n = text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
-        appendSlice(text.first(n), colour, style);
-        text = text.sliced(n);
-    }
-    appendSlice(text, colour, style);
+    if (m_filling.Chars() >= size_t(kBatchChars))
+        handOver();
+    else
+        m_timer->start();
 }
 
-void SessionLog::appendSlice(QStringView text, quint32 colour, const OutputStyle &style)
+void SessionLog::Batch::grow(size_t n)
 {
-    appendEncoded<false>(m_pendingText, text);
-    // A run in the text's own colour with nothing else needs no span.
-    const quint64 key = styleKey(colour, style);
-    if (m_inSpan && key != m_spanKey) {
-        m_pendingHtml.Add("</span>", 7);
-        m_inSpan = false;
+    const size_t capacity = std::max(m_capacity * 2, m_size + n + 4096);
+    std::unique_ptr<char16_t[]> text(new char16_t[capacity]);
+    std::copy_n(m_text.get(), m_size, text.get());
+    m_text = std::move(text);
+    m_capacity = capacity;
+}
+
+void SessionLog::encodeRun(QStringView text, quint64 key)
+{
+    // Long runs go in slices, so the room made for them stays small; a slice never parts a pair.
+    constexpr qsizetype kSlice = 64 * 1024;
+    while (!text.isEmpty()) {
+        const qsizetype n = text.size() <= kSlice ? text.size() : text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
+        const QStringView slice = text.first(n);
+        text = text.sliced(n);
+        appendEncoded<false>(m_pendingText, slice);
+        // A run in the text's own colour with nothing else needs no span.
+        if (m_inSpan && key != m_spanKey) {
+            m_pendingHtml.Add("</span>", 7);
+            m_inSpan = false;
+        }
+        if (!m_inSpan && key != quint64(m_baseColour)) {
+            m_pendingHtml.Add(openingTag(key));
+            m_spanKey = key;
+            m_inSpan = true;
+        }
+        appendEncoded<true>(m_pendingHtml, slice);
+        if (m_pendingText.Size() + m_pendingHtml.Size() > size_t(kPendingMax)) {
+            if (!writeAll(m_text, m_pendingText) || !writeAll(m_html, m_pendingHtml))
+                return;
+        }
     }
-    if (!m_inSpan && key != quint64(m_baseColour)) {
-        m_pendingHtml.Add(openingTag(key));
-        m_spanKey = key;
-        m_inSpan = true;
+}
+
+bool SessionLog::writeBatch(const Batch &batch)
+{
+    const char16_t *at = batch.Text();
+    for (const Batch::Run &run : batch.Runs()) {
+        encodeRun(QStringView(at, run.Length), run.Key);
+        at += run.Length;
+        if (m_failedFile)
+            return false;
     }
-    appendEncoded<true>(m_pendingHtml, text);
-    if (m_pendingText.Size() + m_pendingHtml.Size() > size_t(kPendingMax))
-        Flush();
-    else if (!m_timer->isActive())
-        m_timer->start();
+    return writeAll(m_text, m_pendingText) && writeAll(m_html, m_pendingHtml);
+}
+
+void SessionLog::writerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_haveBatch || m_stopWriter; });
+        if (!m_haveBatch)
+            return;
+        // A failed log drops what comes after; the log's thread is told and stops it.
+        const bool failedBefore = m_failedFile != nullptr;
+        lock.unlock();
+        const bool written = failedBefore || writeBatch(m_writing);
+        lock.lock();
+        m_writing.Clear();
+        m_haveBatch = false;
+        m_changed.notify_all();
+        if (!written && !failedBefore)
+            QMetaObject::invokeMethod(this, &SessionLog::takeFailure, Qt::QueuedConnection);
+    }
+}
+
+void SessionLog::handOver()
+{
+    m_timer->stop();
+    if (m_filling.IsEmpty() || !m_writer.joinable())
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_haveBatch; });
+        std::swap(m_filling, m_writing);
+        m_haveBatch = true;
+    }
+    m_changed.notify_all();
+    m_filling.Clear();
+}
+
+void SessionLog::waitWritten()
+{
+    if (!m_writer.joinable())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_haveBatch; });
+}
+
+void SessionLog::startWriter()
+{
+    m_stopWriter = false;
+    m_haveBatch = false;
+    m_failedFile = nullptr;
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
+void SessionLog::stopWriter()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopWriter = true;
+    }
+    m_changed.notify_all();
+    m_writer.join();
+    m_filling.Clear();
+    m_writing.Clear();
+}
+
+void SessionLog::takeFailure()
+{
+    if (!m_open)
+        return;
+    const QFile *failed = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        failed = m_failedFile;
+    }
+    if (failed) {
+        stopWriter();
+        fail(*failed, QStringLiteral("Session log stopped"));
+    }
 }
 
 void SessionLog::Pending::grow(size_t n)
@@ -370,7 +465,8 @@ bool SessionLog::writeAll(QFile &file, Pending &pending)
         return true;
     const qint64 written = file.write(pending.Data(), qint64(pending.Size()));
     if (written != qint64(pending.Size())) {
-        fail(file, QStringLiteral("Session log stopped"));
+        std::lock_guard lock(m_mutex);
+        m_failedFile = &file;
         return false;
     }
     pending.Clear();
@@ -382,19 +478,27 @@ void SessionLog::Flush()
     m_timer->stop();
     if (!m_open)
         return;
-    if (writeAll(m_text, m_pendingText))
-        writeAll(m_html, m_pendingHtml);
+    handOver();
+    waitWritten();
+    takeFailure();
 }
 
 void SessionLog::Close()
 {
     if (m_open) {
+        Flush();
+    }
+    if (m_open) {
+        stopWriter();
+        // The writer is gone: its state is this thread's again.
         if (m_inSpan)
             m_pendingHtml.Add("</span>", 7);
         m_pendingHtml.Add(QByteArray("</pre></body></html>"));
         m_inSpan = false;
-        Flush();
+        if (!writeAll(m_text, m_pendingText) || !writeAll(m_html, m_pendingHtml))
+            fail(*m_failedFile, QStringLiteral("Session log stopped"));
     }
+    stopWriter();
     m_timer->stop();
     m_open = false;
     m_text.close();
