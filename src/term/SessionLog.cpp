@@ -33,9 +33,6 @@ void addCss(QByteArray &out, quint32 c)
     out.append(s, 7);
 }
 
-// Opening tags kept at most; a flood of new colours starts the table again.
-constexpr qsizetype kTagsMax = 1024;
-
 // Bytes of UTF-8 one UTF-16 unit can need, with CR LF for LF or an escape.
 constexpr size_t kMaxOut = 6;
 
@@ -232,7 +229,7 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
     }
     m_open = true;
     m_inSpan = false;
-    m_tags.clear();
+    m_tags.assign(size_t(1) << kTagBits, TagSlot());
     m_baseColour = table ? (*table)[White] & 0xFFFFFF : 0xFFFFFF;
     m_classCount = 0;
     QByteArray classes;
@@ -266,11 +263,9 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
 
 const QByteArray &SessionLog::openingTag(quint64 key)
 {
-    auto it = m_tags.constFind(key);
-    if (it != m_tags.cend())
-        return *it;
-    if (m_tags.size() >= kTagsMax)
-        m_tags.clear();
+    TagSlot &slot = m_tags[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kTagBits))];
+    if (slot.Key == key)
+        return slot.Tag;
     const quint32 colour = quint32(key & 0xFFFFFF);
     const quint8 attributes = quint8(key >> 48);
     QByteArray tag = "<span";
@@ -305,7 +300,17 @@ const QByteArray &SessionLog::openingTag(quint64 key)
     if (!css.isEmpty())
         tag += " style=\"" + css + '"';
     tag += '>';
-    return *m_tags.insert(key, tag);
+    slot.Key = key;
+    slot.Tag = std::move(tag);
+    return slot.Tag;
+}
+
+void SessionLog::EndRuns()
+{
+    if (!m_open)
+        m_filling.Clear();
+    else if (!m_filling.IsEmpty() && (m_filling.Chars() >= kBatchChars || !m_timer->isActive()))
+        appended();
 }
 
 void SessionLog::appended()

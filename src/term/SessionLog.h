@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -54,6 +53,18 @@ public:
         if (m_filling.Runs().size() == 1 || m_filling.Chars() >= kBatchChars)
             appended();
     }
+    // Several runs at once, as Append of each would: the text of them all, then each run's length and
+    // style in order, then the end. The lengths add up to the text's.
+    void BeginRuns(QStringView text)
+    {
+        if (m_open)
+            m_filling.AddText(text);
+    }
+    void AddRun(qsizetype length, quint32 colour, const OutputStyle &style)
+    {
+        m_filling.AddRun(length, styleKey(colour, style));
+    }
+    void EndRuns();
     // Writes what waits now; the timer does it within a second of an append.
     void Flush();
     // Ends both files; nothing more is written. Harmless when repeated.
@@ -101,6 +112,15 @@ private:
             qsizetype Length;
             quint64 Key;
         };
+        void AddText(QStringView text)
+        {
+            const size_t n = size_t(text.size());
+            if (m_capacity - m_size < n)
+                grow(n);
+            std::copy_n(text.utf16(), n, m_text.get() + m_size);
+            m_size += n;
+        }
+        void AddRun(qsizetype length, quint64 key) { m_runs.push_back({length, key}); }
         void Add(QStringView text, quint64 key)
         {
             const size_t n = size_t(text.size());
@@ -191,8 +211,14 @@ private:
     // Table colours that the head names as classes, in table order.
     std::array<quint32, ColourCount> m_classColours{};
     int m_classCount = 0;
-    // Opening tags made so far, by style; bounded, so true colour at every letter cannot grow it.
-    QHash<quint64, QByteArray> m_tags;
+    // Opening tags made lately, by style, one per slot: a style takes the slot of another with the same
+    // few bits, so true colour at every letter cannot grow it.
+    struct TagSlot {
+        quint64 Key = ~quint64(0);  // no style has every bit
+        QByteArray Tag;
+    };
+    static constexpr int kTagBits = 10;
+    std::vector<TagSlot> m_tags;
     bool m_inSpan = false;
 };
 

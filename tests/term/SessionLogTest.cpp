@@ -190,8 +190,15 @@ private slots:
     // A long coloured flood of every kind of run writes both files byte for byte as they have always
     // been written: the same encoding, spans, classes and tags, whatever the buffering does. Each
     // file is checked whole by its digest, and a short head of each by its bytes.
+    void floodWrittenByteForByte_data()
+    {
+        QTest::addColumn<int>("together");  // runs handed over at once, as the game window hands them
+        QTest::newRow("one run at a time") << 1;
+        QTest::newRow("runs together") << 7;
+    }
     void floodWrittenByteForByte()
     {
+        QFETCH(int, together);
         QTemporaryDir dir;
         QStringList reports;
         SessionLog log([&](const QString &m) { reports << m; });
@@ -203,6 +210,29 @@ private slots:
                                   QStringLiteral("Caf\u00e9 \u20ac \U0001F409\n"), QStringLiteral("bell\x07 del\x7f c1\u0085\t|\n"),
                                   QStringLiteral("\n"), QStringLiteral("eight ch"), QString(40, u'x')};
         QRandomGenerator random(27);
+        struct Held {
+            QString text;
+            quint32 colour;
+            OutputStyle style;
+        };
+        QList<Held> held;
+        auto release = [&] {
+            QString all;
+            for (const Held &h : held)
+                all += h.text;
+            log.BeginRuns(all);
+            for (const Held &h : held)
+                log.AddRun(h.text.size(), h.colour, h.style);
+            log.EndRuns();
+            held.clear();
+        };
+        auto append = [&](const QString &text, quint32 colour, const OutputStyle &style) {
+            if (together == 1)
+                return log.Append(text, colour, style);
+            held.append({text, colour, style});
+            if (held.size() == together)
+                release();
+        };
         for (int i = 0; i < 60000; ++i) {
             const int kind = random.bounded(8);
             quint32 colour = table[size_t(random.bounded(int(ColourCount)))];
@@ -216,10 +246,11 @@ private slots:
             }
             if (kind == 3)
                 style.Link = QStringLiteral("http://example.org/");
-            log.Append(pieces[random.bounded(int(std::size(pieces)))], colour, style);
+            append(pieces[random.bounded(int(std::size(pieces)))], colour, style);
             if (i % 9973 == 0)
                 log.Flush();
         }
+        release();
         // A run longer than a slice, with a pair of surrogates across the slice's end.
         QString longRun(64 * 1024 - 1, u'y');
         longRun += QStringLiteral("\U0001F409 and more\n");
