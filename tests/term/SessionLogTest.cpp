@@ -457,8 +457,16 @@ private slots:
     }
 
     // The disk fills during a session: the log stops, tells it once, keeps what it wrote.
+    void diskFullToldOnce_data()
+    {
+        QTest::addColumn<bool>("flushed");
+        QTest::newRow("flushed") << true;
+        // Nobody flushes: the failing write is found by the log's own timer and still told.
+        QTest::newRow("by the timer") << false;
+    }
     void diskFullToldOnce()
     {
+        QFETCH(bool, flushed);
         QTemporaryDir dir;
         QStringList reports;
         SessionLog log([&](const QString &m) { reports << m; });
@@ -478,7 +486,10 @@ private slots:
         const QString line(100, u'x');
         for (int i = 0; i < 200; ++i)
             log.Append(line + u'\n', RGB(0, 255, 0));
-        log.Flush();
+        if (flushed)
+            log.Flush();
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 20000);
         const bool openAfter = log.IsOpen();
         for (int i = 0; i < 200; ++i)
             log.Append(line + u'\n', RGB(0, 255, 0));
