@@ -479,37 +479,36 @@ const QTextCharFormat &frmOutput::charFormat(const OutputModel &model, int index
             m_charFormatsTable = model.TableId();
         }
     }
-    // Made when first drawn: after a trim renumbers a table of a colour per letter, most of its
-    // formats belong to text the view no longer holds. An empty format is one not made yet.
-    if (m_charFormats.size() < size_t(model.FormatCount()))
-        m_charFormats.resize(size_t(model.FormatCount()));
-    QTextCharFormat &fmt = m_charFormats[size_t(index)];
-    if (fmt.propertyCount() == 0) {
-        const OutputFormat &f = model.Format(index);
-        const OutputStyle &st = f.Style;
-        // Judged against the run's own background where a modern server gave one.
-        const quint32 background = (st.Attributes & OutputStyle::HasBackground) ? st.Background : kViewBackground;
-        fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, background) : f.Colour));
-        fmt.setFontFamilies({OutputFont::Family(f.FontName)});
-        fmt.setFontPointSize(f.FontSize);
-        if (st.Attributes & OutputStyle::HasBackground)
-            fmt.setBackground(Colours::ToQColor(st.Background));
-        if (st.Attributes & OutputStyle::Bold)
-            fmt.setFontWeight(QFont::Bold);
-        if (st.Attributes & OutputStyle::Italic)
-            fmt.setFontItalic(true);
-        if (st.Attributes & OutputStyle::Underline)
-            fmt.setFontUnderline(true);
-        if (st.Attributes & OutputStyle::Strike)
-            fmt.setFontStrikeOut(true);
-        // A hyperlink is a link as an address in the text is: only what may be opened.
-        if (!st.Link.isEmpty() && Links::MayOpen(st.Link)) {
-            fmt.setAnchor(true);
-            fmt.setAnchorHref(st.Link);
-            fmt.setFontUnderline(true);
+    if (m_charFormats.size() < size_t(model.FormatCount())) {
+        for (int i = int(m_charFormats.size()); i < model.FormatCount(); ++i) {
+            const OutputFormat &f = model.Format(i);
+            QTextCharFormat fmt;
+            const OutputStyle &st = f.Style;
+            // Judged against the run's own background where a modern server gave one.
+            const quint32 background = (st.Attributes & OutputStyle::HasBackground) ? st.Background : kViewBackground;
+            fmt.setForeground(Colours::ToQColor(s_highContrast ? Contrast::Readable(f.Colour, background) : f.Colour));
+            fmt.setFontFamilies({OutputFont::Family(f.FontName)});
+            fmt.setFontPointSize(f.FontSize);
+            if (st.Attributes & OutputStyle::HasBackground)
+                fmt.setBackground(Colours::ToQColor(st.Background));
+            if (st.Attributes & OutputStyle::Bold)
+                fmt.setFontWeight(QFont::Bold);
+            if (st.Attributes & OutputStyle::Italic)
+                fmt.setFontItalic(true);
+            if (st.Attributes & OutputStyle::Underline)
+                fmt.setFontUnderline(true);
+            if (st.Attributes & OutputStyle::Strike)
+                fmt.setFontStrikeOut(true);
+            // A hyperlink is a link as an address in the text is: only what may be opened.
+            if (!st.Link.isEmpty() && Links::MayOpen(st.Link)) {
+                fmt.setAnchor(true);
+                fmt.setAnchorHref(st.Link);
+                fmt.setFontUnderline(true);
+            }
+            m_charFormats.push_back(fmt);
         }
     }
-    return fmt;
+    return m_charFormats[size_t(index)];
 }
 
 void frmOutput::fillDocument(QTextDocument *doc, const OutputModel &model, qint64 from, qint64 to)
