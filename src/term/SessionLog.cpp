@@ -330,60 +330,63 @@ void SessionLog::Batch::grow(size_t n)
     m_capacity = capacity;
 }
 
-void SessionLog::encodeRun(QStringView text, quint64 key)
+bool SessionLog::encodeRun(bool html, QStringView text, quint64 key)
 {
     // Long runs go in slices, so the room made for them stays small; a slice never parts a pair.
     constexpr qsizetype kSlice = 64 * 1024;
+    Pending &pending = html ? m_pendingHtml : m_pendingText;
     while (!text.isEmpty()) {
         const qsizetype n = text.size() <= kSlice ? text.size() : text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
         const QStringView slice = text.first(n);
         text = text.sliced(n);
-        appendEncoded<false>(m_pendingText, slice);
-        // A run in the text's own colour with nothing else needs no span.
-        if (m_inSpan && key != m_spanKey) {
-            m_pendingHtml.Add("</span>", 7);
-            m_inSpan = false;
+        if (!html) {
+            appendEncoded<false>(pending, slice);
+        } else {
+            // A run in the text's own colour with nothing else needs no span.
+            if (m_inSpan && key != m_spanKey) {
+                pending.Add("</span>", 7);
+                m_inSpan = false;
+            }
+            if (!m_inSpan && key != quint64(m_baseColour)) {
+                pending.Add(openingTag(key));
+                m_spanKey = key;
+                m_inSpan = true;
+            }
+            appendEncoded<true>(pending, slice);
         }
-        if (!m_inSpan && key != quint64(m_baseColour)) {
-            m_pendingHtml.Add(openingTag(key));
-            m_spanKey = key;
-            m_inSpan = true;
-        }
-        appendEncoded<true>(m_pendingHtml, slice);
-        if (m_pendingText.Size() + m_pendingHtml.Size() > size_t(kPendingMax)) {
-            if (!writeAll(m_text, m_pendingText) || !writeAll(m_html, m_pendingHtml))
-                return;
-        }
+        if (pending.Size() > size_t(kPendingMax) && !writeAll(html ? m_html : m_text, pending))
+            return false;
     }
+    return true;
 }
 
-bool SessionLog::writeBatch(const Batch &batch)
+bool SessionLog::writeBatch(bool html, const Batch &batch)
 {
     const char16_t *at = batch.Text();
     for (const Batch::Run &run : batch.Runs()) {
-        encodeRun(QStringView(at, run.Length), run.Key);
-        at += run.Length;
-        if (m_failedFile)
+        if (!encodeRun(html, QStringView(at, run.Length), run.Key))
             return false;
+        at += run.Length;
     }
-    return writeAll(m_text, m_pendingText) && writeAll(m_html, m_pendingHtml);
+    return writeAll(html ? m_html : m_text, html ? m_pendingHtml : m_pendingText);
 }
 
-void SessionLog::writerLoop()
+void SessionLog::writerLoop(bool html)
 {
     std::unique_lock lock(m_mutex);
+    quint64 done = 0;  // batches are numbered from 1 for each start
     for (;;) {
-        m_changed.wait(lock, [this] { return m_haveBatch || m_stopWriter; });
-        if (!m_haveBatch)
+        m_changed.wait(lock, [&] { return m_batchNumber != done || m_stopWriter; });
+        if (m_batchNumber == done)
             return;
+        done = m_batchNumber;
         // A failed log drops what comes after; the log's thread is told and stops it.
         const bool failedBefore = m_failedFile != nullptr;
         lock.unlock();
-        const bool written = failedBefore || writeBatch(m_writing);
+        const bool written = failedBefore || writeBatch(html, m_writing);
         lock.lock();
-        m_writing.Clear();
-        m_haveBatch = false;
-        m_changed.notify_all();
+        if (--m_writersBusy == 0)
+            m_changed.notify_all();
         if (!written && !failedBefore)
             QMetaObject::invokeMethod(this, &SessionLog::takeFailure, Qt::QueuedConnection);
     }
@@ -392,13 +395,14 @@ void SessionLog::writerLoop()
 void SessionLog::handOver()
 {
     m_timer->stop();
-    if (m_filling.IsEmpty() || !m_writer.joinable())
+    if (m_filling.IsEmpty() || !m_writers[0].joinable())
         return;
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_haveBatch; });
+        m_changed.wait(lock, [this] { return m_writersBusy == 0; });
         std::swap(m_filling, m_writing);
-        m_haveBatch = true;
+        m_writersBusy = int(std::size(m_writers));
+        ++m_batchNumber;
     }
     m_changed.notify_all();
     m_filling.Clear();
@@ -406,30 +410,34 @@ void SessionLog::handOver()
 
 void SessionLog::waitWritten()
 {
-    if (!m_writer.joinable())
+    if (!m_writers[0].joinable())
         return;
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_haveBatch; });
+    m_changed.wait(lock, [this] { return m_writersBusy == 0; });
 }
 
 void SessionLog::startWriter()
 {
     m_stopWriter = false;
-    m_haveBatch = false;
+    m_writersBusy = 0;
+    m_batchNumber = 0;
     m_failedFile = nullptr;
-    m_writer = std::thread([this] { writerLoop(); });
+    // The text file and the html file are written side by side, each by a thread of its own.
+    m_writers[0] = std::thread([this] { writerLoop(false); });
+    m_writers[1] = std::thread([this] { writerLoop(true); });
 }
 
 void SessionLog::stopWriter()
 {
-    if (!m_writer.joinable())
+    if (!m_writers[0].joinable())
         return;
     {
         std::lock_guard lock(m_mutex);
         m_stopWriter = true;
     }
     m_changed.notify_all();
-    m_writer.join();
+    for (std::thread &writer : m_writers)
+        writer.join();
     m_filling.Clear();
     m_writing.Clear();
 }

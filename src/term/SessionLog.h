@@ -171,10 +171,10 @@ private:
     void fail(const QFile &file, const QString &what);
     bool writeAll(QFile &file, Pending &pending);
     const QByteArray &openingTag(quint64 key);
-    void encodeRun(QStringView text, quint64 key);
-    // The writer thread's side: encodes and writes each batch it is handed.
-    void writerLoop();
-    bool writeBatch(const Batch &batch);
+    // The writers' side: each encodes and writes its file's part of every batch it is handed.
+    bool encodeRun(bool html, QStringView text, quint64 key);
+    void writerLoop(bool html);
+    bool writeBatch(bool html, const Batch &batch);
     // Hands what was appended to the writer, once it has written the batch before.
     void handOver();
     // Waits until the writer has written everything handed to it.
@@ -193,17 +193,19 @@ private:
     Batch m_filling;
     bool m_open = false;
     bool m_reported = false;
-    // Shared with the writer, under m_mutex: the batch it writes, whether it has one, and why it stopped.
+    // Shared with the writers, under m_mutex: the batch they write, its number, how many of them are
+    // still on it, and why they stopped.
     alignas(64) std::mutex m_mutex;
     std::condition_variable m_changed;
     Batch m_writing;
-    bool m_haveBatch = false;
+    quint64 m_batchNumber = 0;
+    int m_writersBusy = 0;
     bool m_stopWriter = false;
     const QFile *m_failedFile = nullptr;
-    std::thread m_writer;
-    // From here on the writer's own while it runs; the log's thread has them before and after.
+    std::thread m_writers[2];  // the text file's and the html file's
+    // From here on each writer's own while it runs; the log's thread has them before and after.
     alignas(64) Pending m_pendingText;
-    Pending m_pendingHtml;
+    alignas(64) Pending m_pendingHtml;
     // The style of the span that is open, as one number: colour, background and attributes.
     quint64 m_spanKey = 0;
     // The text's own colour: runs in it with no other style need no span.
