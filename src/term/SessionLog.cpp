@@ -503,7 +503,7 @@ void SessionLog::Close()
     }
     if (m_open) {
         stopWriter();
-        // The writer is gone: its state is this thread's again.
+        // The writers are gone: their state is this thread's again.
         if (m_inSpan)
             m_pendingHtml.Add("</span>", 7);
         m_pendingHtml.Add(QByteArray("</pre></body></html>"));

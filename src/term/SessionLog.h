@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,8 +22,8 @@ class QTimer;
 // The log of one connection: what the game window shows, in two files in the MUD's "logs" folder,
 // "<MUD name> <yyyy-mm-dd hh-mm-ss>.txt" (UTF-8, CR LF, no colours) and an ".html" twin with the
 // colours. What is appended reaches the files within a second; a failed write stops the log, tells
-// the failure once and never holds play up: the files are encoded and written on a thread of their
-// own, while the game window goes on.
+// the failure once and never holds play up: each file is encoded and written on a thread of its own,
+// while the game window goes on.
 class SessionLog : public QObject {
     Q_OBJECT
 public:
@@ -104,7 +103,7 @@ public:
     };
 
 private:
-    // Runs as they were appended, waiting for the writer: their text one after another, and per run
+    // Runs as they were appended, waiting for the writers: their text one after another, and per run
     // its length and style. Keeps its room when written out.
     class Batch {
     public:
@@ -164,7 +163,7 @@ private:
         const quint64 background = (attributes & OutputStyle::HasBackground) ? (style.Background & 0xFFFFFF) : 0;
         return quint64(colour & 0xFFFFFF) | (background << 24) | (quint64(attributes) << 48);
     }
-    // Characters appended before they are handed to the writer without waiting for the timer.
+    // Characters appended before they are handed to the writers without waiting for the timer.
     static constexpr size_t kBatchChars = 64 * 1024;
     // After an append that began a batch or filled one: the timer started, or the batch handed over.
     void appended();
@@ -175,16 +174,16 @@ private:
     bool encodeRun(bool html, QStringView text, quint64 key);
     void writerLoop(bool html);
     bool writeBatch(bool html, const Batch &batch);
-    // Hands what was appended to the writer, once it has written the batch before.
+    // Hands what was appended to the writers, once they have written the batch before.
     void handOver();
-    // Waits until the writer has written everything handed to it.
+    // Waits until the writers have written everything handed to them.
     void waitWritten();
     void startWriter();
     void stopWriter();
-    // A write the writer found failing stops the log here, on the log's own thread.
+    // A write a writer found failing stops the log here, on the log's own thread.
     void takeFailure();
 
-    // The appending thread's. The groups below each start a cache line of their own, so the writer's
+    // The appending thread's. The groups below each start a cache line of their own, so the writers'
     // work does not keep taking the appender's line away from it.
     FailureReport m_report;
     QFile m_text;
