@@ -80,6 +80,11 @@ public:
 
     // The plain text from an absolute position to the end.
     QString TextFrom(qint64 from) const;
+    // The same without a copy, valid until the model next changes.
+    QStringView ViewFrom(qint64 from) const
+    {
+        return QStringView(m_text).sliced(qsizetype(std::clamp<qint64>(from - m_start, 0, m_text.size())));
+    }
     QString Text() const { return m_text; }
 
     // The start of the line holding the absolute position: just after the LF before it, searching back
@@ -110,25 +115,28 @@ public:
         size_t i = size_t(it - in.begin());
         if (i > (c == 0 ? m_skip : 0))
             --i;
+        // Walks each chunk's spans directly; the chunk list is looked at only where a chunk ends.
+        const size_t chunks = m_chunks.size();
+        const Span *s = in.data() + i, *chunkEnd = in.data() + in.size();
         for (;;) {
-            const Span &span = (*m_chunks[c])[i];
+            const Span &span = *s++;
             if (span.Start >= to)
                 break;
-            // The next span, in this chunk or the next one.
-            size_t nc = c, ni = i + 1;
-            if (ni == m_chunks[c]->size()) {
-                ++nc;
-                ni = 0;
+            bool last = false;
+            if (s == chunkEnd) {
+                if (++c == chunks) {
+                    last = true;
+                } else {
+                    s = m_chunks[c]->data();
+                    chunkEnd = s + m_chunks[c]->size();
+                }
             }
-            const bool last = nc == m_chunks.size();
             const qint64 b = std::max(from, span.Start);
-            const qint64 e = last ? to : std::min(to, (*m_chunks[nc])[ni].Start);
+            const qint64 e = last ? to : std::min(to, s->Start);
             if (e > b)
                 f(QStringView(m_text).sliced(qsizetype(b - m_start), qsizetype(e - b)), span.Format);
             if (last)
                 break;
-            c = nc;
-            i = ni;
         }
     }
 

@@ -34,20 +34,6 @@ void addCss(QByteArray &out, quint32 c)
     out.append(s, 7);
 }
 
-// Attribute bits that change how the html shows a run (a link does not).
-constexpr quint8 kShownAttributes = OutputStyle::Bold | OutputStyle::Italic | OutputStyle::Underline | OutputStyle::Strike
-    | OutputStyle::HasBackground;
-
-quint64 styleKey(quint32 colour, const OutputStyle &style)
-{
-    const quint8 attributes = style.Attributes & kShownAttributes;
-    const quint64 background = (attributes & OutputStyle::HasBackground) ? (style.Background & 0xFFFFFF) : 0;
-    return quint64(colour & 0xFFFFFF) | (background << 24) | (quint64(attributes) << 48);
-}
-
-// Opening tags kept at most; a flood of new colours starts the table again.
-constexpr qsizetype kTagsMax = 1024;
-
 // Bytes of UTF-8 one UTF-16 unit can need, with CR LF for LF or an escape.
 constexpr size_t kMaxOut = 6;
 
@@ -172,7 +158,7 @@ SessionLog::SessionLog(FailureReport report, QObject *parent) : QObject(parent),
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(kFlushMs);
-    connect(m_timer, &QTimer::timeout, this, &SessionLog::Flush);
+    connect(m_timer, &QTimer::timeout, this, &SessionLog::handOver);
 }
 
 SessionLog::~SessionLog()
@@ -244,7 +230,7 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
     }
     m_open = true;
     m_inSpan = false;
-    m_tags.clear();
+    m_tags.assign(size_t(1) << kTagBits, TagSlot());
     m_baseColour = table ? (*table)[White] & 0xFFFFFF : 0xFFFFFF;
     m_classCount = 0;
     QByteArray classes;
@@ -267,17 +253,20 @@ bool SessionLog::Start(const QString &mudFolder, const QString &mudName, const Q
                       + title.toUtf8() + "</title>\n<style>body { background: #000000; color: " + baseCss
                       + "; } pre { font-family: monospace; white-space: pre-wrap; }" + classes
                       + "</style>\n</head>\n<body>\n<pre style=\"color: " + baseCss + "\">\n");
-    Flush();
-    return m_open;
+    m_failedFile = nullptr;
+    if (!writeAll(m_html, m_pendingHtml)) {
+        fail(m_html, QStringLiteral("Session log stopped"));
+        return false;
+    }
+    startWriter();
+    return true;
 }
 
 const QByteArray &SessionLog::openingTag(quint64 key)
 {
-    auto it = m_tags.constFind(key);
-    if (it != m_tags.cend())
-        return *it;
-    if (m_tags.size() >= kTagsMax)
-        m_tags.clear();
+    TagSlot &slot = m_tags[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kTagBits))];
+    if (slot.Key == key)
+        return slot.Tag;
     const quint32 colour = quint32(key & 0xFFFFFF);
     const quint8 attributes = quint8(key >> 48);
     QByteArray tag = "<span";
@@ -312,37 +301,161 @@ const QByteArray &SessionLog::openingTag(quint64 key)
     if (!css.isEmpty())
         tag += " style=\"" + css + '"';
     tag += '>';
-    return *m_tags.insert(key, tag);
+    slot.Key = key;
+    slot.Tag = std::move(tag);
+    return slot.Tag;
 }
 
-void SessionLog::Append(QStringView text, quint32 colour, const OutputStyle &style)
+void SessionLog::EndRuns()
 {
-    if (!m_open || text.isEmpty())
-        return;
+    if (!m_open)
+        m_filling.Clear();
+    else if (!m_filling.IsEmpty() && (m_filling.Chars() >= kBatchChars || !m_timer->isActive()))
+        appended();
+}
+
+void SessionLog::appended()
+{
+    if (m_filling.Chars() >= size_t(kBatchChars))
+        handOver();
+    else
+        m_timer->start();
+}
+
+void SessionLog::Batch::grow(size_t n)
+{
+    const size_t capacity = std::max(m_capacity * 2, m_size + n + 4096);
+    std::unique_ptr<char16_t[]> text(new char16_t[capacity]);
+    std::copy_n(m_text.get(), m_size, text.get());
+    m_text = std::move(text);
+    m_capacity = capacity;
+}
+
+bool SessionLog::encodeRun(bool html, QStringView text, quint64 key)
+{
     // Long runs go in slices, so the room made for them stays small; a slice never parts a pair.
     constexpr qsizetype kSlice = 64 * 1024;
-    while (text.size() > kSlice) {
-        const qsizetype n = text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
-        Append(text.first(n), colour, style);
+    Pending &pending = html ? m_pendingHtml : m_pendingText;
+    while (!text.isEmpty()) {
+        const qsizetype n = text.size() <= kSlice ? text.size() : text[kSlice - 1].isHighSurrogate() ? kSlice + 1 : kSlice;
+        const QStringView slice = text.first(n);
         text = text.sliced(n);
+        if (!html) {
+            appendEncoded<false>(pending, slice);
+        } else {
+            // A run in the text's own colour with nothing else needs no span.
+            if (m_inSpan && key != m_spanKey) {
+                pending.Add("</span>", 7);
+                m_inSpan = false;
+            }
+            if (!m_inSpan && key != quint64(m_baseColour)) {
+                pending.Add(openingTag(key));
+                m_spanKey = key;
+                m_inSpan = true;
+            }
+            appendEncoded<true>(pending, slice);
+        }
+        if (pending.Size() > size_t(kPendingMax) && !writeAll(html ? m_html : m_text, pending))
+            return false;
     }
-    appendEncoded<false>(m_pendingText, text);
-    // A run in the text's own colour with nothing else needs no span.
-    const quint64 key = styleKey(colour, style);
-    if (m_inSpan && key != m_spanKey) {
-        m_pendingHtml.Add("</span>", 7);
-        m_inSpan = false;
+    return true;
+}
+
+bool SessionLog::writeBatch(bool html, const Batch &batch)
+{
+    const char16_t *at = batch.Text();
+    for (const Batch::Run &run : batch.Runs()) {
+        if (!encodeRun(html, QStringView(at, run.Length), run.Key))
+            return false;
+        at += run.Length;
     }
-    if (!m_inSpan && key != quint64(m_baseColour)) {
-        m_pendingHtml.Add(openingTag(key));
-        m_spanKey = key;
-        m_inSpan = true;
+    return writeAll(html ? m_html : m_text, html ? m_pendingHtml : m_pendingText);
+}
+
+void SessionLog::writerLoop(bool html)
+{
+    std::unique_lock lock(m_mutex);
+    quint64 done = 0;  // batches are numbered from 1 for each start
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_batchNumber != done || m_stopWriter; });
+        if (m_batchNumber == done)
+            return;
+        done = m_batchNumber;
+        // A failed log drops what comes after; the log's thread is told and stops it.
+        const bool failedBefore = m_failedFile != nullptr;
+        lock.unlock();
+        const bool written = failedBefore || writeBatch(html, m_writing);
+        lock.lock();
+        if (--m_writersBusy == 0)
+            m_changed.notify_all();
+        if (!written && !failedBefore)
+            QMetaObject::invokeMethod(this, &SessionLog::takeFailure, Qt::QueuedConnection);
     }
-    appendEncoded<true>(m_pendingHtml, text);
-    if (m_pendingText.Size() + m_pendingHtml.Size() > size_t(kPendingMax))
-        Flush();
-    else if (!m_timer->isActive())
-        m_timer->start();
+}
+
+void SessionLog::handOver()
+{
+    m_timer->stop();
+    if (m_filling.IsEmpty() || !m_writers[0].joinable())
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_writersBusy == 0; });
+        std::swap(m_filling, m_writing);
+        m_writersBusy = int(std::size(m_writers));
+        ++m_batchNumber;
+    }
+    m_changed.notify_all();
+    m_filling.Clear();
+}
+
+void SessionLog::waitWritten()
+{
+    if (!m_writers[0].joinable())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_writersBusy == 0; });
+}
+
+void SessionLog::startWriter()
+{
+    m_stopWriter = false;
+    m_writersBusy = 0;
+    m_batchNumber = 0;
+    m_failedFile = nullptr;
+    // The text file and the html file are written side by side, each by a thread of its own.
+    m_writers[0] = std::thread([this] { writerLoop(false); });
+    m_writers[1] = std::thread([this] { writerLoop(true); });
+}
+
+void SessionLog::stopWriter()
+{
+    if (!m_writers[0].joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopWriter = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &writer : m_writers)
+        writer.join();
+    m_filling.Clear();
+    m_writing.Clear();
+}
+
+void SessionLog::takeFailure()
+{
+    if (!m_open)
+        return;
+    const QFile *failed = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        failed = m_failedFile;
+    }
+    if (failed) {
+        stopWriter();
+        fail(*failed, QStringLiteral("Session log stopped"));
+    }
 }
 
 void SessionLog::Pending::grow(size_t n)
@@ -366,7 +479,8 @@ bool SessionLog::writeAll(QFile &file, Pending &pending)
         return true;
     const qint64 written = file.write(pending.Data(), qint64(pending.Size()));
     if (written != qint64(pending.Size())) {
-        fail(file, QStringLiteral("Session log stopped"));
+        std::lock_guard lock(m_mutex);
+        m_failedFile = &file;
         return false;
     }
     pending.Clear();
@@ -378,19 +492,27 @@ void SessionLog::Flush()
     m_timer->stop();
     if (!m_open)
         return;
-    if (writeAll(m_text, m_pendingText))
-        writeAll(m_html, m_pendingHtml);
+    handOver();
+    waitWritten();
+    takeFailure();
 }
 
 void SessionLog::Close()
 {
     if (m_open) {
+        Flush();
+    }
+    if (m_open) {
+        stopWriter();
+        // The writers are gone: their state is this thread's again.
         if (m_inSpan)
             m_pendingHtml.Add("</span>", 7);
         m_pendingHtml.Add(QByteArray("</pre></body></html>"));
         m_inSpan = false;
-        Flush();
+        if (!writeAll(m_text, m_pendingText) || !writeAll(m_html, m_pendingHtml))
+            fail(*m_failedFile, QStringLiteral("Session log stopped"));
     }
+    stopWriter();
     m_timer->stop();
     m_open = false;
     m_text.close();

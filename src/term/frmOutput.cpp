@@ -406,11 +406,16 @@ void frmOutput::SetLog(SessionLog *log)
 void frmOutput::feedLog()
 {
     // Every append passes here before the next one can trim the model, so nothing shown is missed.
-    if (!m_log)
+    SessionLog *log = m_log;
+    if (!log)
         return;
-    m_model.ForEachRun(m_loggedTo, m_model.End(), [&](QStringView text, int format) {
-        m_log->Append(text, m_model.Format(format).Colour, m_model.Format(format).Style);
+    const qint64 from = std::max(m_loggedTo, m_model.Start());
+    log->BeginRuns(m_model.ViewFrom(from));
+    m_model.ForEachRun(from, m_model.End(), [&](QStringView text, int format) {
+        const OutputFormat &f = m_model.Format(format);
+        log->AddRun(text.size(), f.Colour, f.Style);
     });
+    log->EndRuns();
     m_loggedTo = m_model.End();
 }
 

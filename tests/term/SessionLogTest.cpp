@@ -3,6 +3,7 @@
 #include "app/ColourTable.h"
 #include "term/SessionLog.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +185,88 @@ private slots:
         QCOMPARE(got.colours, want.colours);
         QVERIFY(readAll(html).endsWith("</html>"));
         QVERIFY(reports.isEmpty());
+    }
+
+    // A long coloured flood of every kind of run writes both files byte for byte as they have always
+    // been written: the same encoding, spans, classes and tags, whatever the buffering does. Each
+    // file is checked whole by its digest, and a short head of each by its bytes.
+    void floodWrittenByteForByte_data()
+    {
+        QTest::addColumn<int>("together");  // runs handed over at once, as the game window hands them
+        QTest::newRow("one run at a time") << 1;
+        QTest::newRow("runs together") << 7;
+    }
+    void floodWrittenByteForByte()
+    {
+        QFETCH(int, together);
+        QTemporaryDir dir;
+        QStringList reports;
+        SessionLog log([&](const QString &m) { reports << m; });
+        Colours::Table table = Colours::Defaults;
+        table[LRed] = RGB(255, 0, 0);
+        QVERIFY(log.Start(dir.path(), QStringLiteral("Tarn<wyck>"), kStarted, &table));
+        const QString pieces[] = {QStringLiteral("The goblin"), QStringLiteral(" swings at you and "),
+                                  QStringLiteral("misses.\r\n"), QStringLiteral("<b>&amp;</b> \"q\" 'a'\n"),
+                                  QStringLiteral("Caf\u00e9 \u20ac \U0001F409\n"), QStringLiteral("bell\x07 del\x7f c1\u0085\t|\n"),
+                                  QStringLiteral("\n"), QStringLiteral("eight ch"), QString(40, u'x')};
+        QRandomGenerator random(27);
+        struct Held {
+            QString text;
+            quint32 colour;
+            OutputStyle style;
+        };
+        QList<Held> held;
+        auto release = [&] {
+            QString all;
+            for (const Held &h : held)
+                all += h.text;
+            log.BeginRuns(all);
+            for (const Held &h : held)
+                log.AddRun(h.text.size(), h.colour, h.style);
+            log.EndRuns();
+            held.clear();
+        };
+        auto append = [&](const QString &text, quint32 colour, const OutputStyle &style) {
+            if (together == 1)
+                return log.Append(text, colour, style);
+            held.append({text, colour, style});
+            if (held.size() == together)
+                release();
+        };
+        for (int i = 0; i < 60000; ++i) {
+            const int kind = random.bounded(8);
+            quint32 colour = table[size_t(random.bounded(int(ColourCount)))];
+            if (kind == 1)
+                colour = random.bounded(0x1000000);  // true colour: more than the tags kept at once
+            OutputStyle style;
+            if (kind == 2) {
+                style.Attributes = quint8(random.bounded(256)) & (OutputStyle::Bold | OutputStyle::Italic | OutputStyle::Underline
+                                                                  | OutputStyle::Strike | OutputStyle::HasBackground);
+                style.Background = random.bounded(0x1000000);
+            }
+            if (kind == 3)
+                style.Link = QStringLiteral("http://example.org/");
+            append(pieces[random.bounded(int(std::size(pieces)))], colour, style);
+            if (i % 9973 == 0)
+                log.Flush();
+        }
+        release();
+        // A run longer than a slice, with a pair of surrogates across the slice's end.
+        QString longRun(64 * 1024 - 1, u'y');
+        longRun += QStringLiteral("\U0001F409 and more\n");
+        longRun += QString(70000, u'z');
+        log.Append(longRun, RGB(1, 2, 3));
+        log.Append(u"> ", table[White]);
+        log.Close();
+        QVERIFY(reports.isEmpty());
+        const QByteArray text = readAll(log.TextPath()), html = readAll(log.HtmlPath());
+        QCOMPARE(text.left(16), QByteArray("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x89\r\n"));
+        QCOMPARE(html.left(158), QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Tarn&lt;wyck&gt; "
+                                            "2026-03-07 21:05:09</title>\n<style>body { background: #000000; color: #ffffff; } "));
+        QCOMPARE(text.size(), qsizetype(1102636));
+        QCOMPARE(html.size(), qsizetype(3144221));
+        QCOMPARE(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex(), QByteArray("ce2d33786e4186fc9c6e53c222107e110408bbfe37d451c3bb4492832bcdc412"));
+        QCOMPARE(QCryptographicHash::hash(html, QCryptographicHash::Sha256).toHex(), QByteArray("1f0bbb93e8bcdbebf22b4a049310c2329e96f70101daa2205f782926ac997be7"));
     }
 
     // What is appended is on its way to the files within a second, with nobody asking.
@@ -374,8 +457,16 @@ private slots:
     }
 
     // The disk fills during a session: the log stops, tells it once, keeps what it wrote.
+    void diskFullToldOnce_data()
+    {
+        QTest::addColumn<bool>("flushed");
+        QTest::newRow("flushed") << true;
+        // Nobody flushes: the failing write is found by the log's own timer and still told.
+        QTest::newRow("by the timer") << false;
+    }
     void diskFullToldOnce()
     {
+        QFETCH(bool, flushed);
         QTemporaryDir dir;
         QStringList reports;
         SessionLog log([&](const QString &m) { reports << m; });
@@ -395,7 +486,10 @@ private slots:
         const QString line(100, u'x');
         for (int i = 0; i < 200; ++i)
             log.Append(line + u'\n', RGB(0, 255, 0));
-        log.Flush();
+        if (flushed)
+            log.Flush();
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 20000);
         const bool openAfter = log.IsOpen();
         for (int i = 0; i < 200; ++i)
             log.Append(line + u'\n', RGB(0, 255, 0));
