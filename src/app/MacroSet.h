@@ -99,4 +99,13 @@ struct MacroSet {
     // Groups switched off: their triggers and aliases are not in force (kept in the companion file).
     QStringList DisabledGroups;
     QList<TimerEntry> Timers;  // kept in the companion file
+
+    // A named group is on unless switched off; a group without a name is never on.
+    bool GroupOn(const QString &group) const { return !group.isEmpty() && !DisabledGroups.contains(group); }
+    void SetGroupOn(const QString &group, bool on)
+    {
+        DisabledGroups.removeAll(group);
+        if (!on)
+            DisabledGroups << group;
+    }
 };

@@ -182,10 +182,7 @@ bool RunGroupCommand(const QString &line)
     if (name.isEmpty() || (state != u"on" && state != u"off")) {
         answer = QStringLiteral("Use: %1group <name> on, or %1group <name> off").arg(prefix);
     } else {
-        QStringList &disabled = s.MacroSets[s.CurrentMacroSet].DisabledGroups;
-        disabled.removeAll(name);
-        if (state == u"off")
-            disabled << name;
+        s.MacroSets[s.CurrentMacroSet].SetGroupOn(name, state == u"on");
         answer = QStringLiteral("Group %1 is %2.").arg(name, state);
     }
     emit ConnectionEvents::Instance().Line(QStringLiteral("\r\n") + answer + QStringLiteral("\r\n"));

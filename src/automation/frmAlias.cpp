@@ -186,7 +186,7 @@ void frmAlias::showOptions(const AliasOptions &o)
 void frmAlias::showGroupState()
 {
     const QString group = txtGroup->text().trimmed();
-    chkGroupOn->setChecked(!group.isEmpty() && !App().CurrentSet().DisabledGroups.contains(group));
+    chkGroupOn->setChecked(App().CurrentSet().GroupOn(group));
 }
 
 void frmAlias::chkGroupOn_Click()
@@ -196,10 +196,7 @@ void frmAlias::chkGroupOn_Click()
         chkGroupOn->setChecked(false);
         return;
     }
-    QStringList &disabled = App().CurrentSet().DisabledGroups;
-    disabled.removeAll(group);
-    if (!chkGroupOn->isChecked())
-        disabled << group;
+    App().CurrentSet().SetGroupOn(group, chkGroupOn->isChecked());
 }
 
 AliasOptions frmAlias::optionsFromBoxes(AliasOptions o) const

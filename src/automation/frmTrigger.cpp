@@ -264,7 +264,7 @@ TriggerOptions frmTrigger::optionsFromBoxes(TriggerOptions o) const
 void frmTrigger::showGroupState()
 {
     const QString group = txtGroup->text().trimmed();
-    chkGroupOn->setChecked(!group.isEmpty() && !App().CurrentSet().DisabledGroups.contains(group));
+    chkGroupOn->setChecked(App().CurrentSet().GroupOn(group));
 }
 
 void frmTrigger::chkGroupOn_Click()
@@ -274,10 +274,7 @@ void frmTrigger::chkGroupOn_Click()
         chkGroupOn->setChecked(false);
         return;
     }
-    QStringList &disabled = App().CurrentSet().DisabledGroups;
-    disabled.removeAll(group);
-    if (!chkGroupOn->isChecked())
-        disabled << group;
+    App().CurrentSet().SetGroupOn(group, chkGroupOn->isChecked());
 }
 
 void frmTrigger::updateTest()
