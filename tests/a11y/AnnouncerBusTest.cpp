@@ -7,6 +7,7 @@
 #include "term/Announcer.h"
 #include "term/FindBar.h"
 #include "term/GameText.h"
+#include "app/WindowOwner.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QJsonDocument>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 
@@ -425,6 +428,59 @@ private slots:
 
     // The find bar: its field is named, its toggles and buttons are reached with Tab, and what a
     // find finds is said (the line it stopped at, or "No match") while the keyboard stays in the bar.
+    // Keys go round the accessibility bus before the widgets get them, and a shortcut's key does not
+    // go round: with the Alt key let go before it, the menu bar saw Alt go down and up alone, took
+    // the keyboard, and the next letters chose its menus.
+    void altKeysLeaveTheMenuBarAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("altFirst");  // Alt is let go before the other key
+        QTest::newRow("shortcut, Alt let go first") << int(Qt::Key_U) << true;
+        QTest::newRow("shortcut, its key let go first") << int(Qt::Key_U) << false;
+        QTest::newRow("review key, Alt let go first") << int(Qt::Key_1) << true;
+    }
+    void altKeysLeaveTheMenuBarAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, altFirst);
+        MainFixture f;
+        f.open();
+        GameText::Show(QStringLiteral("The hall is quiet.\r\n"));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        auto *frame = qobject_cast<QMainWindow *>(WindowOwner::Frame());
+        QVERIFY(frame && frame->menuBar());
+        QMenuBar *bar = frame->menuBar();
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        if (altFirst) {
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key));
+        } else {
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        }
+        // A letter after them comes back after them, so once it is typed, they have all arrived.
+        QWidget *typed = QApplication::focusWidget();
+        QVERIFY(typed && typed != bar);
+        QLineEdit *edit = qobject_cast<QLineEdit *>(typed);
+        if (!edit)
+            if (auto *box = qobject_cast<QComboBox *>(typed))
+                edit = box->lineEdit();
+        QVERIFY(edit);
+        edit->end(false);
+        QTest::keyClick(typed, Qt::Key_Z);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->text().endsWith(u'z'), 10000);
+        QCOMPARE(bar->activeAction(), nullptr);
+        QVERIFY(QApplication::focusWidget() != bar);
+        QCOMPARE(QApplication::focusWidget(), typed);
+        // A menu still opens with its own key.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->activeAction() && bar->activeAction()->menu() &&
+                                     bar->activeAction()->menu()->isVisible(), 10000);
+        bar->activeAction()->menu()->close();
+    }
+
     void findResultsAreSaid()
     {
         MainFixture f;
