@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <limits>
 
 // Received lines reach an AT-SPI listener on the accessibility bus as notifications that show
 // themselves, each named with its line, while the focus stays in the input line.
@@ -122,6 +124,8 @@ private slots:
         QVERIFY(m_listener.waitForStarted(30000));
         QVERIFY(QTest::qWaitFor([&] { return m_ready || m_listener.state() != QProcess::Running; }, 30000));
         QCOMPARE(m_listener.state(), QProcess::Running);
+        // These tests follow what reaches the bus; the voice's pace has a test of its own.
+        Announcer::SetSpeechPace(0);
         // The bridge learns of the new listener through the registry: announce until it passes events on.
         Announcer::SetEnabled(true);
         QVERIFY2(QTest::qWaitFor([&] {
@@ -338,6 +342,72 @@ private slots:
     // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
     // there: Alt+1 the newest, the same key again a line further back; another key starts anew. An
     // Alt macro of the digit wins.
+    // A screen reader speaks all it is handed, one after the other: a stream faster than a voice is
+    // said only as fast as the voice speaks, as its newest lines, and the connection's end is heard
+    // soon after the stream stops, not after all of it.
+    void streamIsSaidAtTheVoicesPace()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetSpeechPace();
+        const qsizetype from = m_notes.size();
+        constexpr int lines = 400;  // ten seconds at 40 lines a second
+        constexpr int later = 200;  // lines after this one are counted against the time they had
+        int sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 laterSent = 0;
+        QTimer pace;
+        pace.setInterval(25);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            if (sent == lines) {
+                pace.stop();
+                mud.client->disconnectFromHost();
+                return;
+            }
+            mud.send(QStringLiteral("Hit %1.\r\n").arg(++sent).toLatin1());
+            if (sent == later)
+                laterSent = clock.elapsed();
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(from).join(u'|').contains(QStringLiteral("Connection Closed")), 60000);
+        const qint64 took = clock.elapsed();
+        const QStringList said = m_notes.mid(from);
+        Announcer::SetSpeechPace(0);
+        QVERIFY2(said.back().startsWith(QStringLiteral("Connection Closed")), qPrintable(said.join(u'|')));
+        // The first gathering is said whole (a burst, at most FloodLines); after it, lines are said
+        // as fast as the voice speaks them, each reckoned at its length.
+        int last = 0;
+        qint64 shortest = std::numeric_limits<qint64>::max();
+        qint64 longest = 0;
+        qint64 laterSpeaking = 0;
+        for (const QString &line : said.mid(0, said.size() - 1)) {
+            QVERIFY2(line.startsWith(QStringLiteral("Hit ")), qPrintable(line));
+            const int n = line.mid(4).chopped(1).toInt();
+            QVERIFY2(n > last, qPrintable(said.join(u'|')));  // in order, none twice
+            last = n;
+            const qint64 speaking = qint64(line.size()) * 1000 / Announcer::SpokenCharsPerSecond;
+            shortest = qMin(shortest, speaking);
+            longest = qMax(longest, speaking);
+            if (n > later)
+                laterSpeaking += speaking;
+        }
+        QVERIFY2(said.size() > 2, qPrintable(said.join(u'|')));
+        const qint64 bound = Announcer::FloodLines + (took + Announcer::SpeechAheadMs) / shortest + 1;
+        QVERIFY2(said.size() - 1 <= bound, qPrintable(QStringLiteral("%1 lines said in %2 ms: %3")
+                                                          .arg(said.size() - 1).arg(took).arg(said.join(u'|'))));
+        // Well into the stream, what is said fits in the time it had, what the voice may have ahead
+        // and a line over each way.
+        QVERIFY2(laterSpeaking <= took - laterSent + Announcer::SpeechAheadMs + 2 * longest,
+                 qPrintable(QStringLiteral("%1 ms of speech after line %2 in %3 ms: %4")
+                                .arg(laterSpeaking).arg(later).arg(took - laterSent).arg(said.join(u'|'))));
+    }
+
     void reviewKeysReadRecentLines()
     {
         MainFixture f;
@@ -478,7 +548,15 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(bar->activeAction() && bar->activeAction()->menu() &&
                                      bar->activeAction()->menu()->isVisible(), 10000);
-        bar->activeAction()->menu()->close();
+        QMenu *menu = bar->activeAction()->menu();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 10000);
+        if (QApplication::focusWidget() == bar)
+            QTest::keyClick(bar, Qt::Key_Escape);
+        // The keys still going round reach their widgets before the window goes.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), typed, 10000);
+        QTest::keyClick(typed, Qt::Key_Q);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->text().endsWith(u'q'), 10000);
     }
 
     void findResultsAreSaid()

@@ -88,8 +88,10 @@ print("the game got: %s" % [g for g in got if g in ("(password)", "Secret9")])
 print("== find bar, F6 and the arrows")
 for n in ("find", "f6", "up1", "up2", "down", "f6back"):
     show(n, n)
+print("== connecting with Alt+O")
+show("connect", "connect")
 print("== review keys")
-for n in [x for _, x in marks if x.startswith("review")] + ["aftereview"]:
+for n in [x for _, x in marks if x.startswith("review")] + ["outview", "outalt1", "outtype", "aftereview"]:
     show(n, n)
 print("client after the review keys: %s; the game got 'say still here': %s" % (alive, "say still here" in got))
 print("== stream")

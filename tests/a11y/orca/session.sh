@@ -10,11 +10,18 @@ speech-dispatcher -C "$work/spdconf" -d -t 600 >spd.log 2>&1
 sleep 1
 # Orca under the name python3 in the process list, so that no program in another session on this
 # machine takes it for a screen reader of its own.
-/usr/bin/python3 /usr/bin/orca --debug-file="$work/orca-debug.out" >orca.log 2>&1 &
-orca=$!
+# Orca will not start while a process named orca of this user runs anywhere (a test elsewhere may
+# start one for a moment): try again rather than replace it.
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    /usr/bin/python3 /usr/bin/orca --debug-file="$work/orca-debug.out" >orca.log 2>&1 &
+    orca=$!
+    sleep 4
+    kill -0 $orca 2>/dev/null && break
+    echo "$(date +%s.%N) ORCA did not start: $(head -1 orca.log)" >>play.log
+done
 python3 "$here/mud.py" "$port" "$work/mud.log" "${RATE:-40}" "${SECONDS_OF_STREAM:-30}" >mud.out 2>&1 &
 mud=$!
-sleep 8
+sleep 4
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 ./app/twclient >client.log 2>&1 &
 client=$!
 sleep 10
@@ -37,10 +44,21 @@ m down; k Down; sleep 4
 m f6back; k F6; sleep 3
 for i in 1 2 3 4 5 6; do m "review$i"; k alt+1; sleep 3; done
 m review2key; k alt+2; sleep 3
+# Alt+1 where it is no review key (the game output), then a letter: the menus must stay shut.
+m outview; k F6; sleep 3
+m outalt1; k alt+1; sleep 2; k alt+1; sleep 2
+# A letter typed in the game output goes to the input line, with the focus; X would be Exit's key.
+m outtype; ty x; sleep 2; k BackSpace; sleep 2
 m aftereview; ty "say still here"; k Return; sleep 4
 if kill -0 $client 2>/dev/null; then echo "$(date +%s.%N) CLIENT alive" >>play.log; else echo "$(date +%s.%N) CLIENT gone" >>play.log; fi
 m stream; ty stream; k Return; sleep "$(( ${SECONDS_OF_STREAM:-30} + 25 ))"
 m end
 kill $client $mud $orca 2>/dev/null
-kill $(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid" 2>/dev/null) 2>/dev/null
-sleep 1
+spd=$(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid" 2>/dev/null)
+if [ -n "$spd" ]; then
+    modules=$(ps -o pid= --ppid "$spd")
+    kill $spd $modules 2>/dev/null
+    sleep 1
+    kill -9 $spd $modules 2>/dev/null
+fi
+true
