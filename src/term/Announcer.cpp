@@ -131,9 +131,12 @@ public:
             waiting.start();
             // Nothing waits and the voice is quiet: what comes now is a new burst, said whole.
             if (voiceAhead() == 0)
-                paced = false;
+                paced = streamed = false;
         }
         pending.push_back(line);
+        arrivals.push_back(clock.elapsed());
+        if (int(arrivals.size()) > Announcer::StreamLines + 1)
+            arrivals.pop_front();
         if (int(pending.size()) > Announcer::FloodLines) {
             pending.pop_front();
             // Lines held for the typing are no flood: no pause after them.
@@ -162,14 +165,15 @@ public:
         }
         // The voice is too far behind: the lines wait for it.
         const qint64 ahead = voiceAhead();
-        if (s_charsPerSecond > 0 && ahead > Announcer::SpeechAheadMs) {
+        const qint64 allowed = aheadAllowed();
+        if (s_charsPerSecond > 0 && ahead > allowed) {
             paced = true;
-            timer.start(int(qBound(qint64(Announcer::DelayMs), ahead - Announcer::SpeechAheadMs, qint64(60000))));
+            timer.start(int(qBound(qint64(Announcer::DelayMs), ahead - allowed, qint64(60000))));
             return;
         }
         if (paced) {
             // The newest lines that fit in what the voice may have ahead, and the newest always.
-            const qint64 room = Announcer::SpeechAheadMs - ahead;
+            const qint64 room = allowed - ahead;
             qint64 used = speakingMs(pending.back());
             size_t keep = 1;
             while (keep < pending.size() && used + speakingMs(pending[pending.size() - 1 - keep]) <= room)
@@ -199,6 +203,13 @@ public:
     {
         return s_charsPerSecond > 0 ? qint64(line.size()) * 1000 / s_charsPerSecond : 0;
     }
+    // Less in a stream (more than StreamLines lines came within a second), and for what waits after it.
+    qint64 aheadAllowed()
+    {
+        if (int(arrivals.size()) > Announcer::StreamLines && clock.elapsed() - arrivals.front() < 1000)
+            streamed = true;
+        return streamed ? Announcer::StreamAheadMs : Announcer::SpeechAheadMs;
+    }
     // How long the voice is reckoned to speak yet what it was handed.
     qint64 voiceAhead() const { return qMax<qint64>(0, voiceEnds - clock.elapsed()); }
     void handed(const QString &line) { voiceEnds = qMax(voiceEnds, clock.elapsed()) + speakingMs(line); }
@@ -207,9 +218,11 @@ public:
     QElapsedTimer clock;
     qint64 voiceEnds = 0;  // on the clock, when the voice is reckoned to have spoken what it was handed
     bool paced = false;    // lines have waited for the voice since a line last came to a quiet voice
+    bool streamed = false;  // and a stream came since then
     QElapsedTimer sinceKey;  // since the last key press anywhere in the program
     QElapsedTimer waiting;   // since the oldest waiting line came
     std::deque<QString> pending;
+    std::deque<qint64> arrivals;  // on the clock, when the last lines came, at most StreamLines + 1
     std::deque<QObject *> notes;
     bool dropped = false;
 };
@@ -272,7 +285,7 @@ void SetSpeechPace(int charsPerSecond)
     s_charsPerSecond = qMax(0, charsPerSecond);
     if (s_queue) {
         s_queue->voiceEnds = 0;
-        s_queue->paced = false;
+        s_queue->paced = s_queue->streamed = false;
     }
 }
 

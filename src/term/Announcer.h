@@ -26,12 +26,15 @@ constexpr int TypingHoldMaxMs = 3000;  // a line waits for the typing at most th
 // A screen reader queues what it is handed and speaks it all, so lines that come faster than a voice
 // speaks them would be heard later and later (a 30 s stream at 40 lines a second took half an hour).
 // The module reckons how long the voice has yet to speak what it was handed, at SpokenCharsPerSecond
-// (a voice at a screen reader's usual rate), and while that is more than SpeechAheadMs new lines wait;
-// lines that waited for the voice are said only as the newest of them that fit in SpeechAheadMs (the
-// newest always), so that what is heard stays close to what is shown. A burst that comes while the
-// voice is not that far behind is said whole.
+// (a voice at a screen reader's usual rate), and while that is more than it may have ahead new lines
+// wait: SpeechAheadMs for talk, StreamAheadMs in a stream (more than StreamLines lines within a
+// second). Lines that waited for the voice are said only as the newest of them that fit in what it
+// may have ahead (the newest always), so that what is heard stays close to what is shown. A burst
+// that comes to a quiet voice is said whole.
 constexpr int SpokenCharsPerSecond = 15;
-constexpr int SpeechAheadMs = 2000;
+constexpr int SpeechAheadMs = 8000;
+constexpr int StreamAheadMs = 2000;
+constexpr int StreamLines = 10;
 
 // One received line (or a prompt without a line end). Line ends are dropped, text with several lines
 // is announced line by line, and blank lines are not announced.

@@ -398,14 +398,41 @@ private slots:
                 laterSpeaking += speaking;
         }
         QVERIFY2(said.size() > 2, qPrintable(said.join(u'|')));
-        const qint64 bound = Announcer::FloodLines + (took + Announcer::SpeechAheadMs) / shortest + 1;
+        const qint64 bound = Announcer::FloodLines + (took + Announcer::StreamAheadMs) / shortest + 1;
         QVERIFY2(said.size() - 1 <= bound, qPrintable(QStringLiteral("%1 lines said in %2 ms: %3")
                                                           .arg(said.size() - 1).arg(took).arg(said.join(u'|'))));
         // Well into the stream, what is said fits in the time it had, what the voice may have ahead
         // and a line over each way.
-        QVERIFY2(laterSpeaking <= took - laterSent + Announcer::SpeechAheadMs + 2 * longest,
+        QVERIFY2(laterSpeaking <= took - laterSent + Announcer::StreamAheadMs + 2 * longest,
                  qPrintable(QStringLiteral("%1 ms of speech after line %2 in %3 ms: %4")
                                 .arg(laterSpeaking).arg(later).arg(took - laterSent).arg(said.join(u'|'))));
+    }
+
+    // Talk is slower than a voice can fall behind: five lines of another player, one every 0.6 s, are
+    // all said, though each takes the voice longer than the wait for the next.
+    void talkIsSaidWhole()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetSpeechPace();
+        QStringList expected;
+        QTimer pace;
+        pace.setInterval(600);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            expected << QStringLiteral("Bob says: line %1 while you listen.").arg(expected.size() + 1);
+            mud.send(expected.back().toLatin1() + "\r\n");
+            if (expected.size() == 5)
+                pace.stop();
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.contains(QStringLiteral("Bob says: line 5 while you listen.")), 60000);
+        Announcer::SetSpeechPace(0);
+        QCOMPARE(throughMarker(), expected);
     }
 
     void reviewKeysReadRecentLines()
