@@ -22,9 +22,9 @@ constexpr int FloodLines = 20;       // lines kept from one gathering; earlier o
 constexpr int FloodPauseMs = 2000;   // the wait after a gathering that dropped lines
 constexpr int KeptNotes = 400;  // the newest notes stay readable this long: ten seconds at 40 lines a second
 constexpr int TypingPauseMs = 600;     // no key for this long, and the player has stopped typing
-constexpr int TypingHoldMaxMs = 3000;  // a line waits for the typing at most this long
+constexpr int TypingHoldMaxMs = 15000;  // a line waits for the typing at most this long: a command takes seconds
 // A screen reader queues what it is handed and speaks it all, so lines that come faster than a voice
-// speaks them would be heard later and later (a 30 s stream at 40 lines a second took half an hour).
+// speaks them would be heard later and later (a 30 s stream at 40 lines a second, over half an hour).
 // The module reckons how long the voice has yet to speak what it was handed, at SpokenCharsPerSecond
 // (a voice at a screen reader's usual rate), and while that is more than it may have ahead new lines
 // wait: SpeechAheadMs for talk, StreamAheadMs in a stream (more than StreamLines lines within a

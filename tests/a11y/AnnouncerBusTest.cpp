@@ -304,6 +304,31 @@ private slots:
 
     // A screen reader stops speaking at every key, so lines wait while the player types, and come
     // once the typing pauses; a player who types on and on hears them after the hold's bound.
+    // A command takes longer to type than a moment: lines that come while it is typed wait for the
+    // typing to stop (a screen reader cuts what it speaks at the next key), for as long as a command
+    // takes, not only three seconds of it.
+    void linesWaitForACommandBeingTyped()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetTypingPause(60000);  // only the hold's bound lets them go while keys come
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+        Announcer::Announce(QStringLiteral("Bob says: are you there?"));
+        for (int i = 0; i < 20; ++i) {  // four seconds of typing
+            QTest::qWait(200);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        }
+        QTest::qWait(500);
+        QVERIFY2(!m_notes.mid(m_seen).contains(QStringLiteral("Bob says: are you there?")), "said while the keys came");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Announcer::SetTypingPause();
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("Bob says: are you there?")});
+    }
+
     void linesWaitWhileThePlayerTypes()
     {
         MainFixture f;
@@ -339,9 +364,6 @@ private slots:
         Announcer::SetTypingPause();
     }
 
-    // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
-    // there: Alt+1 the newest, the same key again a line further back; another key starts anew. An
-    // Alt macro of the digit wins.
     // A screen reader speaks all it is handed, one after the other: a stream faster than a voice is
     // said only as fast as the voice speaks, as its newest lines, and the connection's end is heard
     // soon after the stream stops, not after all of it.
@@ -435,6 +457,9 @@ private slots:
         QCOMPARE(throughMarker(), expected);
     }
 
+    // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
+    // there: Alt+1 the newest, the same key again a line further back; another key starts anew. An
+    // Alt macro of the digit wins.
     void reviewKeysReadRecentLines()
     {
         MainFixture f;

@@ -33,7 +33,9 @@ k() { xdotool key "$@"; }
 ty() { xdotool type --delay "${2:-130}" "$1"; }
 
 m connect; k alt+o; sleep 5
-m typing; ty chatter; k Return; ty "say typing while lines arrive"; k Return; sleep 16
+# xdotool waits half its delay after each press and each release: 260 is a key every 0.13 s, so all
+# five lines come while the command is typed.
+m typing; ty chatter; k Return; ty "say typing while lines arrive" 260; k Return; sleep 16
 m password; ty pw; k Return; sleep 3; ty Secret9 150; k Return; sleep 5
 m look; ty look; k Return; sleep 9
 m find; k ctrl+f; sleep 2; ty fountain; k Return; sleep 4; k Escape; sleep 2
