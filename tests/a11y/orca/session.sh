@@ -6,7 +6,7 @@ cd "$work"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config SPEAK_LOG=$work/speak.log
 export SDL_AUDIODRIVER=dummy
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
-speech-dispatcher -C "$work/spdconf" -d -t 600 >spd.log 2>&1
+speech-dispatcher -C "$work/spdconf" -d -t 600 -P "$work/spd.pid" >spd.log 2>&1
 sleep 1
 # Orca under the name python3 in the process list, so that no program in another session on this
 # machine takes it for a screen reader of its own.
@@ -56,11 +56,8 @@ if kill -0 $client 2>/dev/null; then echo "$(date +%s.%N) CLIENT alive" >>play.l
 m stream; ty stream; k Return; sleep "$(( ${SECONDS_OF_STREAM:-30} + 25 ))"
 m end
 kill $client $mud $orca 2>/dev/null
-spd=$(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid" 2>/dev/null)
-if [ -n "$spd" ]; then
-    modules=$(ps -o pid= --ppid "$spd")
-    kill $spd $modules 2>/dev/null
-    sleep 1
-    kill -9 $spd $modules 2>/dev/null
-fi
+# speech-dispatcher and its module stop only when killed; the module is found by this play's own path.
+for pid in $(cat "$work/spd.pid" 2>/dev/null) $(pgrep -f "$work/spdconf/modules/"); do
+    kill -9 "$pid" 2>/dev/null
+done
 true
