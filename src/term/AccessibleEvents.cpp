@@ -1,6 +1,8 @@
 #include "term/AccessibleEvents.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <vector>
 
 namespace AccessibleEvents {
@@ -40,6 +42,35 @@ void handler(QAccessibleEvent *event)
 {
     run(0, event);
 }
+
+// The menu bar arms itself on the shortcut override of a lone Alt (Alt or Meta with Alt alone held)
+// that reaches the window; an override accepted here ends before it, and the Alt key press is then
+// delivered as a plain key.
+class RelayedAlt : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && QAccessible::isActive() && watched->isWidgetType()) {
+            auto *k = static_cast<QKeyEvent *>(event);
+            if ((k->key() == Qt::Key_Alt || k->key() == Qt::Key_Meta) && k->modifiers() == Qt::AltModifier) {
+                k->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+}
+
+void KeepMenuBarFromRelayedAlt()
+{
+    static RelayedAlt *filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new RelayedAlt(qApp);
+    qApp->installEventFilter(filter);
+    QObject::connect(filter, &QObject::destroyed, [] { filter = nullptr; });
 }
 
 void Add(Filter filter)

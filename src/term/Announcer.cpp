@@ -97,6 +97,7 @@ void showNote(QObject *owner, std::deque<QObject *> &notes, const QString &line)
 // then would be cut or lost.
 int s_typingPauseMs = Announcer::TypingPauseMs;
 int s_typingHoldMaxMs = Announcer::TypingHoldMaxMs;
+int s_charsPerSecond = Announcer::SpokenCharsPerSecond;
 
 class Queue : public QObject {
 public:
@@ -105,6 +106,7 @@ public:
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, this, [this] { flush(); });
         sinceKey.invalidate();
+        clock.start();
         qApp->installEventFilter(this);
     }
 
@@ -117,15 +119,24 @@ public:
                 sinceKey.invalidate();
             else
                 sinceKey.start();
+            // A screen reader stops speaking at a key: its voice has nothing ahead.
+            voiceEnds = 0;
         }
         return QObject::eventFilter(watched, event);
     }
 
     void add(const QString &line)
     {
-        if (pending.empty())
+        if (pending.empty()) {
             waiting.start();
+            // Nothing waits and the voice is quiet: what comes now is a new burst, said whole.
+            if (voiceAhead() == 0)
+                paced = streamed = false;
+        }
         pending.push_back(line);
+        arrivals.push_back(clock.elapsed());
+        if (int(arrivals.size()) > Announcer::StreamLines + 1)
+            arrivals.pop_front();
         if (int(pending.size()) > Announcer::FloodLines) {
             pending.pop_front();
             // Lines held for the typing are no flood: no pause after them.
@@ -152,12 +163,30 @@ public:
             timer.start(int(qMax<qint64>(1, left)));
             return;
         }
+        // The voice is too far behind: the lines wait for it.
+        const qint64 ahead = voiceAhead();
+        const qint64 allowed = aheadAllowed();
+        if (s_charsPerSecond > 0 && ahead > allowed) {
+            paced = true;
+            timer.start(int(qBound(qint64(Announcer::DelayMs), ahead - allowed, qint64(60000))));
+            return;
+        }
+        if (paced) {
+            // The newest lines that fit in what the voice may have ahead, and the newest always.
+            const qint64 room = allowed - ahead;
+            qint64 used = speakingMs(pending.back());
+            size_t keep = 1;
+            while (keep < pending.size() && used + speakingMs(pending[pending.size() - 1 - keep]) <= room)
+                used += speakingMs(pending[pending.size() - 1 - keep++]);
+            pending.erase(pending.begin(), pending.end() - qsizetype(keep));
+        }
         const bool flood = dropped;
         dropped = false;
         while (!pending.empty()) {
             const QString line = pending.front();
             pending.pop_front();
             showNote(this, notes, line);
+            handed(line);
         }
         // After a flood the next lines gather longer, so a steady stream is spoken at a bounded rate.
         if (flood)
@@ -170,10 +199,30 @@ public:
                waiting.elapsed() < s_typingHoldMaxMs;
     }
 
+    qint64 speakingMs(const QString &line) const
+    {
+        return s_charsPerSecond > 0 ? qint64(line.size()) * 1000 / s_charsPerSecond : 0;
+    }
+    // Less in a stream (more than StreamLines lines came within a second), and for what waits after it.
+    qint64 aheadAllowed()
+    {
+        if (int(arrivals.size()) > Announcer::StreamLines && clock.elapsed() - arrivals.front() < 1000)
+            streamed = true;
+        return streamed ? Announcer::StreamAheadMs : Announcer::SpeechAheadMs;
+    }
+    // How long the voice is reckoned to speak yet what it was handed.
+    qint64 voiceAhead() const { return qMax<qint64>(0, voiceEnds - clock.elapsed()); }
+    void handed(const QString &line) { voiceEnds = qMax(voiceEnds, clock.elapsed()) + speakingMs(line); }
+
     QTimer timer;
+    QElapsedTimer clock;
+    qint64 voiceEnds = 0;  // on the clock, when the voice is reckoned to have spoken what it was handed
+    bool paced = false;    // lines have waited for the voice since a line last came to a quiet voice
+    bool streamed = false;  // and a stream came since then
     QElapsedTimer sinceKey;  // since the last key press anywhere in the program
     QElapsedTimer waiting;   // since the oldest waiting line came
     std::deque<QString> pending;
+    std::deque<qint64> arrivals;  // on the clock, when the last lines came, at most StreamLines + 1
     std::deque<QObject *> notes;
     bool dropped = false;
 };
@@ -217,8 +266,10 @@ void Announce(const QString &line)
 
 void Say(const QString &line)
 {
-    if (!line.trimmed().isEmpty())
-        showNote(&queue(), queue().notes, line);
+    if (line.trimmed().isEmpty())
+        return;
+    showNote(&queue(), queue().notes, line);
+    queue().handed(line);
 }
 
 void SetTypingPause(int pauseMs, int holdMaxMs)
@@ -227,6 +278,15 @@ void SetTypingPause(int pauseMs, int holdMaxMs)
     s_typingHoldMaxMs = holdMaxMs;
     if (s_queue && !s_queue->pending.empty())
         s_queue->timer.start(DelayMs);
+}
+
+void SetSpeechPace(int charsPerSecond)
+{
+    s_charsPerSecond = qMax(0, charsPerSecond);
+    if (s_queue) {
+        s_queue->voiceEnds = 0;
+        s_queue->paced = s_queue->streamed = false;
+    }
 }
 
 void SetEnabled(bool on)

@@ -22,7 +22,19 @@ constexpr int FloodLines = 20;       // lines kept from one gathering; earlier o
 constexpr int FloodPauseMs = 2000;   // the wait after a gathering that dropped lines
 constexpr int KeptNotes = 400;  // the newest notes stay readable this long: ten seconds at 40 lines a second
 constexpr int TypingPauseMs = 600;     // no key for this long, and the player has stopped typing
-constexpr int TypingHoldMaxMs = 3000;  // a line waits for the typing at most this long
+constexpr int TypingHoldMaxMs = 15000;  // a line waits for the typing at most this long: a command takes seconds
+// A screen reader queues what it is handed and speaks it all, so lines that come faster than a voice
+// speaks them would be heard later and later (a 30 s stream at 40 lines a second, over half an hour).
+// The module reckons how long the voice has yet to speak what it was handed, at SpokenCharsPerSecond
+// (a voice at a screen reader's usual rate), and while that is more than it may have ahead new lines
+// wait: SpeechAheadMs for talk, StreamAheadMs in a stream (more than StreamLines lines within a
+// second). Lines that waited for the voice are said only as the newest of them that fit in what it
+// may have ahead (the newest always), so that what is heard stays close to what is shown. A burst
+// that comes to a quiet voice is said whole.
+constexpr int SpokenCharsPerSecond = 15;
+constexpr int SpeechAheadMs = 8000;
+constexpr int StreamAheadMs = 2000;
+constexpr int StreamLines = 10;
 
 // One received line (or a prompt without a line end). Line ends are dropped, text with several lines
 // is announced line by line, and blank lines are not announced.
@@ -41,6 +53,8 @@ void ForgetReview();
 
 // For tests: the typing pause and the hold's bound.
 void SetTypingPause(int pauseMs = TypingPauseMs, int holdMaxMs = TypingHoldMaxMs);
+// For tests: the voice's pace the module reckons with; 0 reckons with none, every line is said.
+void SetSpeechPace(int charsPerSecond = SpokenCharsPerSecond);
 
 // Off by default; switching off drops what waits.
 void SetEnabled(bool on);

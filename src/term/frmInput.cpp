@@ -180,6 +180,7 @@ frmInput::frmInput()
     static const bool factory = [] {
         QAccessible::installFactory(commandLineFactory);
         AccessibleEvents::Add(guardPasswordEvents);
+        AccessibleEvents::KeepMenuBarFromRelayedAlt();
         OnServerEchoChange(serverEchoChanged);
         return true;
     }();

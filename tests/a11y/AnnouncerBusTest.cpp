@@ -8,18 +8,23 @@
 #include "term/Announcer.h"
 #include "term/FindBar.h"
 #include "term/GameText.h"
+#include "app/WindowOwner.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <limits>
 
 // Received lines reach an AT-SPI listener on the accessibility bus as notifications that show
 // themselves, each named with its line, while the focus stays in the input line.
@@ -120,6 +125,8 @@ private slots:
         QVERIFY(m_listener.waitForStarted(30000));
         QVERIFY(QTest::qWaitFor([&] { return m_ready || m_listener.state() != QProcess::Running; }, 30000));
         QCOMPARE(m_listener.state(), QProcess::Running);
+        // These tests follow what reaches the bus; the voice's pace has a test of its own.
+        Announcer::SetSpeechPace(0);
         // The bridge learns of the new listener through the registry: announce until it passes events on.
         Announcer::SetEnabled(true);
         QVERIFY2(QTest::qWaitFor([&] {
@@ -298,6 +305,31 @@ private slots:
 
     // A screen reader stops speaking at every key, so lines wait while the player types, and come
     // once the typing pauses; a player who types on and on hears them after the hold's bound.
+    // A command takes longer to type than a moment: lines that come while it is typed wait for the
+    // typing to stop (a screen reader cuts what it speaks at the next key), for as long as a command
+    // takes, not only three seconds of it.
+    void linesWaitForACommandBeingTyped()
+    {
+        MainFixture f;
+        f.open();
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetTypingPause(60000);  // only the hold's bound lets them go while keys come
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+        Announcer::Announce(QStringLiteral("Bob says: are you there?"));
+        for (int i = 0; i < 20; ++i) {  // four seconds of typing
+            QTest::qWait(200);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        }
+        QTest::qWait(500);
+        QVERIFY2(!m_notes.mid(m_seen).contains(QStringLiteral("Bob says: are you there?")), "said while the keys came");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Announcer::SetTypingPause();
+        QCOMPARE(throughMarker(), QStringList{QStringLiteral("Bob says: are you there?")});
+    }
+
     void linesWaitWhileThePlayerTypes()
     {
         MainFixture f;
@@ -331,6 +363,99 @@ private slots:
         Announcer::Announce(QStringLiteral("You see nothing special."));
         QCOMPARE(throughMarker(), QStringList{QStringLiteral("You see nothing special.")});
         Announcer::SetTypingPause();
+    }
+
+    // A screen reader speaks all it is handed, one after the other: a stream faster than a voice is
+    // said only as fast as the voice speaks, as its newest lines, and the connection's end is heard
+    // soon after the stream stops, not after all of it.
+    void streamIsSaidAtTheVoicesPace()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetSpeechPace();
+        const qsizetype from = m_notes.size();
+        constexpr int lines = 400;  // ten seconds at 40 lines a second
+        constexpr int later = 200;  // lines after this one are counted against the time they had
+        int sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 laterSent = 0;
+        QTimer pace;
+        pace.setInterval(25);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            if (sent == lines) {
+                pace.stop();
+                mud.client->disconnectFromHost();
+                return;
+            }
+            mud.send(QStringLiteral("Hit %1.\r\n").arg(++sent).toLatin1());
+            if (sent == later)
+                laterSent = clock.elapsed();
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.mid(from).join(u'|').contains(QStringLiteral("Connection Closed")), 60000);
+        const qint64 took = clock.elapsed();
+        const QStringList said = m_notes.mid(from);
+        Announcer::SetSpeechPace(0);
+        QVERIFY2(said.back().startsWith(QStringLiteral("Connection Closed")), qPrintable(said.join(u'|')));
+        // The first gathering is said whole (a burst, at most FloodLines); after it, lines are said
+        // as fast as the voice speaks them, each reckoned at its length.
+        int last = 0;
+        qint64 shortest = std::numeric_limits<qint64>::max();
+        qint64 longest = 0;
+        qint64 laterSpeaking = 0;
+        for (const QString &line : said.mid(0, said.size() - 1)) {
+            QVERIFY2(line.startsWith(QStringLiteral("Hit ")), qPrintable(line));
+            const int n = line.mid(4).chopped(1).toInt();
+            QVERIFY2(n > last, qPrintable(said.join(u'|')));  // in order, none twice
+            last = n;
+            const qint64 speaking = qint64(line.size()) * 1000 / Announcer::SpokenCharsPerSecond;
+            shortest = qMin(shortest, speaking);
+            longest = qMax(longest, speaking);
+            if (n > later)
+                laterSpeaking += speaking;
+        }
+        QVERIFY2(said.size() > 2, qPrintable(said.join(u'|')));
+        const qint64 bound = Announcer::FloodLines + (took + Announcer::StreamAheadMs) / shortest + 1;
+        QVERIFY2(said.size() - 1 <= bound, qPrintable(QStringLiteral("%1 lines said in %2 ms: %3")
+                                                          .arg(said.size() - 1).arg(took).arg(said.join(u'|'))));
+        // Well into the stream, what is said fits in the time it had, what the voice may have ahead
+        // and a line over each way.
+        QVERIFY2(laterSpeaking <= took - laterSent + Announcer::StreamAheadMs + 2 * longest,
+                 qPrintable(QStringLiteral("%1 ms of speech after line %2 in %3 ms: %4")
+                                .arg(laterSpeaking).arg(later).arg(took - laterSent).arg(said.join(u'|'))));
+    }
+
+    // Talk is slower than a voice can fall behind: five lines of another player, one every 0.6 s, are
+    // all said, though each takes the voice longer than the wait for the next.
+    void talkIsSaidWhole()
+    {
+        MainFixture f;
+        LoopbackMud mud;
+        QVERIFY(f.connectTo(mud));
+        Announcer::SetEnabled(true);
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        throughMarker();
+        Announcer::SetSpeechPace();
+        QStringList expected;
+        QTimer pace;
+        pace.setInterval(600);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            expected << QStringLiteral("Bob says: line %1 while you listen.").arg(expected.size() + 1);
+            mud.send(expected.back().toLatin1() + "\r\n");
+            if (expected.size() == 5)
+                pace.stop();
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_notes.contains(QStringLiteral("Bob says: line 5 while you listen.")), 60000);
+        Announcer::SetSpeechPace(0);
+        QCOMPARE(throughMarker(), expected);
     }
 
     // Alt+1 to Alt+9 in the input line read the recent lines, announcing on or off, the focus staying
@@ -426,6 +551,67 @@ private slots:
 
     // The find bar: its field is named, its toggles and buttons are reached with Tab, and what a
     // find finds is said (the line it stopped at, or "No match") while the keyboard stays in the bar.
+    // Keys go round the accessibility bus before the widgets get them, and a shortcut's key does not
+    // go round: with the Alt key let go before it, the menu bar saw Alt go down and up alone, took
+    // the keyboard, and the next letters chose its menus.
+    void altKeysLeaveTheMenuBarAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("altFirst");  // Alt is let go before the other key
+        QTest::newRow("shortcut, Alt let go first") << int(Qt::Key_U) << true;
+        QTest::newRow("shortcut, its key let go first") << int(Qt::Key_U) << false;
+        QTest::newRow("review key, Alt let go first") << int(Qt::Key_1) << true;
+    }
+    void altKeysLeaveTheMenuBarAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, altFirst);
+        MainFixture f;
+        f.open();
+        GameText::Show(QStringLiteral("The hall is quiet.\r\n"));
+        frmInput::Instance().FocusInput();
+        QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
+        auto *frame = qobject_cast<QMainWindow *>(WindowOwner::Frame());
+        QVERIFY(frame && frame->menuBar());
+        QMenuBar *bar = frame->menuBar();
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        if (altFirst) {
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key));
+        } else {
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        }
+        // A letter after them comes back after them, so once it is typed, they have all arrived.
+        QWidget *typed = QApplication::focusWidget();
+        QVERIFY(typed && typed != bar);
+        QLineEdit *edit = qobject_cast<QLineEdit *>(typed);
+        if (!edit)
+            if (auto *box = qobject_cast<QComboBox *>(typed))
+                edit = box->lineEdit();
+        QVERIFY(edit);
+        edit->end(false);
+        QTest::keyClick(typed, Qt::Key_Z);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->text().endsWith(u'z'), 10000);
+        QCOMPARE(bar->activeAction(), nullptr);
+        QVERIFY(QApplication::focusWidget() != bar);
+        QCOMPARE(QApplication::focusWidget(), typed);
+        // A menu still opens with its own key.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->activeAction() && bar->activeAction()->menu() &&
+                                     bar->activeAction()->menu()->isVisible(), 10000);
+        QMenu *menu = bar->activeAction()->menu();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 10000);
+        if (QApplication::focusWidget() == bar)
+            QTest::keyClick(bar, Qt::Key_Escape);
+        // The keys still going round reach their widgets before the window goes.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), typed, 10000);
+        QTest::keyClick(typed, Qt::Key_Q);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->text().endsWith(u'q'), 10000);
+    }
+
     void findResultsAreSaid()
     {
         MainFixture f;

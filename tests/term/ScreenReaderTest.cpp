@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Announcer::Process)
+
 namespace {
 // Sets DISPLAY for this process and gives it back as it was when it goes.
 struct DisplayFor {
@@ -228,6 +230,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(Announcer::Process)
 TW_REGISTER_TEST(ScreenReaderTest)
 #include "ScreenReaderTest.moc"
