@@ -568,7 +568,7 @@ private slots:
         QFETCH(bool, altFirst);
         MainFixture f;
         f.open();
-        GameText::Show(QStringLiteral("The hall is quiet.\r\n"));
+        GameText::Show(Sessions::Current(), QStringLiteral("The hall is quiet.\r\n"));
         frmInput::Instance().FocusInput();
         QTRY_VERIFY_WITH_TIMEOUT(inputHasFocus(), 10000);
         auto *frame = qobject_cast<QMainWindow *>(WindowOwner::Frame());
