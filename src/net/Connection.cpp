@@ -65,7 +65,7 @@ void askAboutCertificate(Session &s, const QString &reason, const QString &finge
     const QString mud = s.MudName;
     // Out of the socket's own notification: connecting again inside it would reuse a socket that is
     // still failing.
-    QTimer::singleShot(0, qApp, [&s, mud, reason, fingerprint, trusted] {
+    QTimer::singleShot(0, &s.Socket(), [&s, mud, reason, fingerprint, trusted] {
         afterDispatch(s, [&s, mud, reason, fingerprint, trusted] {
             if (mud.isEmpty() || mud != currentMudName() || Connection::InUse(s))
                 return;
@@ -130,7 +130,7 @@ struct Waiting {
 void pollDispatch(Session &s)
 {
     if (s.Stream().Dispatching) {
-        QTimer::singleShot(1, qApp, [&s] { pollDispatch(s); });
+        QTimer::singleShot(1, &s.Socket(), [&s] { pollDispatch(s); });
         return;
     }
     QList<std::function<void()>> &waiting = s.Part<Waiting>().steps;
@@ -148,7 +148,7 @@ void afterDispatch(Session &s, std::function<void()> step)
     waiting.append(std::move(step));
     if (waiting.size() > 1)
         return;  // the poll is running
-    QTimer::singleShot(1, qApp, [&s] { pollDispatch(s); });
+    QTimer::singleShot(1, &s.Socket(), [&s] { pollDispatch(s); });
 }
 
 // A cut "!!S", an unfinished trigger or escape is shown before the close line, not in front of the
