@@ -59,7 +59,7 @@ void afterDispatch(Session &s, std::function<void()> step);
 // The player is asked whether to trust a certificate that could not be checked, or one that is not
 // the certificate trusted before; "Yes" stores its fingerprint for the MUD (in place of the old one)
 // and connects again. Asked after the error lines are written, and so that no stray key answers it.
-// Wired for the program's life: the question follows the error, after which the socket is unwired.
+// Wired for the session's life: the question follows the error, after which the socket is unwired.
 void askAboutCertificate(Session &s, const QString &reason, const QString &fingerprint, const QString &trusted)
 {
     const QString mud = s.MudName;
@@ -90,10 +90,13 @@ void askAboutCertificate(Session &s, const QString &reason, const QString &finge
     });
 }
 
+struct QuestionWired {
+    bool wired = false;
+};
+
 void wireQuestion(Session &s)
 {
-    static bool wired = false;
-    if (std::exchange(wired, true))
+    if (std::exchange(s.Part<QuestionWired>().wired, true))
         return;
     QObject::connect(&s.Socket(), &wskTCP::CertificateQuestion, &s.Socket(),
                      [&s](const QString &reason, const QString &fingerprint, const QString &trusted) {

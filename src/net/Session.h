@@ -13,10 +13,11 @@
 class QTimer;
 class wskTCP;
 
-// One connection to a MUD and what the receiving road keeps of it from block to block: the socket,
-// the stream's state (telnet options, decompression, what waits for its end), where the dispatcher
-// hands what it finds, and the clock of what waits. The road's stages take it as a parameter; nothing
-// of it is process-wide, so that several can run side by side.
+// One connection to a MUD and everything kept of it: the socket, the stream's state (telnet options,
+// decompression, what waits for its end), where the dispatcher hands what it finds and the clock of
+// what waits, the connection's own state and timers, the trigger feed's unfinished line, and the parts
+// the stages above keep per connection. The road's stages take it as a parameter; nothing of it is
+// process-wide, so that several can run side by side.
 class Session {
 public:
     Session();
@@ -64,8 +65,8 @@ public:
     // Back to a fresh session: nothing received, nothing waiting, not connected.
     void Reset();
 
-    // What a stage above the road keeps per connection (the text on its way to the view, the log,
-    // the trigger feed): one T per session, made at first use, gone with the session. The reference
+    // What a stage above the road keeps per connection (the text on its way to the view, the pen,
+    // the log, the running timers): one T per session, made at first use, gone with the session. The reference
     // stays valid as long as the session lives.
     template <class T>
     T &Part()
