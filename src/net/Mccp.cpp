@@ -1,22 +1,13 @@
 #include "net/Mccp.h"
 
-#include "net/Gmcp.h"
 #include "net/TelnetReceiver.h"
 
 #include <zlib.h>
 
 #include <cstring>
-#include <limits>
 
 namespace {
 constexpr quint8 IAC = 255, SB = 250, SE = 240, NOP = 241, WILL = 251, COMPRESS2 = 86;
-
-// Where the receiver gives a subnegotiation up: never for GMCP, whose long messages it reads to
-// their end unkept.
-qsizetype subLimit(quint8 option)
-{
-    return option == Gmcp::kOption ? std::numeric_limits<qsizetype>::max() : TelnetReceiver::kMaxSubnegotiation;
-}
 }
 
 struct Mccp::Stream {
@@ -138,7 +129,6 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
             break;
         case Scan::SubOption:
             m_subLength = 0;
-            m_subLimit = subLimit(b);
             m_scan = Scan::SubData;
             if (b == COMPRESS2) {
                 hold();
@@ -158,7 +148,7 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
                 break;
             }
             release();
-            if (m_subLength >= m_subLimit) {
+            if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
                 m_scan = Scan::Data;  // the receiver gives it up, and reads this byte as the stream's
                 continue;
             }
@@ -189,7 +179,7 @@ qsizetype Mccp::scanPlain(const char *p, qsizetype n, QByteArray &out, qsizetype
             release();
             if (b == IAC) {
                 out.append(char(b));
-                if (m_subLength >= m_subLimit) {
+                if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
                     m_scan = Scan::Data;  // abandoned: the escaped 255 is text to the receiver
                 } else {
                     ++m_subLength;
@@ -237,7 +227,6 @@ void Mccp::follow(char *p, qsizetype n)
         case Scan::Option: m_scan = Scan::Data; break;
         case Scan::SubOption:
             m_subLength = 0;
-            m_subLimit = subLimit(b);
             m_scan = Scan::SubData;
             m_startable = b == COMPRESS2;
             m_heldFrom = 3;
@@ -249,7 +238,7 @@ void Mccp::follow(char *p, qsizetype n)
                 break;
             }
             m_startable = false;
-            if (m_subLength >= m_subLimit) {
+            if (m_subLength >= TelnetReceiver::kMaxSubnegotiation) {
                 m_scan = Scan::Data;
                 continue;
             }
@@ -264,7 +253,7 @@ void Mccp::follow(char *p, qsizetype n)
             }
             m_startable = false;
             if (b == IAC) {
-                m_scan = m_subLength >= m_subLimit ? Scan::Data : Scan::SubData;
+                m_scan = m_subLength >= TelnetReceiver::kMaxSubnegotiation ? Scan::Data : Scan::SubData;
                 ++m_subLength;
             } else if (b == SE) {
                 m_scan = Scan::Data;

@@ -51,7 +51,6 @@ private:
     std::unique_ptr<Stream> m_z;
     Scan m_scan = Scan::Data;
     qsizetype m_subLength = 0;  // bytes of the subnegotiation under way, as the receiver counts them
-    qsizetype m_subLimit = 0;   // and where the receiver gives it up
     bool m_startable = false;   // the subnegotiation under way is IAC SB 86 with nothing after it yet
     quint8 m_heldFrom = 0;      // the bytes of a possible start held back: from this one of its five
     quint8 m_heldCount = 0;     // ... this many (those before were passed on)
