@@ -364,9 +364,13 @@ void showNotes(Session &s)
         return;
     if (s.Sink.Flush)
         s.Sink.Flush();
-    for (const QString &note : std::exchange(notes, QStringList()))
-        emit ConnectionEvents::Instance().Line((s.Stream().AtLineStart ? QString() : QStringLiteral("\r\n")) + note
-                                               + QStringLiteral("\r\n"));
+    for (const QString &note : std::exchange(notes, QStringList())) {
+        const QString line = (s.Stream().AtLineStart ? QString() : QStringLiteral("\r\n")) + note + QStringLiteral("\r\n");
+        if (s.Sink.Note)
+            s.Sink.Note(line);
+        else
+            emit ConnectionEvents::Instance().Line(line);
+    }
 }
 }
 

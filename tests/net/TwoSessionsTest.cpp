@@ -2,7 +2,6 @@
 #include "Notation.h"
 #include "RoadRecorder.h"
 #include "TestRunner.h"
-#include "app/ConnectionEvents.h"
 #include "net/Gmcp.h"
 #include "net/Incoming.h"
 #include "net/Session.h"
@@ -190,8 +189,7 @@ class GmcpLoopbackTest : public QObject {
     {
         if (!g.connect(true))
             return false;
-        QObject::connect(&ConnectionEvents::Instance(), &ConnectionEvents::Line, g.peer,
-                         [&g](const QString &line) { g.shown += u'[' + line + u']'; });
+        g.session.Sink.Note = [&g](const QString &line) { g.shown += u'[' + line + u']'; };
         const QByteArray answer = bytes(u"<IAC><253><201>"_qs) + Gmcp::Hello();
         return g.sends(bytes(u"<IAC><251><201>"_qs))
                && QTest::qWaitFor([&g, &answer] { return g.received.size() >= answer.size(); }, 10000)
