@@ -2,7 +2,9 @@
 
 #include "app/ApplicationState.h"
 #include "app/EventPump.h"
+#include "app/ConnectionEvents.h"
 #include "net/EscapeDecoder.h"
+#include "net/Gmcp.h"
 #include "net/ModernDecoder.h"
 #include "net/Session.h"
 #include "net/StreamState.h"
@@ -251,6 +253,7 @@ QByteArray Receive(Session &session, QByteArrayView block, quint32 connection, Q
         plain.resize(0);
         r.text.resize(0);
         r.promptEnds.clear();
+        r.gmcp.clear();
         a.Decompress->Feed(block, plain);
         TelnetReceiver::Options options = a.TelnetOptions;
         options.modern = true;
@@ -264,6 +267,17 @@ QByteArray Receive(Session &session, QByteArrayView block, quint32 connection, Q
         }
         replies = std::move(r.replies);
         optional = std::move(r.droppable);
+        if (!r.gmcp.isEmpty()) {
+            Gmcp::State &gmcp = session.Part<Gmcp::State>();
+            for (const QByteArray &payload : std::as_const(r.gmcp)) {
+                Gmcp::Message m = Gmcp::Parse(payload);
+                if (m.fault == Gmcp::Fault::None)
+                    gmcp.tree.Set(m.package, m.value);
+                else
+                    gmcp.notes << Gmcp::FaultLine(m);
+            }
+            r.gmcp.clear();
+        }
         // The text after each prompt end waits for the prompt end to be reached by the dispatch.
         qsizetype from = 0;
         for (qsizetype i = 0; i <= r.promptEnds.size(); ++i) {
@@ -297,6 +311,9 @@ void BeginConnection(Session &session, bool secure, bool screenReader)
     if (a.Decompress)
         a.Decompress->Reset();
     a.AfterPrompts.clear();
+    Gmcp::State &gmcp = session.Part<Gmcp::State>();  // the last connection's values are not this one's
+    gmcp.tree.Clear();
+    gmcp.notes.clear();
     a.TelnetOptions.secure = secure;
     a.TelnetOptions.screenReader = screenReader;
     a.SentColumns = a.SentRows = 0;
@@ -336,6 +353,27 @@ void sendReplies(wskTCP &socket, const QByteArray &replies, const QList<qsizetyp
 }
 }
 
+namespace {
+// The lines of dropped GMCP messages, once the text received with them is shown.
+void showNotes(Session &s)
+{
+    if (s.Stream().Dispatching || !s.ModernServer)
+        return;
+    QStringList &notes = s.Part<Gmcp::State>().notes;
+    if (notes.isEmpty())
+        return;
+    if (s.Sink.Flush)
+        s.Sink.Flush();
+    for (const QString &note : std::exchange(notes, QStringList())) {
+        const QString line = (s.Stream().AtLineStart ? QString() : QStringLiteral("\r\n")) + note + QStringLiteral("\r\n");
+        if (s.Sink.Note)
+            s.Sink.Note(line);
+        else
+            emit ConnectionEvents::Instance().Line(line);
+    }
+}
+}
+
 bool HandleDataArrival(Session &session)
 {
     StreamState &a = session.Stream();
@@ -352,6 +390,7 @@ bool HandleDataArrival(Session &session)
             sendReplies(socket, replies, droppable);  // answered before anything of the block is dispatched
         DispatchIncoming(session);
         takePromptEnds(session);
+        showNotes(session);
         if (!StreamError(session).isEmpty())
             return false;
     } while (!a.Dispatching && (socket.BytesReceived() > 0 || inflating()));

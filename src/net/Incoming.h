@@ -44,6 +44,9 @@ struct Sink {
     // The end of a batch: what Text was handed is to be shown now. Comes before the dispatch lets
     // events run, before a sound request, stop command or identification, and when the dispatch ends.
     std::function<void()> Flush;
+    // A line of the client's own about the stream (a GMCP message dropped), after the text received
+    // with it; when not set, it goes to the game window as the connection's lines do.
+    std::function<void(const QString &line)> Note;
 };
 
 // Data-arrival notification: takes every byte waiting on the socket. False when the compressed

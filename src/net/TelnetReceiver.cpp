@@ -1,6 +1,9 @@
 #include "net/TelnetReceiver.h"
 
+#include "net/Gmcp.h"
+
 #include <cstring>
+#include <utility>
 
 namespace TelnetReceiver {
 
@@ -8,6 +11,7 @@ namespace {
 constexpr quint8 IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253, DONT = 254, GA = 249, EOR_MARK = 239;
 constexpr quint8 ECHO = 1, TERMINAL_TYPE = 24, IS = 0, SEND = 1;
 constexpr quint8 EOR = 25, NAWS = 31, CHARSET = 42, COMPRESS2 = 86;
+constexpr quint8 GMCP = Gmcp::kOption;
 constexpr quint8 CHARSET_REQUEST = 1, CHARSET_ACCEPTED = 2, CHARSET_REJECTED = 3;
 
 // Options we agree to: TRANSMIT-BINARY, ECHO, TERMINAL-TYPE, MSP. Agreeing changes nothing else.
@@ -24,7 +28,7 @@ bool agreed(quint8 command, quint8 option, const Options &o)
     if (!o.modern)
         return supported(option);
     if (command == WILL)
-        return supported(option) || option == COMPRESS2 || option == EOR || option == CHARSET;
+        return supported(option) || option == COMPRESS2 || option == EOR || option == CHARSET || option == GMCP;
     return (supported(option) && option != ECHO) || option == NAWS || option == CHARSET;
 }
 
@@ -35,10 +39,14 @@ void send(QByteArray &replies, quint8 command, quint8 option)
 }
 
 // A side switched on at the server's request.
-void switchedOn(bool himSide, quint8 option, const Options &o, QByteArray &replies)
+void switchedOn(State &s, bool himSide, quint8 option, const Options &o, QByteArray &replies)
 {
     if (!himSide && o.modern && option == NAWS)
         replies += Naws(o.columns, o.rows);  // the size goes with the agreement
+    if (himSide && o.modern && option == GMCP && !s.gmcpHello) {
+        s.gmcpHello = true;  // once per connection, however often the server switches it off and on
+        replies += Gmcp::Hello();
+    }
 }
 
 // A side switched off.
@@ -77,7 +85,7 @@ void negotiate(State &s, quint8 command, quint8 option, const Options &o, QByteA
         if (agreed(command, option, o)) {
             side.q = Q::Yes;
             send(replies, yes, option);
-            switchedOn(himSide, option, o, replies);
+            switchedOn(s, himSide, option, o, replies);
         } else {
             const qsizetype from = replies.size();
             send(replies, no, option);
@@ -99,7 +107,7 @@ void negotiate(State &s, quint8 command, quint8 option, const Options &o, QByteA
         side.opposite = false;
         if (on) {
             side.q = Q::Yes;  // an error of the server's, but the option is on
-            switchedOn(himSide, option, o, replies);
+            switchedOn(s, himSide, option, o, replies);
         } else {
             side.q = Q::WantYes;  // off as asked, and on again as asked since
             send(replies, yes, option);
@@ -113,7 +121,7 @@ void negotiate(State &s, quint8 command, quint8 option, const Options &o, QByteA
         }
         if (!side.opposite) {
             side.q = Q::Yes;
-            switchedOn(himSide, option, o, replies);
+            switchedOn(s, himSide, option, o, replies);
             return;
         }
         side.opposite = false;
@@ -179,8 +187,15 @@ void subnegotiated(State &s, const Options &o, QByteArray &replies)
     }
 }
 
+// How much of a subnegotiation is kept: a GMCP message up to just past its largest size (so that
+// the parser sees it is too long), any other up to kMaxSubnegotiation.
+qsizetype subLimit(const State &s)
+{
+    return s.subOption == GMCP ? Gmcp::kMaxMessage + 1 : kMaxSubnegotiation;
+}
+
 void receive(State &state, const Options &o, QByteArrayView block, QString &text, QByteArray &replies,
-             QList<qsizetype> *promptEnds, QList<qsizetype> *droppable)
+             QList<qsizetype> *promptEnds, QList<qsizetype> *droppable, QList<QByteArray> *gmcp = nullptr)
 {
     const char *p = block.data();
     const char *const end = p + block.size();
@@ -241,8 +256,10 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
         case State::SubData:
             if (b == IAC) {
                 state.step = State::SubDataIac;
-            } else if (state.sub.size() < kMaxSubnegotiation) {
+            } else if (state.sub.size() < subLimit(state)) {
                 state.sub.append(char(b));
+            } else if (state.subOption == GMCP) {
+                // Too long to keep: read to its end unkept, so that the text after it is the text again.
             } else {
                 // Never ended: given up, and this byte is the stream's again.
                 state.sub.clear();
@@ -252,8 +269,10 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
             break;
         case State::SubDataIac:
             if (b == IAC) {
-                if (state.sub.size() < kMaxSubnegotiation) {
+                if (state.sub.size() < subLimit(state)) {
                     state.sub.append(char(b));
+                    state.step = State::SubData;
+                } else if (state.subOption == GMCP) {
                     state.step = State::SubData;
                 } else {
                     state.sub.clear();
@@ -261,9 +280,14 @@ void receive(State &state, const Options &o, QByteArrayView block, QString &text
                     state.step = State::Data;
                 }
             } else if (b == SE) {
-                const qsizetype from = replies.size();
-                subnegotiated(state, o, replies);
-                markDroppable(droppable, from, replies);
+                if (state.subOption == GMCP) {
+                    if (gmcp && state.him[GMCP].q == Q::Yes)
+                        gmcp->append(std::exchange(state.sub, QByteArray()));
+                } else {
+                    const qsizetype from = replies.size();
+                    subnegotiated(state, o, replies);
+                    markDroppable(droppable, from, replies);
+                }
                 state.sub.clear();
                 state.step = State::Data;
             } else {
@@ -298,7 +322,7 @@ Result Receive(State &state, QByteArrayView block)
 
 void Receive(State &state, const Options &options, QByteArrayView block, Result &out)
 {
-    receive(state, options, block, out.text, out.replies, &out.promptEnds, &out.droppable);
+    receive(state, options, block, out.text, out.replies, &out.promptEnds, &out.droppable, &out.gmcp);
 }
 
 Result Receive(State &state, const Options &options, QByteArrayView block)

@@ -29,6 +29,7 @@ struct State {
     quint8 subOption = 0;        // a modern server's subnegotiation: its option and bytes so far
     QByteArray sub;
     quint8 typesTold = 0;        // terminal-type answers given since the server last said DONT TTYPE
+    bool gmcpHello = false;      // GMCP was agreed on this connection and the hello sent
     std::array<Side, 256> us{};   // options we perform (the server's DO and DONT)
     std::array<Side, 256> him{};  // options the server performs (its WILL and WONT)
 
@@ -59,6 +60,9 @@ struct Result {
     // a repeated request asks for again), as start and end pairs; the rest keeps both sides' options
     // in step and is never dropped.
     QList<qsizetype> droppable;
+    // A modern server's GMCP messages, agreed, each as the bytes between IAC SB 201 and IAC SE; one
+    // longer than Gmcp::kMaxMessage is cut just past it and the rest dropped.
+    QList<QByteArray> gmcp;
 };
 
 // Scans one block: data bytes (and IAC IAC as one 255) are appended to text as one character per byte,

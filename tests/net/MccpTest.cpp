@@ -133,15 +133,15 @@ private slots:
         QTest::newRow("start ending another subnegotiation") << "<IAC><250><24><1><IAC><250><86><IAC><240>" << true
                                                              << "<IAC><250><24><1><IAC><250><86><IAC><241>";
         QTest::newRow("start after an abandoned subnegotiation")
-            << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y<IAC><250><86><IAC><240>" << true
-            << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y";
+            << "<IAC><250><200>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y<IAC><250><86><IAC><240>" << true
+            << "<IAC><250><200>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x') + "y";
         // At the cap the escaped 255 is text, and the lookalike after it plain data.
-        QTest::newRow("lookalike at the cap") << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x')
+        QTest::newRow("lookalike at the cap") << "<IAC><250><200>" + QString(TelnetReceiver::kMaxSubnegotiation, u'x')
                                                      + "<IAC><IAC><250><86><IAC><240>"
                                               << false << "";
-        QTest::newRow("start just before the cap") << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
+        QTest::newRow("start just before the cap") << "<IAC><250><200>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
                                                           + "<IAC><IAC><IAC><250><86><IAC><240>"
-                                                   << true << "<IAC><250><201>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
+                                                   << true << "<IAC><250><200>" + QString(TelnetReceiver::kMaxSubnegotiation - 1, u'x')
                                                           + "<IAC><IAC><IAC><250><86><IAC><241>";
     }
     void startLookalikes()

@@ -1,5 +1,6 @@
 #include "../shell/MainFixture.h"
 #include "TestRunner.h"
+#include "net/Gmcp.h"
 #include "net/Session.h"
 
 #include "app/Globals.h"
@@ -178,8 +179,10 @@ private slots:
         server.start(offers);
         QTRY_VERIFY_WITH_TIMEOUT(server.settled > 0 || server.rounds > 100, 20000);
         QVERIFY2(server.rounds <= 2, qPrintable(QString::number(server.rounds)));
-        // One answer per offer at most, the window size with its agreement, and the probe's refusals.
-        QVERIFY2(server.received <= offers.size() + 9 + 3 * (server.rounds + server.settled),
+        // One answer per offer at most, the window size with its agreement, the GMCP hello with its
+        // agreement, and the probe's refusals.
+        const qsizetype hello = modern && offers.contains(command(WILL, 201)) ? Gmcp::Hello().size() : 0;
+        QVERIFY2(server.received <= offers.size() + 9 + hello + 3 * (server.rounds + server.settled),
                  qPrintable(QString::number(server.received)));
     }
 };

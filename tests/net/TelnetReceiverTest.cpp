@@ -1,5 +1,6 @@
 #include "Notation.h"
 #include "TestRunner.h"
+#include "net/Gmcp.h"
 #include "net/TelnetReceiver.h"
 
 #include <QTest>
@@ -31,6 +32,14 @@ class TelnetReceiverTest : public QObject {
         for (const QByteArray &b : blocks)
             TelnetReceiver::Receive(state, o, b, all);
         return all;
+    }
+    // The client's GMCP hello in notation: Core.Hello with its name and version, then what it reads.
+    static QString gmcpHello()
+    {
+        const QString version = QStringLiteral("%1.%2.%3").arg(TW_VERSION_MAJOR).arg(TW_VERSION_MINOR).arg(TW_VERSION_REVISION);
+        return QStringLiteral("<IAC><250><201>Core.Hello {\"client\":\"TWClient\",\"version\":\"%1\"}<IAC><240>"
+                              "<IAC><250><201>Core.Supports.Set [\"Char 1\",\"Char.Vitals 1\",\"Room 1\",\"Comm 1\"]<IAC><240>")
+            .arg(version);
     }
     // "modern 80x24 tls reader": the options of a row.
     static TelnetReceiver::Options options(const QString &words)
@@ -154,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("replies");
         QTest::addColumn<QList<qsizetype>>("prompts");
-        auto row = [](const char *name, const char *with, QStringList blocks, const char *text, const char *replies,
+        auto row = [](const char *name, const char *with, QStringList blocks, const char *text, QByteArray replies,
                       QList<qsizetype> prompts = {}) {
             QTest::newRow(name) << QString::fromLatin1(with) << blocks << QString::fromLatin1(text)
                                 << QString::fromLatin1(replies) << prompts;
@@ -202,6 +211,14 @@ private slots:
             {"<IAC><253><31><IAC><253><31>", "<IAC><254><31><IAC><254><31><IAC><253><31>"}, "",
             "<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240><IAC><252><31>"
             "<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240>");
+        const QByteArray hello = gmcpHello().toLatin1();
+        row("gmcp agreed with the hello", "modern", {"<IAC><251><201>"}, "", "<IAC><253><201>" + hello);
+        row("gmcp refused classic", "", {"<IAC><251><201>"}, "", "<IAC><254><201>");
+        row("gmcp hello once per connection", "modern",
+            {"<IAC><251><201><IAC><251><201>", "<IAC><252><201><IAC><251><201>"}, "",
+            "<IAC><253><201>" + hello + "<IAC><254><201><IAC><253><201>");
+        row("gmcp messages hidden", "modern", {"a<IAC><251><201><IAC><250><201>Room.Info {}<IAC><240>b"}, "ab",
+            "<IAC><253><201>" + hello);
         row("dont ttype starts the names over", "modern",
             {"<IAC><253><24><IAC><250><24><1><IAC><240><IAC><250><24><1><IAC><240>",
              "<IAC><254><24><IAC><253><24><IAC><250><24><1><IAC><240>"}, "",
@@ -272,7 +289,7 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, shown);
-        const QByteArray s = "Before." + bytes(QStringLiteral("<IAC><250><201>")) + body;
+        const QByteArray s = "Before." + bytes(QStringLiteral("<IAC><250><200>")) + body;
         const auto whole = feed(options(u"modern"_qs), {s});
         QCOMPARE(whole.text, "Before." + shown);
         QList<QByteArray> single;
@@ -334,6 +351,68 @@ private slots:
 
     // What may be dropped when the server does not read: refusals and subnegotiation answers, which a
     // repeated request asks for again; never an answer that changes an option.
+    // What a modern server sends as GMCP once it is agreed: each message's bytes, undoubled, in order;
+    // none before the agreement, and none for a classic MUD, which shows the body as it always did.
+    void gmcpMessages_data()
+    {
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("messages");
+        const QString on = QStringLiteral("<IAC><251><201>");
+        QTest::newRow("two messages") << u"modern"_qs << QStringList{on + "<IAC><250><201>Char.Vitals {\"hp\":5}<IAC><240>x<IAC><250><201>Core.Ping<IAC><240>"}
+                                      << u"x"_qs << QStringList{u"Char.Vitals {\"hp\":5}"_qs, u"Core.Ping"_qs};
+        QTest::newRow("cut anywhere") << u"modern"_qs << QStringList{on + "<IAC><250>", "<201>Ro", "om 1<IAC>", "<240>y"}
+                                      << u"y"_qs << QStringList{u"Room 1"_qs};
+        QTest::newRow("255 undoubled") << u"modern"_qs << QStringList{on + "<IAC><250><201>A \"<IAC><IAC>\"<IAC><240>"}
+                                       << u""_qs << QStringList{u"A \"<IAC>\""_qs};
+        QTest::newRow("before the agreement") << u"modern"_qs << QStringList{"<IAC><250><201>A 1<IAC><240>z"}
+                                              << u"z"_qs << QStringList{};
+        QTest::newRow("ended by a command") << u"modern"_qs << QStringList{on + "<IAC><250><201>A 1<IAC><249>z"}
+                                            << u"z"_qs << QStringList{};
+        QTest::newRow("classic") << u""_qs << QStringList{on + "<IAC><250><201>A 1<IAC><240>"}
+                                 << u" 1"_qs << QStringList{};
+    }
+    void gmcpMessages()
+    {
+        QFETCH(QString, with);
+        QFETCH(QStringList, blocks);
+        QFETCH(QString, text);
+        QFETCH(QStringList, messages);
+        QList<QByteArray> raw;
+        for (const QString &b : blocks)
+            raw << bytes(b);
+        const auto r = feed(options(with), raw);
+        QCOMPARE(notation(r.text), notation(bytes(text)));
+        QStringList got;
+        for (const QByteArray &m : r.gmcp)
+            got << notation(m);
+        QStringList want;
+        for (const QString &m : messages)
+            want << notation(bytes(m));
+        QCOMPARE(got, want);
+    }
+
+    // A GMCP message longer than the largest kept is read to its end unkept, however long: the text
+    // after it is the stream's, and the message is handed on cut just past the size, for the parser
+    // to refuse.
+    void oversizedGmcpIsSkippedToItsEnd()
+    {
+        TelnetReceiver::State state;
+        const auto o = options(u"modern"_qs);
+        TelnetReceiver::Result r;
+        TelnetReceiver::Receive(state, o, bytes(u"<IAC><251><201>before<IAC><250><201>Big \""_qs), r);
+        const QByteArray chunk(256 * 1024, 'x');
+        const QByteArray escaped(1000, char(255));  // doubled, 500 255s
+        for (int i = 0; i < 5; ++i)
+            TelnetReceiver::Receive(state, o, chunk + escaped, r);
+        TelnetReceiver::Receive(state, o, bytes(u"\"<IAC><240>after<IAC><250><201>Small 1<IAC><240>"_qs), r);
+        QCOMPARE(r.text, u"beforeafter"_qs);
+        QCOMPARE(r.gmcp.size(), 2);
+        QCOMPARE(r.gmcp[0].size(), Gmcp::kMaxMessage + 1);
+        QCOMPARE(r.gmcp[1], QByteArray("Small 1"));
+    }
+
     void droppableAnswers_data()
     {
         QTest::addColumn<QString>("with");
@@ -342,9 +421,9 @@ private slots:
         QTest::addColumn<QString>("dropped");
         QTest::newRow("classic") << QStringLiteral("") << QStringLiteral("<IAC><253><24><IAC><250><24><1><IAC><240><IAC><253><31><IAC><254><24>")
                                  << QStringLiteral("<IAC><251><24><IAC><252><24>") << QStringLiteral("<IAC><250><24><0>DEC-VT100<IAC><240><IAC><252><31>");
-        QTest::newRow("modern") << QStringLiteral("modern 80x24") << QStringLiteral("<IAC><253><31><IAC><250><24><1><IAC><240><IAC><251><201><IAC><254><31>")
+        QTest::newRow("modern") << QStringLiteral("modern 80x24") << QStringLiteral("<IAC><253><31><IAC><250><24><1><IAC><240><IAC><251><200><IAC><254><31>")
                                 << QStringLiteral("<IAC><251><31><IAC><250><31><0><80><0><24><IAC><240><IAC><252><31>")
-                                << QStringLiteral("<IAC><250><24><0>TWCLIENT<IAC><240><IAC><254><201>");
+                                << QStringLiteral("<IAC><250><24><0>TWCLIENT<IAC><240><IAC><254><200>");
     }
     void droppableAnswers()
     {

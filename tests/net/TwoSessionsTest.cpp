@@ -2,6 +2,7 @@
 #include "Notation.h"
 #include "RoadRecorder.h"
 #include "TestRunner.h"
+#include "net/Gmcp.h"
 #include "net/Incoming.h"
 #include "net/Session.h"
 #include "net/wskTCP.h"
@@ -9,6 +10,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
@@ -171,4 +173,108 @@ private slots:
     }
 };
 TW_REGISTER_TEST(TwoSessionsTest)
+
+// GMCP through the real road: a modern MUD on 127.0.0.1 offers it, the session answers with its
+// hello, and the messages go into the session's own tree while the text around them is shown.
+class GmcpLoopbackTest : public QObject {
+    Q_OBJECT
+
+    static QByteArray message(QByteArrayView package, QByteArrayView json)
+    {
+        return Gmcp::Subnegotiation(package, json);
+    }
+    // A modern game that has offered GMCP and been answered; client lines are shown in line with
+    // the game's text, as the program's window shows them.
+    static bool agreed(Game &g)
+    {
+        if (!g.connect(true))
+            return false;
+        g.session.Sink.Note = [&g](const QString &line) { g.shown += u'[' + line + u']'; };
+        const QByteArray answer = bytes(u"<IAC><253><201>"_qs) + Gmcp::Hello();
+        return g.sends(bytes(u"<IAC><251><201>"_qs))
+               && QTest::qWaitFor([&g, &answer] { return g.received.size() >= answer.size(); }, 10000)
+               && g.received == answer;
+    }
+
+private slots:
+    void messageBetweenLinesFillsTheTree()
+    {
+        Game g;
+        QVERIFY(agreed(g));
+        QStringList changed;
+        g.session.Part<Gmcp::State>().tree.Changed = [&changed](const QString &package, const QJsonValue &) {
+            changed << package;
+        };
+        QVERIFY(g.sends("Line one.\r\n" + message("Char.Vitals", R"({"hp":5,"maxhp":9})") + "Line two.\r\n"
+                        + message("Room.Info", R"({"num":12,"name":"Hall"})") + message("Comm.Channel", "\"hi\"")));
+        QCOMPARE(g.shown, u"Line one.\r\nLine two.\r\n"_qs);
+        const Gmcp::Tree &tree = g.session.Part<Gmcp::State>().tree;
+        QCOMPARE(tree.Value(u"Char.Vitals.hp").toInt(), 5);
+        QCOMPARE(tree.Value(u"Char.Vitals").toObject().value(u"maxhp").toInt(), 9);
+        QCOMPARE(tree.Value(u"Room.Info.name").toString(), u"Hall"_qs);
+        QCOMPARE(tree.Value(u"Comm.Channel").toString(), u"hi"_qs);
+        QCOMPARE(changed, (QStringList{u"Char.Vitals"_qs, u"Room.Info"_qs, u"Comm.Channel"_qs}));
+        // The latest value replaces the last, and the offer made again gets no second hello.
+        QVERIFY(g.sends(message("Char.Vitals", R"({"hp":4})") + bytes(u"<IAC><251><201>"_qs)));
+        QCOMPARE(tree.Value(u"Char.Vitals.hp").toInt(), 4);
+        QVERIFY(tree.Value(u"Char.Vitals.maxhp").isUndefined());
+        QCOMPARE(tree.Packages(), 3);
+        QCOMPARE(g.received, bytes(u"<IAC><253><201>"_qs) + Gmcp::Hello());
+    }
+
+    // A message that cannot be read is dropped with one line after the text that came with it; the
+    // text before and after it, and the messages around it, are kept.
+    void unreadableMessageDroppedWithALine_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not json") << message("Char.Vitals", "{hp:}")
+                                  << u"The GMCP message Char.Vitals was dropped: its data is not valid JSON."_qs;
+        QTest::newRow("two values") << message("Char.Vitals", "1 2")
+                                    << u"The GMCP message Char.Vitals was dropped: its data is not valid JSON."_qs;
+        QTest::newRow("over 1 MB") << message("Char.Vitals", "\"" + QByteArray(Gmcp::kMaxMessage, 'x') + "\"")
+                                   << u"The GMCP message Char.Vitals was dropped: it is larger than 1 MB."_qs;
+    }
+    void unreadableMessageDroppedWithALine()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, line);
+        Game g;
+        QVERIFY(agreed(g));
+        QVERIFY(g.sends("Line one.\r\n" + message("Room.Info", R"({"num":1})") + bad + "Line two.\r\n"
+                        + message("Room.Info", R"({"num":2})")));
+        QCOMPARE(g.shown, u"Line one.\r\nLine two.\r\n["_qs + line + u"\r\n]"_qs);
+        const Gmcp::Tree &tree = g.session.Part<Gmcp::State>().tree;
+        QCOMPARE(tree.Value(u"Room.Info.num").toInt(), 2);
+        QVERIFY(tree.Value(u"Char.Vitals").isUndefined());
+        QVERIFY(g.sends("Line three.\r\n"));
+        QCOMPARE(g.shown, u"Line one.\r\nLine two.\r\n["_qs + line + u"\r\n]Line three.\r\n"_qs);
+    }
+
+    void twoSessionsKeepTheirOwnTrees()
+    {
+        Game a, b;
+        QVERIFY(agreed(a));
+        QVERIFY(agreed(b));
+        QVERIFY(a.sends(message("Char.Vitals", R"({"hp":1})") + message("Room.Info", R"({"num":7})")));
+        QVERIFY(b.sends(message("Char.Vitals", R"({"hp":2})")));
+        const Gmcp::Tree &ta = a.session.Part<Gmcp::State>().tree, &tb = b.session.Part<Gmcp::State>().tree;
+        QCOMPARE(ta.Value(u"Char.Vitals.hp").toInt(), 1);
+        QCOMPARE(tb.Value(u"Char.Vitals.hp").toInt(), 2);
+        QCOMPARE(ta.Value(u"Room.Info.num").toInt(), 7);
+        QVERIFY(tb.Value(u"Room.Info").isUndefined());
+    }
+
+    // A classic MUD is refused GMCP as it always was, and its body is shown as before.
+    void classicMudRefuses()
+    {
+        Game g;
+        QVERIFY(g.connect(false));
+        QVERIFY(g.sends(bytes(u"<IAC><251><201>"_qs) + message("Room.Info", "1") + "x\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(g.received, bytes(u"<IAC><254><201>"_qs), 10000);
+        QCOMPARE(g.shown, u"oom.Info 1x\r\n"_qs);
+        QCOMPARE(g.session.Part<Gmcp::State>().tree.Packages(), 0);
+    }
+};
+TW_REGISTER_TEST(GmcpLoopbackTest)
 #include "TwoSessionsTest.moc"
