@@ -18,6 +18,8 @@
 #include "term/SessionLog.h"
 #include "term/frmOutput.h"
 
+#include "ProcessMemory.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -193,32 +195,14 @@ struct Program {
     QTemporaryDir dir;
 };
 
-// Peak resident memory since the last reset, in MB (Linux; 0 elsewhere).
+// Peak resident memory since the last reset, and resident memory now, in MB.
 double peakMB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    return double(ProcessMemory::StatusKb("VmHWM:")) / 1024.0;
 }
 double residentMB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    return double(ProcessMemory::StatusKb("VmRSS:")) / 1024.0;
 }
 
 // Argument 0: 1 coloured text (a colour change every few words), 0 plain lines without escapes, 2 a
@@ -270,7 +254,7 @@ void BM_Flood(benchmark::State &state)
             sinceTick.start();
         });
         const double before = residentMB();
-        resetPeak();
+        ProcessMemory::ResetPeak();
         const auto start = std::chrono::steady_clock::now();
         Globals::ConnectToMud();
         sinceTick.start();

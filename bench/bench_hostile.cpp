@@ -7,6 +7,8 @@
 #include "net/Incoming.h"
 #include "shell/Wiring.h"
 
+#include "ProcessMemory.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,25 +49,6 @@ QByteArray stream(Shape shape)
 const char *const kShapeNames[] = {"no line end", "tiny colour runs", "unterminated escape", "escapes without end",
                                    "triggers without )"};
 
-// Kilobytes from /proc/self/status (0 where there is no such file).
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-// Starts a new peak: the high-water mark is set back to what is resident now.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 void BM_Hostile(benchmark::State &state)
 {
@@ -79,14 +62,14 @@ void BM_Hostile(benchmark::State &state)
     App().MacroSets = {MacroSet{}};
     App().MacroSets[0].Triggers = {TriggerEntry{QStringLiteral("dragon"), QStringLiteral("flee")}};
 
-    resetPeak();
-    const qint64 before = statusKb("VmRSS:");
+    ProcessMemory::ResetPeak();
+    const qint64 before = ProcessMemory::StatusKb("VmRSS:");
     for (auto _ : state) {
         for (qsizetype at = 0; at < s.size(); at += kBlock)
             Incoming::Receive(Sessions::Current(), QByteArrayView(s).sliced(at, std::min(kBlock, s.size() - at)), 0), Incoming::DispatchIncoming(Sessions::Current());
         Incoming::FlushWaiting(Sessions::Current());
     }
-    const qint64 peak = statusKb("VmHWM:");
+    const qint64 peak = ProcessMemory::StatusKb("VmHWM:");
     if (!Sessions::Current().Stream().IncomingText.isEmpty())
         state.SkipWithError("text left undispatched");
     state.SetBytesProcessed(state.iterations() * s.size());
@@ -118,8 +101,8 @@ void BM_HostileSocket(benchmark::State &state)
         while (!server.hasPendingConnections() || Sessions::Current().Socket().State() != 7)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTcpSocket *peer = server.nextPendingConnection();
-        resetPeak();
-        before = statusKb("VmRSS:");
+        ProcessMemory::ResetPeak();
+        before = ProcessMemory::StatusKb("VmRSS:");
         qint64 written = 0;
         QObject::connect(peer, &QTcpSocket::bytesWritten, [&](qint64) {
             if (peer->bytesToWrite() < 4 * chunk.size() && written < kTotal)
@@ -133,7 +116,7 @@ void BM_HostileSocket(benchmark::State &state)
         Incoming::SetProgramSink(Sessions::Current(), counter);
         while (taken < kTotal)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        peak = std::max(peak, statusKb("VmHWM:"));
+        peak = std::max(peak, ProcessMemory::StatusKb("VmHWM:"));
         Wiring::Install();  // the program's sink back
         Sessions::Current().Socket().Close();
         delete peer;

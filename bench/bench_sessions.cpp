@@ -10,6 +10,8 @@
 #include "net/wskTCP.h"
 #include "shell/Wiring.h"
 
+#include "ProcessMemory.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -176,16 +178,6 @@ bool runUntil(const std::function<bool()> &done, int ms = 120000)
     return done();
 }
 
-qint64 residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 
 // Argument: how many games flood at once (1 or 2), each 16 MB of coloured text. Timed from the
 // connections to the last trigger reply reaching its game.
@@ -260,7 +252,7 @@ void BM_IdleSessions(benchmark::State &state)
         for (int i = 0; i < kSessions; ++i)
             muds.push_back(std::make_unique<Mud>(false));
         runUntil([] { return false; }, 50);
-        const qint64 before = residentKb();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
         std::vector<std::unique_ptr<Session>> sessions;
         for (const auto &m : muds)
             sessions.push_back(connected(m->port()));
@@ -274,7 +266,7 @@ void BM_IdleSessions(benchmark::State &state)
         for (const auto &m : muds)
             m->stop();
         runUntil([] { return false; }, 100);
-        perSessionKb = std::max(perSessionKb, double(residentKb() - before) / kSessions);
+        perSessionKb = std::max(perSessionKb, double(ProcessMemory::StatusKb("VmRSS:") - before) / kSessions);
         sessions.clear();
     }
     state.counters["resident_KB_per_session"] = perSessionKb;

@@ -6,6 +6,8 @@
 #include "net/wskTCP.h"
 #include "shell/Wiring.h"
 
+#include "ProcessMemory.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTcpServer>
@@ -30,23 +32,6 @@ QByteArray unit(Shape s)
     return {};
 }
 
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 void BM_StalledServer(benchmark::State &state)
 {
@@ -69,8 +54,8 @@ void BM_StalledServer(benchmark::State &state)
         QTcpSocket *peer = server.nextPendingConnection();
         peer->setReadBufferSize(1);  // never reads
         peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-        resetPeak();
-        before = statusKb("VmRSS:");
+        ProcessMemory::ResetPeak();
+        before = ProcessMemory::StatusKb("VmRSS:");
         sent = 0;
         while (sent < kFlood && Sessions::Current().Socket().State() == 7) {
             if (peer->bytesToWrite() < 1024 * 1024)
@@ -84,7 +69,7 @@ void BM_StalledServer(benchmark::State &state)
             mostWaiting = std::max(mostWaiting, Sessions::Current().Socket().BytesToWrite());
         }
         ended = Sessions::Current().Socket().State() != 7;
-        peak = std::max(peak, statusKb("VmHWM:"));
+        peak = std::max(peak, ProcessMemory::StatusKb("VmHWM:"));
         Sessions::Current().Socket().Close();
         delete peer;
     }
